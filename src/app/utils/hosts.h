@@ -1,0 +1,30 @@
+#pragma once
+// Where the operator's interfaces and the base map live. Defaults are the public hosts;
+// environment variables point the application elsewhere (tests use a local server).
+
+#include <QString>
+#include <QUrl>
+
+namespace Hosts {
+
+inline constexpr auto kDefaultOperatorBase = "https://www.wienerlinien.at";
+inline constexpr auto kDefaultTileTemplate =
+    "https://mapsneu.wien.gv.at/basemap/geolandbasemap/normal/google3857/{z}/{y}/{x}.png";
+inline constexpr auto kTileServiceName = "basemap.at";
+
+// Accepts https anywhere and http only on loopback addresses. Returns an empty string
+// for anything else, with the reason in `why`.
+QString checkedBase(const QString& value, QString* why = nullptr);
+
+// A base URL from the environment variable `envName`, or `fallback` when it is unset
+// or refused (the refusal is logged).
+QString fromEnvironment(const char* envName, const QString& fallback);
+
+// Base URL of the realtime interface (scheme and host, no trailing slash).
+QString realtimeBase();
+// Base URL of the journey planner.
+QString routingBase();
+// URL template of the base-map tiles with {z}, {y} and {x}.
+QString tileTemplate();
+
+}  // namespace Hosts

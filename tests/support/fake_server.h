@@ -1,0 +1,115 @@
+#pragma once
+// A real HTTP/1.1 server on 127.0.0.1 that plays the operator's interfaces in tests:
+// fixture bodies per path (and optionally query), a log of every request, and scripted
+// faults (statuses, Retry-After, delays, held requests, truncated, slow and broken bodies).
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QTcpServer>
+#include <QUrl>
+#include <deque>
+#include <functional>
+#include <optional>
+
+class QTcpSocket;
+
+struct FakeRequest {
+    QByteArray method;
+    QString path;
+    QByteArray rawQuery;                       // as sent, still percent-encoded
+    QList<QPair<QString, QString>> query;      // decoded, in the order sent
+    QHash<QByteArray, QByteArray> headers;     // names in lower case
+
+    QStringList values(const QString& key) const;
+    QString value(const QString& key) const;   // first value, or empty
+    QStringList keys() const;                  // in order, repeated keys repeated
+};
+
+struct FakeResponse {
+    enum class Mode {
+        Normal,
+        Hold,      // never answers (until releaseHeld() or the client gives up)
+        Truncate,  // promises the whole body, sends `truncateAt` bytes, closes
+        Reset,     // closes the connection without answering
+        Slow,      // sends the body in chunks of `chunkSize` every `chunkDelayMs`
+    };
+
+    int status = 200;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    int delayMs = 0;  // real milliseconds before the answer starts
+    Mode mode = Mode::Normal;
+    int truncateAt = 0;
+    int chunkSize = 256;
+    int chunkDelayMs = 20;
+
+    static FakeResponse json(const QByteArray& body, int status = 200);
+    static FakeResponse text(int status, const QByteArray& body = {});
+    static FakeResponse hold();
+    FakeResponse& header(const QByteArray& name, const QByteArray& value) {
+        headers.append(qMakePair(name, value));
+        return *this;
+    }
+    FakeResponse& retryAfter(const QByteArray& value) { return header("Retry-After", value); }
+};
+
+class FakeOperatorServer : public QObject {
+    Q_OBJECT
+public:
+    using Matcher = std::function<bool(const FakeRequest&)>;
+    using Handler = std::function<std::optional<FakeResponse>(const FakeRequest&)>;
+
+    explicit FakeOperatorServer(QObject* parent = nullptr);
+    ~FakeOperatorServer() override;
+
+    // Listens on 127.0.0.1 at a free port.
+    bool listen();
+    quint16 port() const;
+    // "http://127.0.0.1:PORT" (no trailing slash)
+    QString baseUrl() const;
+
+    // The answer for every request to `path` (and matching `match`, when given), used
+    // when no queued answer is left.
+    void serve(const QString& path, const FakeResponse& response, Matcher match = {});
+    // One-shot answers for `path`, used in the order queued before any served answer.
+    void enqueue(const QString& path, const FakeResponse& response);
+    // Consulted first; returning nothing falls through to the queued and served answers.
+    void setHandler(Handler handler) { m_handler = std::move(handler); }
+    void reset();
+
+    QList<FakeRequest> requests() const { return m_log; }
+    int requestCount(const QString& path = {}) const;
+    void clearLog() { m_log.clear(); }
+    // Requests being held open right now.
+    int heldCount() const;
+    // Answers every held request with `response`.
+    void releaseHeld(const FakeResponse& response);
+
+signals:
+    void requestReceived(const FakeRequest& request);
+
+private:
+    struct Route {
+        QString path;
+        Matcher match;
+        FakeResponse response;
+    };
+    void onNewConnection();
+    void onReadyRead(QTcpSocket* socket);
+    FakeResponse answerFor(const FakeRequest& request);
+    void respond(QTcpSocket* socket, const FakeResponse& response);
+    void writeResponse(QTcpSocket* socket, const FakeResponse& response);
+
+    QTcpServer m_server;
+    QList<FakeRequest> m_log;
+    QList<Route> m_routes;
+    QHash<QString, std::deque<FakeResponse>> m_queues;
+    Handler m_handler;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+    QList<QPointer<QTcpSocket>> m_held;
+};
