@@ -23,6 +23,12 @@ bool finish(QNetworkReply* reply, int ms = 5000) {
     return done.wait(ms);
 }
 
+// A coroutine must not be a capturing lambda: the captures die with the lambda object.
+QCoro::Task<> sleepThenSet(qint64 ms, bool& flag) {
+    co_await timeSource().sleep(ms);
+    flag = true;
+}
+
 }  // namespace
 
 class TestSupport : public QObject {
@@ -148,10 +154,7 @@ private slots:
     void sleepAwaitsVirtualTime() {
         ScopedVirtualClock scope;
         bool done = false;
-        auto task = [&]() -> QCoro::Task<> {
-            co_await timeSource().sleep(1500);
-            done = true;
-        }();
+        auto task = sleepThenSet(1500, done);
         scope.clock.advance(1499);
         QVERIFY(!done);
         scope.clock.advance(1);
