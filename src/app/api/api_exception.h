@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "app_export.h"
+#include "l10n/l10n.h"
 
 class KOLVANE_APP_EXPORT ApiException : public std::exception {
 public:
@@ -23,3 +24,10 @@ class KOLVANE_APP_EXPORT RateLimitException : public ApiException {
 public:
     using ApiException::ApiException;
 };
+
+// The failure of every reader that meets an answer of the wrong shape (a JSON value of an
+// unexpected type, a body that is not an object). Never carries the parser's own message.
+inline ApiException unexpectedResponse() {
+    return ApiException(pick(QStringLiteral("Unexpected response from the server."),
+                             QStringLiteral("Unerwartete Antwort vom Server.")));
+}

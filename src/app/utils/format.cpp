@@ -1,0 +1,190 @@
+#include "utils/format.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStringList>
+#include <cmath>
+
+#include "l10n/l10n.h"
+#include "utils/time_source.h"
+
+namespace {
+
+const QLocale& localeDeAt() {
+    static const QLocale locale(QStringLiteral("de_AT"));
+    return locale;
+}
+
+const QLocale& localeEnGb() {
+    static const QLocale locale(QStringLiteral("en_GB"));
+    return locale;
+}
+
+QString decodeNumericReferences(const QString& text) {
+    static const QRegularExpression reference(QStringLiteral("&#(\\d+);"));
+    QString out;
+    out.reserve(text.size());
+    qsizetype last = 0;
+    auto it = reference.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).mid(last, m.capturedStart() - last);
+        bool ok = false;
+        const qlonglong code = m.capturedView(1).toLongLong(&ok);
+        const bool valid = ok && code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+        if (valid) {
+            const char32_t c = char32_t(code);
+            out += QString::fromUcs4(&c, 1);
+        } else {
+            out += m.capturedView(0);  // one bad reference must not cost the whole text
+        }
+        last = m.capturedEnd();
+    }
+    out += QStringView(text).mid(last);
+    return out;
+}
+
+}  // namespace
+
+bool isGerman() {
+    return currentLocalizations().localeName() == QLatin1String("de");
+}
+
+QString hm(const QDateTime& time) {
+    return localeDeAt().toString(time.toLocalTime(), QStringLiteral("HH:mm"));
+}
+
+QString dayShort(const QDateTime& time) {
+    const QDateTime local = time.toLocalTime();
+    if (isGerman()) return localeDeAt().toString(local, QStringLiteral("ddd, d. MMM"));
+    return localeEnGb().toString(local, QStringLiteral("ddd, d MMM"));
+}
+
+QString relativeDay(const QDateTime& time, const QDateTime& now) {
+    const qint64 days = now.toLocalTime().date().daysTo(time.toLocalTime().date());
+    if (days == 0) return pick(QStringLiteral("today"), QStringLiteral("heute"));
+    if (days == 1) return pick(QStringLiteral("tomorrow"), QStringLiteral("morgen"));
+    if (days == -1) return pick(QStringLiteral("yesterday"), QStringLiteral("gestern"));
+    return dayShort(time);
+}
+
+QString relativeDay(const QDateTime& time) {
+    return relativeDay(time, timeSource().now());
+}
+
+QString hmDate(const QDateTime& time) {
+    const QDate date = time.date();
+    if (isGerman()) return QStringLiteral("%1.%2.%3").arg(date.day()).arg(date.month()).arg(date.year());
+    return localeEnGb().toString(date, QStringLiteral("d MMM yyyy"));
+}
+
+QString duration(std::chrono::milliseconds length) {
+    const qint64 minutes = std::chrono::duration_cast<std::chrono::minutes>(length).count();
+    if (minutes < 60) return QStringLiteral("%1 min").arg(minutes);
+    const qint64 hours = minutes / 60;
+    const qint64 rest = minutes % 60;
+    if (rest == 0) return QStringLiteral("%1 h").arg(hours);
+    return QStringLiteral("%1 h %2 min").arg(hours).arg(rest);
+}
+
+QString distance(double metres) {
+    if (!std::isfinite(metres)) metres = 0;
+    if (metres < 1000) {
+        // std::round rounds half away from zero; 995 m therefore reads "1000 m".
+        return QString::number(std::round(metres / 10) * 10, 'f', 0) + QStringLiteral(" m");
+    }
+    QString km = QString::number(metres / 1000, 'f', 1);
+    if (isGerman()) km.replace(QLatin1Char('.'), QLatin1Char(','));
+    return km + QStringLiteral(" km");
+}
+
+int minutesUntil(const QDateTime& target, const QDateTime& now) {
+    const qint64 ms = now.msecsTo(target);
+    if (ms < 1000) return 0;
+    return int(ms / 60000);
+}
+
+QString stripHtml(const QString& html) {
+    static const QRegularExpression br(QStringLiteral("<br\\s*/?>"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression blockEnd(QStringLiteral("</(p|div|li|h[1-9])>"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression itemStart(QStringLiteral("<li(\\s[^>]*)?>"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression anyTag(QStringLiteral("<[^>]*>"));
+    static const std::pair<QString, QString> entities[] = {
+        {QStringLiteral("&nbsp;"), QStringLiteral(" ")},   {QStringLiteral("&amp;"), QStringLiteral("&")},
+        {QStringLiteral("&quot;"), QStringLiteral("\"")},  {QStringLiteral("&lt;"), QStringLiteral("<")},
+        {QStringLiteral("&gt;"), QStringLiteral(">")},     {QStringLiteral("&auml;"), QStringLiteral("ä")},
+        {QStringLiteral("&ouml;"), QStringLiteral("ö")},   {QStringLiteral("&uuml;"), QStringLiteral("ü")},
+        {QStringLiteral("&Auml;"), QStringLiteral("Ä")},   {QStringLiteral("&Ouml;"), QStringLiteral("Ö")},
+        {QStringLiteral("&Uuml;"), QStringLiteral("Ü")},   {QStringLiteral("&szlig;"), QStringLiteral("ß")},
+        {QStringLiteral("&ndash;"), QStringLiteral("–")},  {QStringLiteral("&mdash;"), QStringLiteral("—")},
+        {QStringLiteral("&bdquo;"), QStringLiteral("„")},  {QStringLiteral("&ldquo;"), QStringLiteral("“")},
+        {QStringLiteral("&rdquo;"), QStringLiteral("”")},  {QStringLiteral("&euro;"), QStringLiteral("€")},
+        {QStringLiteral("&#39;"), QStringLiteral("'")},
+    };
+
+    QString text = html;
+    text.replace(br, QStringLiteral("\n"));
+    text.replace(blockEnd, QStringLiteral("\n"));
+    text.replace(itemStart, QStringLiteral("• "));
+    text.replace(anyTag, QString());
+    for (const auto& [entity, plain] : entities) text.replace(entity, plain);
+    text = decodeNumericReferences(text);
+
+    QStringList kept;
+    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        if (!line.isEmpty()) kept.append(line.toString());
+    }
+    return kept.join(QLatin1Char('\n'));
+}
+
+QString normalizeSearch(const QString& text) {
+    // Lower case and fold umlauts first, so that "Str." and "STR." both meet the rule below.
+    const QString lower = text.toLower();
+    QString folded;
+    folded.reserve(lower.size() + 4);
+    for (const QChar c : lower) {
+        switch (c.unicode()) {
+        case u'ä': folded += QLatin1Char('a'); break;
+        case u'ö': folded += QLatin1Char('o'); break;
+        case u'ü': folded += QLatin1Char('u'); break;
+        case u'ß': folded += QLatin1String("ss"); break;
+        case u'é': folded += QLatin1Char('e'); break;
+        default: folded += c;
+        }
+    }
+
+    QString out;
+    out.reserve(folded.size() + 8);
+    bool pendingBlank = false;
+    auto put = [&](QLatin1String piece) {
+        if (pendingBlank && !out.isEmpty()) out += QLatin1Char(' ');
+        pendingBlank = false;
+        out += piece;
+    };
+    const qsizetype n = folded.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = folded.at(i).unicode();
+        if (c == u's' && i + 3 < n && folded.at(i + 1) == u't' && folded.at(i + 2) == u'r' &&
+            folded.at(i + 3) == u'.') {
+            put(QLatin1String("strasse"));
+            i += 3;
+        } else if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) {
+            const char ch = char(c);
+            put(QLatin1String(&ch, 1));
+        } else {
+            pendingBlank = true;
+        }
+    }
+    return out;
+}
+
+QDateTime parseIsoTime(const QString& text) {
+    if (text.isEmpty()) return {};
+    const QDateTime parsed = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
+    if (!parsed.isValid()) return {};
+    return parsed.toLocalTime();
+}
