@@ -1,0 +1,437 @@
+#include "api/http.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QThread>
+#include <QtConcurrent>
+#include <algorithm>
+#include <atomic>
+#include <coroutine>
+
+#include <QCoroFuture>
+#include <QCoroSignal>
+
+#include "l10n/l10n.h"
+#include "utils/time_source.h"
+
+Q_LOGGING_CATEGORY(lcHttp, "kolvane.http")
+
+namespace ApiMessages {
+
+QString timedOut() {
+    return pick(QStringLiteral("Timed out – please try again later."),
+                QStringLiteral("Zeitüberschreitung – bitte später erneut versuchen."));
+}
+
+QString noConnection() {
+    return pick(QStringLiteral("No connection. Are you online?"),
+                QStringLiteral("Keine Verbindung. Bist du online?"));
+}
+
+QString serverError(int status) {
+    return pick(QStringLiteral("Server error (%1). Please try again later.").arg(status),
+                QStringLiteral("Server-Fehler (%1). Bitte später erneut versuchen.").arg(status));
+}
+
+QString unexpectedResponse() {
+    return pick(QStringLiteral("Unexpected response from the server."),
+                QStringLiteral("Unerwartete Antwort vom Server."));
+}
+
+QString tooManyRequests() {
+    return pick(QStringLiteral("Too many requests right now – the data will refresh again shortly."),
+                QStringLiteral("Gerade zu viele Anfragen – die Daten werden gleich wieder aktualisiert."));
+}
+
+}  // namespace ApiMessages
+
+// The outcome of one exchange, shared by every caller that joined it.
+class JsonPendingRequest : public QObject {
+    Q_OBJECT
+public:
+    bool finished = false;
+    QJsonObject result;
+    std::exception_ptr error;
+
+    void finish() {
+        finished = true;
+        emit done();
+    }
+
+signals:
+    void done();
+};
+
+namespace {
+
+constexpr qint64 kMaxWaitMs = 3600 * 1000;
+constexpr qint64 kMinWaitMs = 1000;
+
+std::atomic<int> g_workerDecodes{0};
+
+struct Decoded {
+    bool ok = false;
+    QJsonObject object;
+    QString detail;
+};
+
+Decoded decodeBytes(QByteArray body) {
+    if (!body.isValidUtf8()) body = QString::fromUtf8(body).toUtf8();
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError) return {false, {}, error.errorString()};
+    if (!doc.isObject()) return {false, {}, QStringLiteral("top level is not an object")};
+    return {true, doc.object(), {}};
+}
+
+Decoded decodeOnWorker(const QByteArray& body) {
+    g_workerDecodes.fetch_add(1, std::memory_order_relaxed);
+    return decodeBytes(body);
+}
+
+// Resumes the awaiting coroutine from the event loop, so a result computed at once still
+// arrives asynchronously.
+struct NextEventLoopTurn {
+    bool await_ready() const noexcept { return QCoreApplication::instance() == nullptr; }
+    void await_suspend(std::coroutine_handle<> handle) const {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); },
+                                  Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
+};
+
+int monthOf(const QString& name) {
+    static const QStringList months = {"jan", "feb", "mar", "apr", "may", "jun",
+                                       "jul", "aug", "sep", "oct", "nov", "dec"};
+    return int(months.indexOf(name.toLower())) + 1;  // 0 when unknown
+}
+
+std::optional<QDateTime> utcDate(int year, int month, int day, int h, int m, int s) {
+    const QDate date(year, month, day);
+    const QTime time(h, m, s);
+    if (month == 0 || !date.isValid() || !time.isValid()) return std::nullopt;
+    return QDateTime(date, time, Qt::UTC);
+}
+
+// The three date forms of HTTP/1.1: IMF-fixdate, RFC 850 and asctime.
+std::optional<QDateTime> parseHttpDate(const QString& text, const QDateTime& now) {
+    static const QRegularExpression imf(
+        QStringLiteral(R"(^[A-Za-z]{3},\s+(\d{1,2})\s+([A-Za-z]{3})\s+(\d{4})\s+(\d{2}):(\d{2}):(\d{2})\s+GMT$)"));
+    static const QRegularExpression rfc850(
+        QStringLiteral(R"(^[A-Za-z]+,\s+(\d{1,2})-([A-Za-z]{3})-(\d{2})\s+(\d{2}):(\d{2}):(\d{2})\s+GMT$)"));
+    static const QRegularExpression asctime(
+        QStringLiteral(R"(^[A-Za-z]{3}\s+([A-Za-z]{3})\s+(\d{1,2})\s+(\d{2}):(\d{2}):(\d{2})\s+(\d{4})$)"));
+    auto num = [](const QRegularExpressionMatch& m, int i) { return m.captured(i).toInt(); };
+    if (const auto m = imf.match(text); m.hasMatch())
+        return utcDate(num(m, 3), monthOf(m.captured(2)), num(m, 1), num(m, 4), num(m, 5), num(m, 6));
+    if (const auto m = rfc850.match(text); m.hasMatch()) {
+        // A two-digit year more than 50 years ahead lies in the previous century.
+        const int nowYear = now.toUTC().date().year();
+        int year = nowYear / 100 * 100 + num(m, 3);
+        if (year > nowYear + 50) year -= 100;
+        return utcDate(year, monthOf(m.captured(2)), num(m, 1), num(m, 4), num(m, 5), num(m, 6));
+    }
+    if (const auto m = asctime.match(text); m.hasMatch())
+        return utcDate(num(m, 6), monthOf(m.captured(1)), num(m, 2), num(m, 3), num(m, 4), num(m, 5));
+    return std::nullopt;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+
+JsonClient::JsonClient(QObject* parent) : QObject(parent), m_nam(new QNetworkAccessManager(this)) {}
+
+JsonClient::~JsonClient() {
+    // Callers still waiting get a failure instead of waiting forever; they see that the
+    // client is gone and skip the cache.
+    const auto inflight = std::exchange(m_inflight, {});
+    for (const auto& pending : inflight) {
+        if (pending->finished) continue;
+        pending->error = std::make_exception_ptr(ApiException(ApiMessages::noConnection()));
+        pending->finish();
+    }
+}
+
+QString JsonClient::_scope(const QUrl& address) {
+    const QString path = address.path();
+    const QStringList segments = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return address.host() + QLatin1Char('/') + (segments.isEmpty() ? QString() : segments.constFirst());
+}
+
+qint64 JsonClient::_backoff(int n) {
+    const int steps = std::clamp(n - 1, 0, 3);
+    return std::min<qint64>(60, 17LL << steps) * 1000;
+}
+
+bool JsonClient::_isFresh(const QString& key, qint64 maxAgeMs) const {
+    const auto it = m_cache.constFind(key);
+    if (it == m_cache.constEnd()) return false;
+    const qint64 age = timeSource().nowMs() - it->at;
+    return age >= 0 && age < maxAgeMs;
+}
+
+bool JsonClient::isCached(const QUrl& address, Duration maxAge) const {
+    return _isFresh(address.toString(QUrl::FullyEncoded), maxAge.count());
+}
+
+std::optional<JsonClient::Duration> JsonClient::blockedFor(const QUrl& address) {
+    const auto it = m_scopes.find(_scope(address));
+    if (it == m_scopes.end() || !it->blockedUntil) return std::nullopt;
+    const qint64 now = timeSource().nowMs();
+    qint64 remaining = *it->blockedUntil - now;
+    if (it->lastBackoff && *it->lastBackoff < remaining) {
+        it->blockedUntil = now + *it->lastBackoff;
+        remaining = *it->lastBackoff;
+    }
+    if (remaining < 0) return std::nullopt;
+    return Duration(remaining);
+}
+
+int JsonClient::throttleCount(const QUrl& address) const {
+    return m_scopes.value(_scope(address)).throttles;
+}
+
+std::optional<JsonClient::Duration> JsonClient::retryAfter(const std::optional<QString>& text,
+                                                           const QDateTime& now) {
+    if (!text) return std::nullopt;
+    const QString trimmed = text->trimmed();
+    if (trimmed.isEmpty()) return std::nullopt;
+
+    static const QRegularExpression integer(QStringLiteral(R"(^[+-]?\d+$)"));
+    if (integer.match(trimmed).hasMatch()) {
+        bool ok = false;
+        const qlonglong seconds = trimmed.toLongLong(&ok);
+        // Too many digits for a number still means "very long" or "long ago".
+        if (!ok) return Duration(trimmed.startsWith(QLatin1Char('-')) ? kMinWaitMs : kMaxWaitMs);
+        return Duration(std::clamp<qlonglong>(seconds, 1, 3600) * 1000);
+    }
+
+    const auto date = parseHttpDate(trimmed, now);
+    if (!date) return std::nullopt;
+    const qint64 wait = now.msecsTo(*date);
+    if (wait < 0) return Duration(kMinWaitMs);
+    return Duration(std::min(wait, kMaxWaitMs));
+}
+
+bool JsonClient::isQuotaExceeded(int status, const QByteArray& body) {
+    if (status != 403) return false;
+    const QString text = QString::fromUtf8(body);
+    static const QRegularExpression code316(QStringLiteral(R"("messageCode"\s*:\s*316(?!\d))"));
+    return text.contains(QLatin1String("Abfragelimit")) || code316.match(text).hasMatch();
+}
+
+int JsonClient::workerDecodeCount() {
+    return g_workerDecodes.load(std::memory_order_relaxed);
+}
+
+QCoro::Task<QJsonObject> JsonClient::decodeJson(QByteArray body) {
+    Decoded decoded;
+    if (body.size() > kInlineDecodeLimit) {
+        decoded = co_await QtConcurrent::run(decodeOnWorker, body);
+    } else {
+        decoded = decodeBytes(body);
+        co_await NextEventLoopTurn{};
+    }
+    if (!decoded.ok) {
+        qCDebug(lcHttp) << "decode failed:" << decoded.detail;
+        throw ApiException(ApiMessages::unexpectedResponse());
+    }
+    co_return decoded.object;
+}
+
+QCoro::Task<QJsonObject> JsonClient::_await(std::shared_ptr<Pending> pending) {
+    if (!pending->finished) co_await qCoro(pending.get(), &Pending::done);
+    if (pending->error) std::rethrow_exception(pending->error);
+    // Returned as a copy: this QCoro moves from any non-const lvalue given to co_return.
+    const QJsonObject result = pending->result;
+    co_return result;
+}
+
+std::optional<QJsonObject> JsonClient::_fallback(const QString& key) const {
+    const auto it = m_cache.constFind(key);
+    if (it == m_cache.constEnd()) return std::nullopt;
+    if (timeSource().nowMs() - it->at >= kStaleFallback.count()) return std::nullopt;
+    return it->json;
+}
+
+QCoro::Task<QJsonObject> JsonClient::get(QUrl address, bool allowStale, std::optional<Duration> cacheFor,
+                                         Duration timeout) {
+    const QString key = address.toString(QUrl::FullyEncoded);
+    if (cacheFor && _isFresh(key, cacheFor->count())) co_return m_cache.value(key).json;
+
+    std::exception_ptr failure;
+    if (!blockedFor(address)) {
+        std::shared_ptr<Pending> pending = m_inflight.value(key);
+        if (!pending) {
+            pending = std::make_shared<Pending>();
+            m_inflight.insert(key, pending);
+            (void)_run(address, key, timeout, pending);
+        }
+        QPointer<JsonClient> self(this);
+        try {
+            co_return co_await _await(pending);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!allowStale || !self) std::rethrow_exception(failure);
+    } else {
+        failure = std::make_exception_ptr(RateLimitException(ApiMessages::tooManyRequests()));
+        if (!allowStale) std::rethrow_exception(failure);
+    }
+
+    if (auto stale = _fallback(key)) co_return *stale;
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<> JsonClient::_run(QUrl address, QString key, Duration timeout, std::shared_ptr<Pending> pending) {
+    QPointer<JsonClient> self(this);
+    try {
+        pending->result = co_await _fetch(address, key, timeout);
+    } catch (const ApiException&) {
+        pending->error = std::current_exception();
+    } catch (const std::exception& e) {
+        qCDebug(lcHttp) << address.path() << "failed:" << e.what();
+        pending->error = std::make_exception_ptr(ApiException(ApiMessages::unexpectedResponse()));
+    } catch (...) {
+        qCDebug(lcHttp) << address.path() << "failed with an unknown error";
+        pending->error = std::make_exception_ptr(ApiException(ApiMessages::unexpectedResponse()));
+    }
+    if (pending->finished) co_return;  // already failed by the client's destructor
+    if (self && m_inflight.value(key) == pending) m_inflight.remove(key);
+    pending->finish();
+}
+
+QCoro::Task<QJsonObject> JsonClient::_fetch(QUrl address, QString key, Duration timeout) {
+    QPointer<JsonClient> self(this);
+    const quint64 seq = ++m_requestSeq;
+
+    QNetworkRequest request(address);
+    request.setRawHeader("User-Agent", "Kolvane/1.0 (Qt)");
+    request.setRawHeader("Accept", "application/json");
+    QPointer<QNetworkReply> reply = m_nam->get(request);
+    const auto cleanup = qScopeGuard([reply] {
+        if (reply) reply->deleteLater();
+    });
+
+    // One deadline for the whole exchange, body included.
+    auto timedOut = std::make_shared<bool>(false);
+    Timer* deadline = timeSource().createTimer(reply);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &Timer::timeout, reply, [reply, timedOut] {
+        if (reply && !reply->isFinished()) {
+            *timedOut = true;
+            reply->abort();
+        }
+    });
+    deadline->start(timeout.count());
+
+    if (!reply->isFinished()) co_await qCoro(reply.data(), &QNetworkReply::finished);
+    if (!self || !reply) throw ApiException(ApiMessages::noConnection());
+    deadline->stop();
+
+    const QString path = address.path();
+    const QNetworkReply::NetworkError error = reply->error();
+    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (*timedOut) {
+        qCDebug(lcHttp) << path << "timed out after" << timeout.count() << "ms";
+        throw ApiException(ApiMessages::timedOut());
+    }
+    // Errors below the content range (and protocol breakdowns) are transport failures even
+    // when a status line arrived, e.g. a body cut short.
+    const bool transport = !statusAttr.isValid() ||
+                           (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
+                           error == QNetworkReply::ProtocolFailure ||
+                           error == QNetworkReply::ProtocolUnknownError ||
+                           error == QNetworkReply::ProtocolInvalidOperationError;
+    if (transport) {
+        qCDebug(lcHttp) << path << "transport failure:" << error << reply->errorString();
+        throw ApiException(ApiMessages::noConnection());
+    }
+
+    const int status = statusAttr.toInt();
+    const QByteArray body = reply->readAll();
+    const bool stale = seq <= m_scopes.value(_scope(address)).throttleSeq;
+
+    if (status == 429 || status == 503 || isQuotaExceeded(status, body)) {
+        qCDebug(lcHttp) << path << "throttled with" << status << (stale ? "(stale)" : "");
+        _recordThrottle(address, stale, reply->rawHeader("Retry-After"));
+        throw RateLimitException(ApiMessages::tooManyRequests());
+    }
+    if (status != 200) {
+        qCDebug(lcHttp) << path << "answered" << status;
+        throw ApiException(ApiMessages::serverError(status));
+    }
+    if (!stale) {
+        auto it = m_scopes.find(_scope(address));
+        if (it != m_scopes.end()) {
+            it->failures = 0;
+            it->blockedUntil.reset();
+            it->lastBackoff.reset();
+        }
+    }
+
+    const QJsonObject json = co_await decodeJson(body);
+    if (!self) throw ApiException(ApiMessages::noConnection());
+    _store(key, json);
+    co_return json;
+}
+
+void JsonClient::_recordThrottle(const QUrl& address, bool stale, const QByteArray& retryAfterHeader) {
+    if (stale) {
+        blockedFor(address);
+        return;
+    }
+    ScopeState& state = m_scopes[_scope(address)];
+    const QDateTime now = timeSource().now();
+    state.failures += 1;
+    const std::optional<QString> header =
+        retryAfterHeader.isNull() ? std::nullopt : std::optional(QString::fromLatin1(retryAfterHeader));
+    const auto wait = retryAfter(header, now);
+    const qint64 waitMs = wait ? wait->count() : _backoff(state.failures);
+    state.blockedUntil = now.toMSecsSinceEpoch() + waitMs;
+    state.lastBackoff = waitMs;
+    state.throttles += 1;
+    state.throttleSeq = m_requestSeq;
+}
+
+void JsonClient::_store(const QString& key, const QJsonObject& json) {
+    if (m_cache.remove(key)) m_cacheOrder.removeOne(key);
+    m_cache.insert(key, {timeSource().nowMs(), json});
+    m_cacheOrder.append(key);
+    while (m_cacheOrder.size() > kCacheCapacity) m_cache.remove(m_cacheOrder.takeFirst());
+}
+
+// ---------------------------------------------------------------------------------------
+
+QList<QJsonObject> asList(const QJsonValue& value) {
+    QList<QJsonObject> out;
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        for (const QJsonValue& element : array)
+            if (element.isObject()) out.append(element.toObject());
+    } else if (value.isObject()) {
+        out.append(value.toObject());
+    }
+    return out;
+}
+
+QList<QJsonObject> asList(const QJsonValue& value, const QString& key) {
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        if (object.contains(key)) return asList(object.value(key));
+    }
+    return asList(value);
+}
+
+#include "http.moc"

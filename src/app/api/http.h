@@ -1,0 +1,109 @@
+#pragma once
+// The one HTTP gateway to the operator's interfaces: GET requests answering with a JSON
+// object, a bounded answer cache, shared in-flight requests, per-scope throttling with
+// back-off, and failures turned into localised ApiExceptions.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include <QCoroTask>
+
+#include "api/api_exception.h"
+#include "app_export.h"
+
+class QNetworkAccessManager;
+class JsonPendingRequest;
+
+// The texts of network failures, in the current language.
+namespace ApiMessages {
+KOLVANE_APP_EXPORT QString timedOut();
+KOLVANE_APP_EXPORT QString noConnection();
+KOLVANE_APP_EXPORT QString serverError(int status);
+KOLVANE_APP_EXPORT QString unexpectedResponse();
+KOLVANE_APP_EXPORT QString tooManyRequests();
+}  // namespace ApiMessages
+
+class KOLVANE_APP_EXPORT JsonClient : public QObject {
+public:
+    using Duration = std::chrono::milliseconds;
+
+    static constexpr int kCacheCapacity = 300;
+    static constexpr Duration kStaleFallback = std::chrono::seconds(600);
+    static constexpr Duration kDefaultTimeout = std::chrono::seconds(15);
+    // Bodies longer than this are decoded on a worker thread.
+    static constexpr qsizetype kInlineDecodeLimit = 32767;
+
+    explicit JsonClient(QObject* parent = nullptr);
+    ~JsonClient() override;
+
+    // Throws ApiException (RateLimitException when throttled).
+    QCoro::Task<QJsonObject> get(QUrl address, bool allowStale = true,
+                                 std::optional<Duration> cacheFor = std::nullopt,
+                                 Duration timeout = kDefaultTimeout);
+
+    // The cache holds an answer for `address` whose age is in [0, maxAge).
+    bool isCached(const QUrl& address, Duration maxAge) const;
+    // The remaining block of the address's scope, or none. May shorten a block to its
+    // own back-off (e.g. after the clock was set back).
+    std::optional<Duration> blockedFor(const QUrl& address);
+    // Throttle answers ever recorded for the address's scope.
+    int throttleCount(const QUrl& address) const;
+
+    // A "Retry-After" value (integer seconds or an HTTP date) as a wait, clamped to
+    // 1 s … 3600 s; none when absent or unreadable.
+    static std::optional<Duration> retryAfter(const std::optional<QString>& text, const QDateTime& now);
+    // A 403 that is really the operator's request quota.
+    static bool isQuotaExceeded(int status, const QByteArray& body);
+    // UTF-8 (malformed sequences replaced) JSON whose top level is an object; long bodies
+    // are decoded on a worker. Throws ApiException with the unexpected-response text.
+    static QCoro::Task<QJsonObject> decodeJson(QByteArray body);
+    // How many bodies were decoded on a worker thread so far (for tests and diagnostics).
+    static int workerDecodeCount();
+
+private:
+    using Pending = JsonPendingRequest;
+    struct CacheEntry {
+        qint64 at = 0;
+        QJsonObject json;
+    };
+    struct ScopeState {
+        std::optional<qint64> blockedUntil;  // ms since epoch
+        std::optional<qint64> lastBackoff;   // ms
+        int failures = 0;
+        int throttles = 0;
+        quint64 throttleSeq = 0;
+    };
+
+    static QString _scope(const QUrl& address);
+    static qint64 _backoff(int n);
+    static QCoro::Task<QJsonObject> _await(std::shared_ptr<Pending> pending);
+    QCoro::Task<> _run(QUrl address, QString key, Duration timeout, std::shared_ptr<Pending> pending);
+    QCoro::Task<QJsonObject> _fetch(QUrl address, QString key, Duration timeout);
+    void _recordThrottle(const QUrl& address, bool stale, const QByteArray& retryAfterHeader);
+    void _store(const QString& key, const QJsonObject& json);
+    std::optional<QJsonObject> _fallback(const QString& key) const;
+    bool _isFresh(const QString& key, qint64 maxAgeMs) const;
+
+    QNetworkAccessManager* m_nam;
+    QHash<QString, CacheEntry> m_cache;
+    QList<QString> m_cacheOrder;  // oldest first
+    QHash<QString, std::shared_ptr<Pending>> m_inflight;
+    QHash<QString, ScopeState> m_scopes;
+    quint64 m_requestSeq = 0;
+};
+
+// The objects of a JSON value read as a list: none → empty; a list → its object
+// elements; an object → a one-element list; anything else → empty.
+KOLVANE_APP_EXPORT QList<QJsonObject> asList(const QJsonValue& value);
+// As above, but an object holding `key` gives asList of that member.
+KOLVANE_APP_EXPORT QList<QJsonObject> asList(const QJsonValue& value, const QString& key);
