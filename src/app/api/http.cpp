@@ -355,7 +355,11 @@ QCoro::Task<QJsonObject> JsonClient::_fetch(QUrl address, QString key, Duration 
                            error == QNetworkReply::ProtocolUnknownError ||
                            error == QNetworkReply::ProtocolInvalidOperationError;
     if (transport) {
-        qCDebug(lcHttp) << path << "transport failure:" << error << reply->errorString();
+        // Qt's error text names the whole address; the query may hold coordinates.
+        const QString detail = reply->errorString()
+                                   .replace(address.toString(), path)
+                                   .replace(address.toString(QUrl::FullyEncoded), path);
+        qCDebug(lcHttp) << path << "transport failure:" << error << detail;
         throw ApiException(ApiMessages::noConnection());
     }
 
