@@ -1,3 +1,6 @@
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QtTest>
 
 #include "models/departure.h"
@@ -146,6 +149,37 @@ private slots:
         QCOMPARE(byTime.size(), 3);
         QCOMPARE(byTime.first().value<LineDeparturesView>().data(), tram);
         QVERIFY(StationMonitorView().isEmpty());
+    }
+
+    void qmlReadsBoardsThroughHandles() {
+        auto board = std::make_shared<StationMonitor>();
+        auto u1 = std::make_shared<LineDepartures>();
+        u1->line = "U1";
+        u1->kind = LineKind::metro;
+        u1->departures = {metro(30000, 0)};
+        board->lines = {lineOf("13A", "Hauptbahnhof", {4}), u1};
+        board->fetchedAt = kNow;
+
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty("board", QVariant::fromValue(StationMonitorView(board)));
+        QQmlComponent component(&engine);
+        component.setData(R"(import QtQml
+            QtObject {
+                property int count: board.lineCount
+                property string firstByLine: board.sortedByLine()[0].line
+                property string towards: board.line(0).towards
+                property int kind: board.line(1).departure(0).kind
+                property bool live: board.line(1).departure(0).realtime
+                property bool now: board.line(1).departure(0).showsNowAt(board.fetchedAt)
+            })", QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        QCOMPARE(object->property("count").toInt(), 2);
+        QCOMPARE(object->property("firstByLine").toString(), QStringLiteral("U1"));
+        QCOMPARE(object->property("towards").toString(), QStringLiteral("Hauptbahnhof"));
+        QCOMPARE(object->property("kind").toInt(), int(LineKind::metro));
+        QVERIFY(object->property("live").toBool());
+        QVERIFY(object->property("now").toBool());
     }
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // Positions and great-circle distances.
 
+#include <QObject>
 #include <QMetaType>
 #include <QtQml/qqmlregistration.h>
 
