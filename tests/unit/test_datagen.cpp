@@ -38,6 +38,83 @@ QJsonObject readJson(const QString& path) {
     return QJsonDocument::fromJson(f.readAll()).object();
 }
 
+
+// Form checks of the shipped files, written against the file forms alone.
+struct Shipped {
+    QJsonObject stations;
+    QJsonObject trains;
+    QJsonObject trips;
+};
+
+Shipped readShipped() {
+    auto file = [](const char* name) { return readJson(Fixtures::projectPath(QStringLiteral("assets/data/") + name)); };
+    return {file("stations.json"), file("trains.json"), file("trips.json")};
+}
+
+bool isInt(const QJsonValue& v) {
+    return v.isDouble() && v.toDouble() == double(qint64(v.toDouble()));
+}
+
+// Checks a "lines" object: name -> [kind word, RRGGBB, RRGGBB].
+QString lineStyleFault(const QJsonObject& lines, const QStringList& kinds) {
+    static const QRegularExpression hex(QStringLiteral("^[0-9A-F]{6}$"));
+    for (auto it = lines.begin(); it != lines.end(); ++it) {
+        const QJsonArray a = it.value().toArray();
+        if (it.key().isEmpty() || a.size() != 3 || !kinds.contains(a[0].toString()) ||
+            !hex.match(a[1].toString()).hasMatch() || !hex.match(a[2].toString()).hasMatch())
+            return it.key();
+    }
+    return {};
+}
+
+// Checks compact stations; fills ids.
+QString compactStationFault(const QJsonArray& stations, QSet<int>& ids) {
+    for (const QJsonValue& v : stations) {
+        const QJsonArray s = v.toArray();
+        if (s.size() != 5 || !isInt(s[0]) || !s[1].isString() || s[1].toString().isEmpty() || !s[2].isDouble() ||
+            !s[3].isDouble() || !s[4].isArray())
+            return QJsonDocument(s).toJson(QJsonDocument::Compact);
+        const double lat = s[2].toDouble();
+        const double lon = s[3].toDouble();
+        if (lat < 47 || lat > 49 || lon < 15 || lon > 18) return s[1].toString() + " is out of the region";
+        for (const QJsonValue& l : s[4].toArray())
+            if (!l.isString() || l.toString().isEmpty()) return s[1].toString() + " has a bad line";
+        if (ids.contains(s[0].toInt())) return QStringLiteral("id %1 twice").arg(s[0].toInt());
+        ids.insert(s[0].toInt());
+    }
+    return {};
+}
+
+QString routeFault(const QJsonObject& routes, const QSet<int>& ids) {
+    for (auto it = routes.begin(); it != routes.end(); ++it) {
+        const QJsonArray directions = it.value().toArray();
+        if (directions.isEmpty() || directions.size() > 2) return it.key();
+        for (const QJsonValue& d : directions) {
+            const QJsonArray dir = d.toArray();
+            if (dir.size() != 2 || dir[0].toString().isEmpty() || dir[1].toArray().size() < 2) return it.key();
+            for (const QJsonValue& id : dir[1].toArray())
+                if (!ids.contains(id.toInt())) return it.key() + ": unknown station";
+        }
+    }
+    return {};
+}
+
+// "validFrom" of eight digits forming a date, "days" and bitmaps long enough for them.
+QString windowFault(const QJsonObject& file) {
+    const QDate first = QDate::fromString(file.value("validFrom").toString(), QStringLiteral("yyyyMMdd"));
+    const int days = file.value("days").toInt();
+    if (!first.isValid() || !isInt(file.value("days")) || days < 300) return QStringLiteral("window");
+    const QJsonArray services = file.value("services").toArray();
+    if (services.isEmpty()) return QStringLiteral("no services");
+    for (const QJsonValue& v : services) {
+        const auto decoded = QByteArray::fromBase64Encoding(v.toString().toLatin1(),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded || decoded.decoded.size() < (days + 7) / 8 || decoded.decoded.count('\0') == decoded.decoded.size())
+            return QStringLiteral("bitmap ") + v.toString();
+    }
+    return {};
+}
+
 }  // namespace
 
 class TestDatagen : public QObject {
@@ -342,6 +419,122 @@ private slots:
             a.remove("generated");
             b.remove("generated");
             QVERIFY2(a == b, name);
+        }
+    }
+
+    void shippedStations() {
+        const Shipped f = readShipped();
+        QVERIFY(f.stations.value("generated").toString().contains(
+            "Datenquelle: Stadt Wien – data.wien.gv.at (CC BY 4.0)"));
+        const QJsonObject lines = f.stations.value("lines").toObject();
+        QCOMPARE(lineStyleFault(lines, {"metro", "tram", "bus", "night", "wlb"}), QString());
+        for (const char* l : {"U1", "U6", "1", "13A", "N6", "WLB"}) QVERIFY2(lines.contains(l), l);
+        QSet<int> ids;
+        const QJsonArray stations = f.stations.value("stations").toArray();
+        QVERIFY(stations.size() > 1000);
+        QCOMPARE(compactStationFault(stations, ids), QString());
+        for (const QJsonValue& v : stations) {
+            const int id = v.toArray().at(0).toInt();
+            QVERIFY2(id > 60000000 && id < 70000000, qPrintable(QString::number(id)));
+            for (const QJsonValue& l : v.toArray().at(4).toArray()) QVERIFY2(lines.contains(l.toString()), qPrintable(l.toString()));
+        }
+        const QJsonObject routes = f.stations.value("routes").toObject();
+        QCOMPARE(routeFault(routes, ids), QString());
+        QVERIFY(!routes.contains("S45") && routes.contains("U1") && routes.contains("13A"));
+        for (auto it = routes.begin(); it != routes.end(); ++it) QVERIFY2(lines.contains(it.key()), qPrintable(it.key()));
+    }
+
+    void shippedRailTimetable() {
+        const Shipped f = readShipped();
+        const QJsonObject& t = f.trains;
+        QCOMPARE(windowFault(t), QString());
+        QSet<int> known;
+        compactStationFault(f.stations.value("stations").toArray(), known);
+        QSet<int> ids;
+        QCOMPARE(compactStationFault(t.value("stations").toArray(), ids), QString());
+        for (int id : ids) {
+            // Known stations keep their id; the others never look like planner ids.
+            QVERIFY2(known.contains(id) || id >= 70000000, qPrintable(QString::number(id)));
+        }
+        const QJsonArray lineNames = t.value("lineNames").toArray();
+        const QJsonObject lines = t.value("lines").toObject();
+        QCOMPARE(lineStyleFault(lines, {"sbahn", "train"}), QString());
+        for (const QJsonValue& l : lineNames) QVERIFY2(lines.contains(l.toString()), qPrintable(l.toString()));
+        for (const char* l : {"S1", "S45", "S7"}) QVERIFY2(lineNames.contains(QString::fromLatin1(l)), l);
+        QCOMPARE(routeFault(t.value("routes").toObject(), ids), QString());
+
+        const QJsonArray patterns = t.value("patterns").toArray();
+        for (const QJsonValue& p : patterns) {
+            const QJsonArray stops = p.toArray();
+            QVERIFY(stops.size() >= 2);
+            int previous = 0;
+            for (const QJsonValue& v : stops) {
+                const QJsonArray s = v.toArray();
+                QVERIFY(s.size() == 4 && isInt(s[0]) && isInt(s[1]) && isInt(s[2]) && s[3].isString());
+                QVERIFY(ids.contains(s[0].toInt()));
+                QVERIFY(s[1].toInt() >= previous && s[2].toInt() >= s[1].toInt());
+                previous = s[2].toInt();
+            }
+            QCOMPARE(stops[0].toArray().at(1).toInt(), 0);
+        }
+        const qsizetype headsigns = t.value("headsigns").toArray().size();
+        const qsizetype services = t.value("services").toArray().size();
+        const QJsonArray trips = t.value("trips").toArray();
+        QVERIFY(trips.size() > 1000);
+        for (const QJsonValue& v : trips) {
+            const QJsonArray trip = v.toArray();
+            QVERIFY(trip.size() == 7 && trip[5].isString());
+            for (int i : {0, 1, 2, 3, 4, 6}) QVERIFY(isInt(trip[i]));
+            QVERIFY(trip[0].toInt() >= 0 && trip[0].toInt() < patterns.size());
+            QVERIFY(trip[1].toInt() >= 0 && trip[1].toInt() < 2 * 1440);
+            QVERIFY(trip[2].toInt() >= 0 && trip[2].toInt() < lineNames.size());
+            QVERIFY(trip[3].toInt() >= 0 && trip[3].toInt() < headsigns);
+            QVERIFY(trip[4].toInt() >= 0 && trip[4].toInt() < services);
+        }
+    }
+
+    void shippedRunIndex() {
+        const Shipped f = readShipped();
+        const QJsonObject& t = f.trips;
+        QCOMPARE(windowFault(t), QString());
+        QCOMPARE(t.value("validFrom"), f.trains.value("validFrom"));
+        QCOMPARE(t.value("days"), f.trains.value("days"));
+        QSet<int> known;
+        compactStationFault(f.stations.value("stations").toArray(), known);
+        const QJsonArray patterns = t.value("patterns").toArray();
+        for (const QJsonValue& p : patterns) {
+            QVERIFY(p.toArray().size() >= 2);
+            for (const QJsonValue& id : p.toArray()) QVERIFY(isInt(id) && known.contains(id.toInt()));
+        }
+        const qsizetype services = t.value("services").toArray().size();
+        const QJsonObject lines = t.value("lines").toObject();
+        QVERIFY(lines.contains("U1") && lines.contains("13A") && lines.contains("N6"));
+        const QJsonObject styles = f.stations.value("lines").toObject();
+        for (auto it = lines.begin(); it != lines.end(); ++it) {
+            // City lines only, each one the station file knows.
+            QVERIFY2(styles.contains(it.key()), qPrintable(it.key()));
+            for (const QJsonValue& g : it.value().toArray()) {
+                const QJsonArray group = g.toArray();
+                QVERIFY(group.size() == 4 && isInt(group[0]) && isInt(group[1]));
+                QVERIFY(group[0].toInt() == 0 || group[0].toInt() == 1);
+                QVERIFY(group[1].toInt() >= 0 && group[1].toInt() < patterns.size());
+                const QJsonArray offsets = group[2].toArray();
+                QCOMPARE(offsets.size(), patterns[group[1].toInt()].toArray().size());
+                int previous = 0;
+                for (const QJsonValue& o : offsets) {
+                    QVERIFY(isInt(o) && o.toInt() >= previous);
+                    previous = o.toInt();
+                }
+                const QJsonArray runs = group[3].toArray();
+                QVERIFY(!runs.isEmpty() && runs.size() % 2 == 0);
+                qint64 start = 0;
+                for (qsizetype i = 0; i + 1 < runs.size(); i += 2) {
+                    QVERIFY(isInt(runs[i]) && runs[i].toInt() >= 0);
+                    start += runs[i].toInt();
+                    QVERIFY(isInt(runs[i + 1]) && runs[i + 1].toInt() >= 0 && runs[i + 1].toInt() < services);
+                }
+                QVERIFY(start < 2 * 1440);
+            }
         }
     }
 
