@@ -248,7 +248,8 @@ class KOLVANE_APP_EXPORT Theme : public QObject {
     // The icon font: Material icon names ("cloud_off_rounded") become its glyphs.
     Q_PROPERTY(QString iconFamily READ iconFamily CONSTANT)
 public:
-    explicit Theme(QObject* parent = nullptr);
+    // No default constructor: Qt 6.4 would use it for QML instead of create().
+    explicit Theme(QObject* parent);
     ~Theme() override;
 
     // The process-wide instance that QML sees.

@@ -14,7 +14,7 @@ private slots:
     // message's time does not cut the new one short.
     void newMessageReplacesShownOne() {
         ScopedVirtualClock time;
-        SnackHost host;
+        SnackHost host(nullptr);
         host.show(QStringLiteral("Erste"));
         time.clock.advance(3000);
         host.show(QStringLiteral("Zweite"));
@@ -30,7 +30,7 @@ private slots:
 
     void undoMessageStaysUntilReplaced() {
         ScopedVirtualClock time;
-        SnackHost host;
+        SnackHost host(nullptr);
         int undone = 0;
         host.showUndo(QStringLiteral("Favorit entfernt"), [&undone] { ++undone; });
         QCOMPARE(host.actionLabel(), QStringLiteral("Rückgängig"));
@@ -50,7 +50,7 @@ private slots:
     // plain message after it is timed again.
     void replacingDropsTheOlderUndo() {
         ScopedVirtualClock time;
-        SnackHost host;
+        SnackHost host(nullptr);
         QStringList undone;
         host.showUndo(QStringLiteral("A"), [&undone] { undone << "A"; });
         host.showUndo(QStringLiteral("B"), [&undone] { undone << "B"; });

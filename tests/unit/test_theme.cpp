@@ -155,7 +155,7 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(bool, dark);
         setDesktopDark(systemDark);
-        Theme theme;
+        Theme theme(nullptr);
         QCOMPARE(theme.systemDark(), systemDark);
         theme.setMode(mode);
         QCOMPARE(theme.mode(), stored);
@@ -168,7 +168,7 @@ private slots:
     // "system" follows a change of the desktop's palette; a fixed mode does not move.
     void systemModeFollowsDesktop() {
         setDesktopDark(false);
-        Theme theme;
+        Theme theme(nullptr);
         QSignalSpy changed(&theme, &Theme::changed);
         setDesktopDark(true);
         QVERIFY(theme.dark());

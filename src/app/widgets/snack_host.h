@@ -28,7 +28,8 @@ class KOLVANE_APP_EXPORT SnackHost : public QObject {
 public:
     static constexpr qint64 kDisplayMs = 4000;
 
-    explicit SnackHost(QObject* parent = nullptr);
+    // No default constructor: Qt 6.4 would use it for QML instead of create().
+    explicit SnackHost(QObject* parent);
     ~SnackHost() override;
 
     static SnackHost* instance();

@@ -19,7 +19,8 @@ class KOLVANE_APP_EXPORT Widgets : public QObject {
     Q_PROPERTY(QString errorTitle READ errorTitle NOTIFY languageChanged)
     Q_PROPERTY(QString retryLabel READ retryLabel NOTIFY languageChanged)
 public:
-    explicit Widgets(QObject* parent = nullptr);
+    // No default constructor: Qt 6.4 would use it for QML instead of create().
+    explicit Widgets(QObject* parent);
     static Widgets* instance();
     static Widgets* create(QQmlEngine*, QJSEngine*);
 
