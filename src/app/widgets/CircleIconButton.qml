@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Controls.Material.impl
+import Kolvane
+
+// A round icon button (icon.name gives the icon) with a tooltip.
+AbstractButton {
+    id: root
+    property string tooltip
+    property real size: 44
+    signal tap()
+
+    implicitWidth: size
+    implicitHeight: size
+    padding: 0
+    onClicked: root.tap()
+    Accessible.name: tooltip
+    ToolTip.text: tooltip
+    ToolTip.visible: hovered && tooltip.length > 0
+    ToolTip.delay: Qt.styleHints.mousePressAndHoldInterval
+
+    background: Rectangle {
+        radius: width / 2
+        color: Theme.components.circleSurface
+        border.width: 1
+        border.color: Theme.components.circleBorder
+        Behavior on color { ColorAnimation { duration: Theme.animationMs } }
+        Ripple {
+            width: parent.width
+            height: parent.height
+            clipRadius: width / 2
+            pressed: root.pressed
+            anchor: root
+            active: root.down || root.visualFocus || root.hovered
+            color: root.Material.rippleColor
+        }
+    }
+
+    contentItem: MaterialIcon {
+        name: root.icon.name
+        size: 21
+        color: Theme.scheme.onSurface
+    }
+}

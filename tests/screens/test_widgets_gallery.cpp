@@ -1,0 +1,124 @@
+// The shared components in a real window, light and dark, German and English.
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include "app_entry.h"
+#include "l10n/l10n.h"
+#include "screenshot.h"
+#include "theme.h"
+#include "widgets/snack_host.h"
+
+namespace {
+
+// Searches the visual tree: a control's content item is not always its QObject child.
+QQuickItem* find(QQuickItem* root, const char* name) {
+    if (root->objectName() == QLatin1String(name)) return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* hit = find(child, name)) return hit;
+    return nullptr;
+}
+
+QQuickItem* item(QQuickWindow* window, const char* name) {
+    return find(window->contentItem(), name);
+}
+
+QPoint centre(QQuickItem* item) {
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+}  // namespace
+
+class TestWidgetsGallery : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Material")); }
+    void cleanup() {
+        Theme::instance()->setMode(QStringLiteral("system"));
+        useLanguage(QStringLiteral("de"));
+        SnackHost::instance()->dismiss();
+    }
+
+    void gallery_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("light de") << "light" << "de";
+        QTest::newRow("dark de") << "dark" << "de";
+        QTest::newRow("light en") << "light" << "en";
+        QTest::newRow("dark en") << "dark" << "en";
+    }
+    void gallery() {
+        QFETCH(QString, mode);
+        QFETCH(QString, language);
+        Theme::instance()->setMode(mode);
+        useLanguage(language);
+        QQmlApplicationEngine engine;
+        kolvanePrepareEngine(&engine);
+        // The gallery's own sample texts follow the language too.
+        engine.rootContext()->setContextProperty(QStringLiteral("Language"), Language::instance());
+        engine.load(QUrl::fromLocalFile(QStringLiteral(KOLVANE_SOURCE_DIR "/tests/screens/qml/WidgetsGallery.qml")));
+        QCOMPARE(engine.rootObjects().size(), 1);
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+        QVERIFY(window);
+        QVERIFY(Screens::waitForFrame(window));
+
+        const bool english = language == QLatin1String("en");
+        for (const char* name : {"sectionTitle", "tapBanner", "plainBanner", "trailingBanner", "pillTabs", "errorView"})
+            QVERIFY2(item(window, name), name);
+        QCOMPARE(item(window, "sectionTitle")->property("text").toString(),
+                 english ? QStringLiteral("MY LINES") : QStringLiteral("MEINE LINIEN"));
+
+        // Chevron only on the tappable banner without a trailing component.
+        QVERIFY(find(item(window, "tapBanner"), "bannerChevron")->isVisible());
+        QVERIFY(!find(item(window, "plainBanner"), "bannerChevron")->isVisible());
+        QVERIFY(!find(item(window, "trailingBanner"), "bannerChevron")->isVisible());
+
+        // Expanded pill tabs share the track's width equally.
+        QQuickItem* tabs = item(window, "pillTabs");
+        QQuickItem* first = find(tabs, "pillSegment0");
+        QQuickItem* last = find(tabs, "pillSegment2");
+        QVERIFY(first && last);
+        QVERIFY(qAbs(first->width() - last->width()) < 1);
+        QVERIFY(qAbs(3 * first->width() - (tabs->width() - 6)) < 2);
+
+        // Tapping the selected segment selects it again.
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre(last));
+        QCOMPARE(window->property("selects").toInt(), 1);
+        QCOMPARE(window->property("selectedMode").toString(), QStringLiteral("bus"));
+
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre(item(window, "tapBanner")));
+        QCOMPARE(window->property("bannerTaps").toInt(), 1);
+        QQuickItem* retry = find(item(window, "errorView"), "retryButton");
+        QVERIFY(retry);
+        QCOMPARE(retry->property("text").toString(),
+                 english ? QStringLiteral("Try again") : QStringLiteral("Erneut versuchen"));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre(retry));
+        QCOMPARE(window->property("retries").toInt(), 1);
+
+        // The page paints the theme's surface.
+        const QString name = QStringLiteral("widgets_%1_%2").arg(mode, language);
+        const QImage shot = Screens::save(window, name);
+        QCOMPARE(shot.pixelColor(2, shot.height() - 2).rgb(), Theme::instance()->scheme().surface.rgb());
+
+        // A message with undo over the page; its action undoes and hides it.
+        bool undone = false;
+        showUndoSnack(english ? QStringLiteral("Favourite removed") : QStringLiteral("Favorit entfernt"),
+                      [&undone] { undone = true; });
+        QQuickItem* action = item(window, "snackAction");
+        QVERIFY(action);
+        QTRY_VERIFY(action->isVisible());
+        QCOMPARE(action->property("text").toString(),
+                 english ? QStringLiteral("Undo") : QStringLiteral("Rückgängig"));
+        QTest::qWait(200);  // the fade-in
+        Screens::save(window, name + QStringLiteral("_snack"));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre(action));
+        QVERIFY(undone);
+        QVERIFY(!SnackHost::instance()->shown());
+    }
+};
+
+QTEST_MAIN(TestWidgetsGallery)
+#include "test_widgets_gallery.moc"
