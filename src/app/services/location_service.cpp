@@ -1,0 +1,278 @@
+#include "services/location_service.h"
+
+#include <QDesktopServices>
+#include <QGeoPositionInfoSource>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QUrl>
+#include <cmath>
+
+#include <QCoroSignal>
+
+#include "l10n/l10n.h"
+#include "services/preference_store.h"
+#include "utils/time_source.h"
+
+Q_LOGGING_CATEGORY(lcLocation, "kolvane.location")
+
+namespace {
+
+const QString kLastLocationKey = QStringLiteral("last_location");
+constexpr qint64 kRememberMs = 60'000;
+constexpr double kRememberMetres = 150;
+
+bool plausible(double lat, double lon) {
+    return std::isfinite(lat) && std::isfinite(lon) && std::abs(lat) <= 90 && std::abs(lon) <= 180;
+}
+
+// What one request for a position ended with.
+class FixWaiter : public QObject {
+    Q_OBJECT
+public:
+    enum class Outcome { pending, fix, failed };
+    Outcome outcome = Outcome::pending;
+    QGeoPositionInfo info;
+    QGeoPositionInfoSource::Error error = QGeoPositionInfoSource::NoError;
+
+    void finish(Outcome o) {
+        if (outcome != Outcome::pending) return;
+        outcome = o;
+        emit done();
+    }
+signals:
+    void done();
+};
+
+// Qt 6.4 has no permission interface: the source's errors stand for the platform's answers.
+// AccessError: the platform refused us (denied); ClosedError: location services are off
+// (serviceDisabled); anything else, including the 12 s limit, is a plain failure.
+LocationStatus statusForError(QGeoPositionInfoSource::Error error) {
+    switch (error) {
+    case QGeoPositionInfoSource::AccessError: return LocationStatus::denied;
+    case QGeoPositionInfoSource::ClosedError: return LocationStatus::serviceDisabled;
+    default: return LocationStatus::error;
+    }
+}
+
+}  // namespace
+
+LocationService::LocationService(Fallback fallback, PreferenceStore* preferences, QObject* parent,
+                                 SourceFactory sourceFactory)
+    : QObject(parent),
+      m_fallback(std::move(fallback)),
+      m_preferences(preferences),
+      m_sourceFactory(std::move(sourceFactory)) {
+    if (!m_sourceFactory) {
+        m_sourceFactory = [](QObject* owner) { return QGeoPositionInfoSource::createDefaultSource(owner); };
+    }
+    if (m_preferences) {
+        if (const auto text = m_preferences->getString(kLastLocationKey)) m_lastKnown = parseLastLocation(*text);
+    }
+}
+
+LocationService::~LocationService() {
+    dispose();
+}
+
+QGeoPositionInfoSource* LocationService::ensureSource() {
+    if (!m_sourceTried) {
+        m_sourceTried = true;
+        m_source = m_sourceFactory(this);
+        if (m_source) {
+            connect(m_source, &QGeoPositionInfoSource::positionUpdated, this, [this](const QGeoPositionInfo& info) {
+                if (!m_subscribed || !info.isValid()) return;
+                // The stream only reports moves of 40 m or more.
+                const LatLon at{info.coordinate().latitude(), info.coordinate().longitude()};
+                if (m_position && haversine(*m_position, at) < kStreamDistanceMetres) return;
+                takeFix(info);
+            });
+        }
+    }
+    return m_source;
+}
+
+QCoro::Task<> LocationService::start() {
+    if (m_status == LocationStatus::loading || m_disposed) co_return;
+    setStatus(LocationStatus::loading);
+
+    QGeoPositionInfoSource* source = ensureSource();
+    // No source on this machine, or one without any method: the service counts as off.
+    if (!source || source->supportedPositioningMethods() == QGeoPositionInfoSource::NoPositioningMethods) {
+        setStatus(LocationStatus::serviceDisabled);
+        co_return;
+    }
+
+    const QGeoPositionInfo last = source->lastKnownPosition();
+    if (last.isValid() && plausible(last.coordinate().latitude(), last.coordinate().longitude())) takeFix(last);
+
+    QPointer<LocationService> self(this);
+    auto waiter = std::make_unique<FixWaiter>();
+    FixWaiter* w = waiter.get();
+    const auto updated = connect(source, &QGeoPositionInfoSource::positionUpdated, w, [w](const QGeoPositionInfo& info) {
+        if (!info.isValid()) return;
+        w->info = info;
+        w->finish(FixWaiter::Outcome::fix);
+    });
+    const auto failed = connect(source, &QGeoPositionInfoSource::errorOccurred, w,
+                                [w](QGeoPositionInfoSource::Error error) {
+                                    w->error = error;
+                                    w->finish(FixWaiter::Outcome::failed);
+                                });
+    Timer* limit = timeSource().createTimer(w);
+    connect(limit, &Timer::timeout, w, [w] {
+        w->error = QGeoPositionInfoSource::UpdateTimeoutError;
+        w->finish(FixWaiter::Outcome::failed);
+    });
+    limit->start(kFixTimeoutMs);
+    source->requestUpdate(int(kFixTimeoutMs));
+    co_await qCoro(w, &FixWaiter::done);
+    if (!self || m_disposed) co_return;
+    disconnect(updated);
+    disconnect(failed);
+
+    if (w->outcome == FixWaiter::Outcome::fix) {
+        takeFix(w->info);
+        subscribe();
+        co_return;
+    }
+    const LocationStatus refused = statusForError(w->error);
+    if (refused == LocationStatus::denied || refused == LocationStatus::serviceDisabled) {
+        setStatus(refused);
+    } else {
+        setStatus(m_position ? LocationStatus::ok : LocationStatus::error);
+    }
+}
+
+void LocationService::subscribe() {
+    if (!m_source) return;
+    m_source->stopUpdates();
+    m_subscribed = true;
+    m_source->setPreferredPositioningMethods(QGeoPositionInfoSource::AllPositioningMethods);
+    m_source->startUpdates();
+}
+
+void LocationService::takeFix(const QGeoPositionInfo& info) {
+    const double lat = info.coordinate().latitude();
+    const double lon = info.coordinate().longitude();
+    if (!plausible(lat, lon)) return;
+    m_position = LatLon{lat, lon};
+    m_status = LocationStatus::ok;
+    remember(*m_position);
+    emit changed();
+}
+
+void LocationService::remember(const LatLon& fix) {
+    const qint64 now = timeSource().nowMs();
+    if (m_lastKnown && now - m_lastKnown->atMs < kRememberMs &&
+        haversine(m_lastKnown->lat, m_lastKnown->lon, fix.lat, fix.lon) < kRememberMetres) {
+        return;
+    }
+    m_lastKnown = LastKnown{now, fix.lat, fix.lon};
+    if (m_preferences) m_preferences->setString(kLastLocationKey, formatLastLocation(*m_lastKnown));
+}
+
+void LocationService::setStatus(LocationStatus status) {
+    m_status = status;
+    emit changed();
+}
+
+LocationSource LocationService::source() const {
+    if (m_position) return LocationSource::live;
+    if (m_lastKnown) return LocationSource::lastKnown;
+    if (m_fallback && m_fallback()) return LocationSource::home;
+    return LocationSource::center;
+}
+
+LatLon LocationService::fallbackPosition() const {
+    if (m_lastKnown) return LatLon{m_lastKnown->lat, m_lastKnown->lon};
+    if (m_fallback) {
+        if (const auto home = m_fallback()) return *home;
+    }
+    return LatLon{kCenterLat, kCenterLon};
+}
+
+LatLon LocationService::current() const {
+    return m_position ? *m_position : fallbackPosition();
+}
+
+std::optional<QDateTime> LocationService::lastKnownTime() const {
+    if (!m_lastKnown) return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(m_lastKnown->atMs);
+}
+
+QString LocationService::fallbackLabel(const QDateTime& now) const {
+    switch (source()) {
+    case LocationSource::live: return {};
+    case LocationSource::home: return pick(QStringLiteral("the area around home"), QStringLiteral("Umgebung von Zuhause"));
+    case LocationSource::center:
+        return pick(QStringLiteral("the area around Stephansplatz"), QStringLiteral("Umgebung Stephansplatz"));
+    case LocationSource::lastKnown: break;
+    }
+    const qint64 ageMs = now.toMSecsSinceEpoch() - m_lastKnown->atMs;
+    const qint64 minutes = ageMs / 60'000;
+    const qint64 hours = ageMs / 3'600'000;
+    const qint64 days = ageMs / 86'400'000;
+    QString age;
+    if (minutes < 1) {
+        age = pick(QStringLiteral("just now"), QStringLiteral("gerade eben"));
+    } else if (minutes < 60) {
+        age = pick(QStringLiteral("%1 min ago"), QStringLiteral("vor %1 min")).arg(minutes);
+    } else if (hours < 24) {
+        age = pick(QStringLiteral("%1 h ago"), QStringLiteral("vor %1 h")).arg(hours);
+    } else if (days == 1) {
+        age = pick(QStringLiteral("yesterday"), QStringLiteral("gestern"));
+    } else {
+        age = pick(QStringLiteral("%1 days ago"), QStringLiteral("vor %1 Tagen")).arg(days);
+    }
+    return pick(QStringLiteral("your last known location (%1)"), QStringLiteral("letzten bekannten Standort (%1)"))
+        .arg(age);
+}
+
+void LocationService::openSettings() {
+#ifdef Q_OS_WIN
+    QDesktopServices::openUrl(QUrl(m_status == LocationStatus::serviceDisabled
+                                       ? QStringLiteral("ms-settings:privacy-location")
+                                       : QStringLiteral("ms-settings:appsfeatures")));
+#else
+    // Linux desktops have no common page for location settings.
+    qCDebug(lcLocation) << "no system location settings to open on this platform";
+#endif
+}
+
+void LocationService::setBackground(bool on) {
+    if (m_background == on) return;
+    m_background = on;
+    if (m_position) subscribe();
+}
+
+void LocationService::homeChanged() {
+    const LocationSource s = source();
+    if (s == LocationSource::home || s == LocationSource::center) emit changed();
+}
+
+void LocationService::dispose() {
+    if (m_disposed) return;
+    m_disposed = true;
+    if (m_source) m_source->stopUpdates();
+    m_subscribed = false;
+}
+
+std::optional<LocationService::LastKnown> LocationService::parseLastLocation(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 3) return std::nullopt;
+    bool okLat = false, okLon = false, okAt = false;
+    const double lat = parts[0].toDouble(&okLat);
+    const double lon = parts[1].toDouble(&okLon);
+    const qint64 at = parts[2].toLongLong(&okAt);
+    if (!okLat || !okLon || !okAt || !plausible(lat, lon)) return std::nullopt;
+    if (!QDateTime::fromMSecsSinceEpoch(at).isValid()) return std::nullopt;
+    return LastKnown{at, lat, lon};
+}
+
+QString LocationService::formatLastLocation(const LastKnown& last) {
+    return QString::number(last.lat, 'g', QLocale::FloatingPointShortest) + QLatin1Char(',') +
+           QString::number(last.lon, 'g', QLocale::FloatingPointShortest) + QLatin1Char(',') +
+           QString::number(last.atMs);
+}
+
+#include "location_service.moc"

@@ -1,0 +1,104 @@
+#pragma once
+// The user's position: one quick fix, then the platform's position stream, remembered across
+// runs; without a live fix it falls back to the last known position, home, or the centre.
+
+#include <QDateTime>
+#include <QGeoPositionInfo>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <optional>
+
+#include <QCoroTask>
+
+#include "app_export.h"
+#include "utils/geo.h"
+
+class PreferenceStore;
+class QGeoPositionInfoSource;
+
+namespace LocationStatuses {
+Q_NAMESPACE_EXPORT(KOLVANE_APP_EXPORT)
+enum class LocationStatus { unknown, loading, ok, denied, deniedForever, serviceDisabled, error };
+Q_ENUM_NS(LocationStatus)
+enum class LocationSource { live, lastKnown, home, center };
+Q_ENUM_NS(LocationSource)
+}  // namespace LocationStatuses
+using LocationStatus = LocationStatuses::LocationStatus;
+using LocationSource = LocationStatuses::LocationSource;
+
+class KOLVANE_APP_EXPORT LocationService : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(LocationStatuses::LocationStatus status READ status NOTIFY changed)
+    Q_PROPERTY(LocationStatuses::LocationSource source READ source NOTIFY changed)
+    Q_PROPERTY(double lat READ lat NOTIFY changed)
+    Q_PROPERTY(double lon READ lon NOTIFY changed)
+    Q_PROPERTY(bool hasFix READ hasFix NOTIFY changed)
+public:
+    using Fallback = std::function<std::optional<LatLon>()>;
+    // Creates the platform's default position source (none on machines without one).
+    using SourceFactory = std::function<QGeoPositionInfoSource*(QObject* parent)>;
+
+    static constexpr double kCenterLat = 48.208543;
+    static constexpr double kCenterLon = 16.372119;
+    static constexpr qint64 kFixTimeoutMs = 12'000;
+    static constexpr double kStreamDistanceMetres = 40;
+
+    LocationService(Fallback fallback, PreferenceStore* preferences, QObject* parent = nullptr,
+                    SourceFactory sourceFactory = {});
+    ~LocationService() override;
+
+    QCoro::Task<> start();
+    Q_INVOKABLE void startNow() { (void)start(); }
+
+    LocationStatus status() const { return m_status; }
+    bool hasFix() const { return m_position.has_value(); }
+    std::optional<LatLon> position() const { return m_position; }
+    double lat() const { return current().lat; }
+    double lon() const { return current().lon; }
+    LocationSource source() const;
+    Q_INVOKABLE QString fallbackLabel(const QDateTime& now) const;
+
+    // Where a fallback position would stand when there is no live fix.
+    LatLon fallbackPosition() const;
+    std::optional<QDateTime> lastKnownTime() const;
+
+    void openSettings();
+    void setBackground(bool on);
+    bool background() const { return m_background; }
+    // Follows a changed home place while the fallback is in use.
+    void homeChanged();
+    void dispose();
+
+    // "last_location" text: latitude, longitude and epoch milliseconds; nothing when unreadable.
+    struct LastKnown {
+        qint64 atMs;
+        double lat;
+        double lon;
+    };
+    static std::optional<LastKnown> parseLastLocation(const QString& text);
+    static QString formatLastLocation(const LastKnown& last);
+
+signals:
+    void changed();
+
+private:
+    LatLon current() const;
+    void takeFix(const QGeoPositionInfo& info);
+    void remember(const LatLon& fix);
+    void subscribe();
+    void setStatus(LocationStatus status);
+    QGeoPositionInfoSource* ensureSource();
+
+    Fallback m_fallback;
+    QPointer<PreferenceStore> m_preferences;
+    SourceFactory m_sourceFactory;
+    QGeoPositionInfoSource* m_source = nullptr;
+    bool m_sourceTried = false;
+    bool m_subscribed = false;
+    bool m_disposed = false;
+    bool m_background = false;
+    LocationStatus m_status = LocationStatus::unknown;
+    std::optional<LatLon> m_position;
+    std::optional<LastKnown> m_lastKnown;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// A position source the test drives: it answers requests only when told to.
+
+#include <QGeoPositionInfoSource>
+
+class FakePositionSource : public QGeoPositionInfoSource {
+    Q_OBJECT
+public:
+    explicit FakePositionSource(QObject* parent = nullptr) : QGeoPositionInfoSource(parent) {}
+
+    PositioningMethods methods = AllPositioningMethods;
+    QGeoPositionInfo last;
+    int requests = 0;
+    bool updating = false;
+    Error lastError = NoError;
+
+    void setUpdateInterval(int msec) override { QGeoPositionInfoSource::setUpdateInterval(msec); }
+    QGeoPositionInfo lastKnownPosition(bool = false) const override { return last; }
+    PositioningMethods supportedPositioningMethods() const override { return methods; }
+    int minimumUpdateInterval() const override { return 0; }
+    Error error() const override { return lastError; }
+    void startUpdates() override { updating = true; }
+    void stopUpdates() override { updating = false; }
+    void requestUpdate(int) override { ++requests; }
+
+    static QGeoPositionInfo at(double lat, double lon) {
+        return QGeoPositionInfo(QGeoCoordinate(lat, lon), QDateTime::currentDateTimeUtc());
+    }
+    void deliver(double lat, double lon) { emit positionUpdated(at(lat, lon)); }
+    void fail(Error error) {
+        lastError = error;
+        emit errorOccurred(error);
+    }
+};

@@ -1,0 +1,191 @@
+// The location service on a driven position source and the virtual clock.
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "fake_position_source.h"
+#include "l10n/l10n.h"
+#include "services/location_service.h"
+#include "services/preference_store.h"
+#include "task_outcome.h"
+#include "virtual_clock.h"
+
+namespace {
+const QDateTime kStart(QDate(2026, 12, 15), QTime(8, 0));
+}
+
+class TestLocationService : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    std::unique_ptr<ScopedVirtualClock> m_clock;
+    std::unique_ptr<PreferenceStore> m_prefs;
+    FakePositionSource* m_source = nullptr;
+    bool m_noSource = false;
+    std::optional<LatLon> m_home;
+
+    std::unique_ptr<LocationService> make() {
+        return std::make_unique<LocationService>([this] { return m_home; }, m_prefs.get(), nullptr,
+                                                 [this](QObject* parent) -> QGeoPositionInfoSource* {
+                                                     if (m_noSource) return nullptr;
+                                                     m_source = new FakePositionSource(parent);
+                                                     return m_source;
+                                                 });
+    }
+
+private slots:
+    void init() {
+        useLanguage(QStringLiteral("en"));
+        m_clock = std::make_unique<ScopedVirtualClock>(kStart);
+        QFile::remove(m_dir.filePath("s.json"));
+        m_prefs = std::make_unique<PreferenceStore>(m_dir.filePath("s.json"));
+        m_prefs->load();
+        m_noSource = false;
+        m_home.reset();
+    }
+    void cleanup() { m_clock.reset(); }
+
+    void statusPaths_data() {
+        QTest::addColumn<int>("error");  // -1: a fix arrives
+        QTest::addColumn<bool>("earlierFix");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("streaming");
+        QTest::newRow("fix") << -1 << false << int(LocationStatus::ok) << true;
+        QTest::newRow("denied") << int(QGeoPositionInfoSource::AccessError) << false << int(LocationStatus::denied) << false;
+        QTest::newRow("service off") << int(QGeoPositionInfoSource::ClosedError) << false
+                                     << int(LocationStatus::serviceDisabled) << false;
+        QTest::newRow("time-out, no fix") << 999 << false << int(LocationStatus::error) << false;
+        QTest::newRow("time-out after last known") << 999 << true << int(LocationStatus::ok) << false;
+        QTest::newRow("unknown failure") << int(QGeoPositionInfoSource::UnknownSourceError) << false
+                                         << int(LocationStatus::error) << false;
+    }
+    void statusPaths() {
+        QFETCH(int, error);
+        QFETCH(bool, earlierFix);
+        QFETCH(int, status);
+        QFETCH(bool, streaming);
+        auto service = make();
+        QCOMPARE(service->status(), LocationStatus::unknown);
+        // The source is created on start; prepare it through the factory's first call.
+        auto run = TaskTest::start(service->start());
+        QVERIFY(m_source);
+        QCOMPARE(service->status(), LocationStatus::loading);
+        if (earlierFix) {
+            // A last known position counts as a fix straight away on the next start.
+            m_source->last = FakePositionSource::at(48.2, 16.3);
+        }
+        if (error == -1) {
+            m_source->deliver(48.21, 16.37);
+        } else if (error == 999) {
+            if (earlierFix) {
+                m_clock->clock.advance(12'000);
+                QVERIFY(run->done);
+                QCOMPARE(service->status(), LocationStatus::error);
+                run = TaskTest::start(service->start());  // now with the last known position
+            }
+            m_clock->clock.advance(11'999);
+            QVERIFY(!run->done);
+            m_clock->clock.advance(1);
+        } else {
+            m_source->fail(QGeoPositionInfoSource::Error(error));
+        }
+        m_clock->clock.advance(0);
+        QVERIFY(run->done);
+        QCOMPARE(int(service->status()), status);
+        QCOMPARE(m_source->updating, streaming);
+    }
+
+    void noPositionSourceMeansServiceOffAndFallback() {
+        m_noSource = true;
+        auto service = make();
+        TaskTest::run(service->start());
+        QCOMPARE(service->status(), LocationStatus::serviceDisabled);
+        QCOMPARE(service->source(), LocationSource::center);
+        QCOMPARE(service->lat(), 48.208543);
+        QCOMPARE(service->lon(), 16.372119);
+        m_home = LatLon{48.1, 16.2};
+        QSignalSpy spy(service.get(), &LocationService::changed);
+        service->homeChanged();
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(service->source(), LocationSource::home);
+        QCOMPARE(service->lat(), 48.1);
+        QCOMPARE(service->fallbackLabel(kStart), QStringLiteral("the area around home"));
+    }
+
+    void streamTakesMovesOfFortyMetres() {
+        auto service = make();
+        auto run = TaskTest::start(service->start());
+        m_source->deliver(48.2, 16.37);
+        m_clock->clock.advance(0);
+        QVERIFY(m_source->updating);
+        QSignalSpy spy(service.get(), &LocationService::changed);
+        m_source->deliver(48.2 + 30.0 / 111'195, 16.37);  // 30 m north
+        QCOMPARE(spy.count(), 0);
+        m_source->deliver(48.2 + 50.0 / 111'195, 16.37);  // 50 m north
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(qAbs(service->lat() - (48.2 + 50.0 / 111'195)) < 1e-9);
+    }
+
+    void lastLocationRewriteRule_data() {
+        QTest::addColumn<qint64>("afterMs");
+        QTest::addColumn<double>("metres");
+        QTest::addColumn<bool>("rewritten");
+        QTest::newRow("30 s, 100 m") << qint64(30'000) << 100.0 << false;
+        QTest::newRow("61 s, 100 m") << qint64(61'000) << 100.0 << true;
+        QTest::newRow("30 s, 150 m") << qint64(30'000) << 150.5 << true;
+    }
+    void lastLocationRewriteRule() {
+        QFETCH(qint64, afterMs);
+        QFETCH(double, metres);
+        QFETCH(bool, rewritten);
+        auto service = make();
+        auto run = TaskTest::start(service->start());
+        m_source->deliver(48.2, 16.37);
+        m_clock->clock.advance(0);
+        const QString first = *m_prefs->getString("last_location");
+        QCOMPARE(first, QStringLiteral("48.2,16.37,%1").arg(kStart.toMSecsSinceEpoch()));
+        m_clock->clock.advance(afterMs);
+        m_source->deliver(48.2 + metres / 111'195, 16.37);
+        QCOMPARE(*m_prefs->getString("last_location") != first, rewritten);
+    }
+
+    void lastLocationReadingAndLabels_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<qint64>("ageMs");
+        QTest::addColumn<QString>("label");
+        const qint64 at = kStart.toMSecsSinceEpoch();
+        auto text = [at](qint64 age) { return QStringLiteral("48.19,16.4,%1").arg(at - age); };
+        QTest::newRow("90 min") << text(90 * 60'000) << qint64(0) << "your last known location (1 h ago)";
+        QTest::newRow("36 h") << text(36 * 3'600'000LL) << qint64(0) << "your last known location (yesterday)";
+        QTest::newRow("59.9 s") << text(59'900) << qint64(0) << "your last known location (just now)";
+        QTest::newRow("3 days") << text(3 * 86'400'000LL) << qint64(0) << "your last known location (3 days ago)";
+        QTest::newRow("future") << text(-5000) << qint64(0) << "your last known location (just now)";
+        QTest::newRow("two parts") << "48.1,16.2" << qint64(0) << "the area around Stephansplatz";
+        QTest::newRow("not a number") << "48.1,x,5" << qint64(0) << "the area around Stephansplatz";
+        QTest::newRow("not finite") << "nan,16.2,5" << qint64(0) << "the area around Stephansplatz";
+        QTest::newRow("out of range") << "91,16.2,5" << qint64(0) << "the area around Stephansplatz";
+        QTest::newRow("fractional ms") << "48.1,16.2,5.5" << qint64(0) << "the area around Stephansplatz";
+    }
+    void lastLocationReadingAndLabels() {
+        QFETCH(QString, stored);
+        QFETCH(QString, label);
+        m_prefs->setString("last_location", stored);
+        auto service = make();
+        QCOMPARE(service->fallbackLabel(kStart), label);
+        useLanguage(QStringLiteral("de"));
+        if (label.contains("1 h ago")) QCOMPARE(service->fallbackLabel(kStart), QStringLiteral("letzten bekannten Standort (vor 1 h)"));
+    }
+
+    void shortestRoundTripDecimals() {
+        const LocationService::LastKnown last{1734000000000, 48.208543, 16.372119000000001};
+        const QString text = LocationService::formatLastLocation(last);
+        QCOMPARE(text, QStringLiteral("48.208543,16.372119,1734000000000"));
+        const auto back = LocationService::parseLastLocation(text);
+        QVERIFY(back);
+        QCOMPARE(back->lat, last.lat);
+        QCOMPARE(back->lon, last.lon);
+        const double odd = 0.1 + 0.2;
+        QCOMPARE(LocationService::parseLastLocation(LocationService::formatLastLocation({1, odd, odd}))->lat, odd);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocationService)
+#include "test_location_service.moc"
