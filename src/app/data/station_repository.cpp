@@ -1,0 +1,362 @@
+#include "data/station_repository.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QLoggingCategory>
+#include <QtConcurrent>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <QCoroFuture>
+
+#include "api/api_exception.h"
+#include "data/data_error.h"
+#include "l10n/l10n.h"
+#include "models/line.h"
+#include "utils/format.h"
+#include "utils/geo.h"
+#include "utils/json_read.h"
+
+Q_LOGGING_CATEGORY(lcData, "kolvane.data")
+
+struct StationRepository::Base {
+    QList<Station> stations;
+    QString generated;
+    QHash<QString, LineRoute> routes;
+    std::shared_ptr<TrainTimetable> timetable;
+};
+
+namespace {
+
+// --- worker side: no localised texts, no shared state -------------------------------------
+
+struct Decoded {
+    std::optional<QJsonObject> json;
+    QString error;
+};
+
+Decoded readJson(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {std::nullopt, QStringLiteral("missing")};
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError)
+        return {std::nullopt, QStringLiteral("not JSON (%1 at offset %2)").arg(error.errorString()).arg(error.offset)};
+    if (!doc.isObject()) return {std::nullopt, QStringLiteral("not a JSON object")};
+    return {doc.object(), {}};
+}
+
+struct ParsedIndex {
+    std::shared_ptr<TripIndex> index;
+    QString error;
+};
+
+ParsedIndex readIndex(const QString& path) {
+    const Decoded decoded = readJson(path);
+    if (!decoded.json) return {nullptr, decoded.error};
+    try {
+        return {std::make_shared<TripIndex>(TripIndex::parse(*decoded.json)), {}};
+    } catch (const std::exception& e) {
+        return {nullptr, QString::fromUtf8(e.what())};
+    }
+}
+
+// --- UI side -------------------------------------------------------------------------------
+
+ApiException stationsFailure(const QString& detail) {
+    qCDebug(lcData).noquote() << "stations.json:" << detail;
+    return ApiException(pick(QStringLiteral("The station data could not be read (stations.json: %1).").arg(detail),
+                             QStringLiteral("Die Stationsdaten konnten nicht gelesen werden (stations.json: %1).")
+                                 .arg(detail)));
+}
+
+bool absent(const QJsonValue& v) { return v.isUndefined() || v.isNull(); }
+
+// The registry keeps whatever it took before a bad entry, so the whole object is checked first.
+void checkStyles(const QJsonObject& lines) {
+    for (auto it = lines.begin(); it != lines.end(); ++it) {
+        const QJsonArray parts = it.value().toArray();
+        if (!it.value().isArray() || parts.size() < 3 || !parts[0].isString() || !parts[1].isString() ||
+            !parts[2].isString())
+            throw DataError(QStringLiteral("lines.%1 has the wrong form").arg(it.key()));
+    }
+}
+
+// Line name -> [[direction name, [station ids]], ...]; a line met again replaces the earlier one.
+void addRoutes(QHash<QString, LineRoute>& routes, const QJsonObject& json) {
+    for (auto it = json.begin(); it != json.end(); ++it) {
+        const QString where = QStringLiteral("routes.%1 has the wrong form").arg(it.key());
+        if (!it.value().isArray()) throw DataError(where);
+        LineRoute route;
+        route.line = it.key();
+        for (const QJsonValue& d : it.value().toArray()) {
+            const QJsonArray direction = d.toArray();
+            if (!d.isArray() || direction.size() < 2 || !direction[0].isString() || !direction[1].isArray())
+                throw DataError(where);
+            LineDirection out;
+            out.name = direction[0].toString();
+            for (const QJsonValue& id : direction[1].toArray()) {
+                const auto diva = JsonRead::integer(id);
+                if (!diva) throw DataError(where);
+                out.stops.append(*diva);
+            }
+            route.directions.append(std::move(out));
+        }
+        routes.insert(it.key(), std::move(route));
+    }
+}
+
+}  // namespace
+
+StationRepository::Base StationRepository::_readStations(const QJsonObject& json) {
+    Base base;
+    const QJsonValue generated = json.value(QLatin1String("generated"));
+    if (!absent(generated) && !generated.isString()) throw stationsFailure(QStringLiteral("\"generated\" is not a text"));
+    base.generated = generated.toString();
+
+    const QJsonValue lines = json.value(QLatin1String("lines"));
+    if (!lines.isObject()) throw stationsFailure(QStringLiteral("\"lines\" is not an object"));
+    try {
+        checkStyles(lines.toObject());
+    } catch (const DataError& e) {
+        throw stationsFailure(e.detail());
+    }
+    Lines::registerStyles(lines.toObject());
+
+    const QJsonValue stations = json.value(QLatin1String("stations"));
+    if (!stations.isArray()) throw stationsFailure(QStringLiteral("\"stations\" is not a list"));
+    const QJsonArray list = stations.toArray();
+    base.stations.reserve(list.size());
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        try {
+            if (!list[i].isArray()) throw unexpectedResponse();
+            base.stations.append(Station::fromCompact(list[i].toArray()));
+        } catch (const ApiException&) {
+            throw stationsFailure(QStringLiteral("station %1 has the wrong form").arg(i));
+        }
+    }
+
+    const QJsonValue routes = json.value(QLatin1String("routes"));
+    if (!absent(routes)) {
+        if (!routes.isObject()) throw stationsFailure(QStringLiteral("\"routes\" is not an object"));
+        try {
+            addRoutes(base.routes, routes.toObject());
+        } catch (const DataError& e) {
+            throw stationsFailure(e.detail());
+        }
+    }
+    return base;
+}
+
+void StationRepository::_mergeRail(Base& base, const QJsonObject& trains) {
+    std::shared_ptr<TrainTimetable> timetable;
+    try {
+        const QJsonValue lines = trains.value(QLatin1String("lines"));
+        if (!lines.isObject()) throw DataError(QStringLiteral("lines: not an object"));
+        checkStyles(lines.toObject());
+        Lines::registerStyles(lines.toObject());
+        timetable = std::make_shared<TrainTimetable>(TrainTimetable::parse(trains));
+    } catch (const std::exception& e) {
+        qCDebug(lcData).noquote() << "trains.json: no timetable:" << e.what();
+        return;
+    }
+    base.timetable = timetable;
+
+    // Routes, stations and names are merged on copies and taken over together, so that a bad
+    // entry never leaves a half-merged, unsorted station list.
+    try {
+        QHash<QString, LineRoute> routes = base.routes;
+        const QJsonValue railRoutes = trains.value(QLatin1String("routes"));
+        if (!absent(railRoutes)) {
+            if (!railRoutes.isObject()) throw DataError(QStringLiteral("routes: not an object"));
+            addRoutes(routes, railRoutes.toObject());
+        }
+
+        QList<Station> stations = base.stations;
+        QHash<int, qsizetype> position;
+        position.reserve(stations.size());
+        for (qsizetype i = 0; i < stations.size(); ++i) position.insert(stations[i].diva, i);
+        QHash<int, QString> names = timetable->stationNames();
+
+        const QJsonArray railStations = trains.value(QLatin1String("stations")).toArray();
+        for (qsizetype i = 0; i < railStations.size(); ++i) {
+            if (!railStations[i].isArray()) throw DataError(QStringLiteral("stations[%1]: not an array").arg(i));
+            Station rail;
+            try {
+                rail = Station::fromCompact(railStations[i].toArray());
+            } catch (const ApiException&) {
+                throw DataError(QStringLiteral("stations[%1]: wrong form").arg(i));
+            }
+            const auto at = position.constFind(rail.diva);
+            if (at == position.constEnd()) {
+                stations.append(rail);
+                continue;
+            }
+            Station merged = stations[*at];
+            for (const QString& line : rail.lines)
+                if (!merged.lines.contains(line)) merged.lines.append(line);
+            std::stable_sort(merged.lines.begin(), merged.lines.end(), &Lines::lessThan);
+            names.insert(merged.diva, merged.name);
+            stations[*at] = std::move(merged);
+        }
+        std::stable_sort(stations.begin(), stations.end(),
+                         [](const Station& a, const Station& b) { return a.name < b.name; });
+
+        base.routes = std::move(routes);
+        base.stations = std::move(stations);
+        timetable->setStationNames(std::move(names));
+    } catch (const std::exception& e) {
+        qCDebug(lcData).noquote() << "trains.json: rail stations and routes not merged:" << e.what();
+    }
+}
+
+std::shared_ptr<const StationRepository> StationRepository::_build(Base base, std::shared_ptr<TripIndex> tripIndex) {
+    return std::shared_ptr<const StationRepository>(new StationRepository(
+        std::move(base.stations), std::move(base.generated), std::move(base.routes), std::move(base.timetable),
+        std::move(tripIndex)));
+}
+
+std::shared_ptr<const StationRepository> StationRepository::assemble(const QJsonObject& stations,
+                                                                     const std::optional<QJsonObject>& trains,
+                                                                     std::shared_ptr<TripIndex> tripIndex) {
+    Base base = _readStations(stations);
+    if (trains) _mergeRail(base, *trains);
+    return _build(std::move(base), std::move(tripIndex));
+}
+
+QCoro::Task<std::shared_ptr<const StationRepository>> StationRepository::load(QString folder) {
+    const QString dir = folder.isEmpty() ? QString::fromLatin1(kResourceFolder) : folder;
+    QFuture<Decoded> trains = QtConcurrent::run(readJson, dir + QStringLiteral("/trains.json"));
+    QFuture<ParsedIndex> trips = QtConcurrent::run(readIndex, dir + QStringLiteral("/trips.json"));
+    QFuture<Decoded> stations = QtConcurrent::run(readJson, dir + QStringLiteral("/stations.json"));
+
+    const Decoded stationFile = co_await stations;
+    if (!stationFile.json) throw stationsFailure(stationFile.error);
+    Base base = _readStations(*stationFile.json);
+
+    const Decoded trainFile = co_await trains;
+    if (trainFile.json)
+        _mergeRail(base, *trainFile.json);
+    else
+        qCDebug(lcData).noquote() << "trains.json: no timetable:" << trainFile.error;
+
+    const ParsedIndex index = co_await trips;
+    if (!index.index) qCDebug(lcData).noquote() << "trips.json: no run index:" << index.error;
+    const std::shared_ptr<const StationRepository> repository = _build(std::move(base), index.index);
+    co_return repository;
+}
+
+StationRepository::StationRepository(QList<Station> stations, QString generated, QHash<QString, LineRoute> routes,
+                                     std::shared_ptr<TrainTimetable> timetable, std::shared_ptr<TripIndex> tripIndex)
+    : m_stations(std::move(stations)),
+      m_generated(std::move(generated)),
+      m_timetable(std::move(timetable)),
+      m_tripIndex(std::move(tripIndex)),
+      m_routes(std::move(routes)) {
+    m_stationsById.reserve(m_stations.size());
+    m_searchNames.reserve(m_stations.size());
+    m_noMetro.reserve(m_stations.size());
+    m_lineScore.reserve(m_stations.size());
+    for (const Station& s : std::as_const(m_stations)) {
+        m_stationsById.insert(s.diva, s);
+        m_searchNames.append(normalizeSearch(s.name));
+        m_noMetro.append(std::none_of(s.lines.begin(), s.lines.end(),
+                                      [](const QString& l) { return Lines::guessKind(l) == LineKind::metro; }));
+        m_lineScore.append(int(std::min<qsizetype>(s.lines.size(), 3)));
+    }
+    m_lineNames = m_routes.keys();
+    std::stable_sort(m_lineNames.begin(), m_lineNames.end(), &Lines::lessThan);
+}
+
+const Station* StationRepository::byDiva(int diva) const {
+    const auto it = m_stationsById.constFind(diva);
+    return it == m_stationsById.constEnd() ? nullptr : &*it;
+}
+
+const LineRoute* StationRepository::route(const QString& line) const {
+    const auto it = m_routes.constFind(line);
+    return it == m_routes.constEnd() ? nullptr : &*it;
+}
+
+QList<NearbyStation> StationRepository::nearby(int limit, double lat, double lon, double maxDistance) const {
+    const size_t n = size_t(m_stations.size());
+    std::vector<std::pair<double, qsizetype>> byDistance(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Station& s = m_stations[qsizetype(i)];
+        byDistance[i] = {haversine(s.lat, s.lon, lat, lon), qsizetype(i)};
+    }
+    // Only the head of the order is ever looked at.
+    const size_t head = std::min(n, size_t(std::max(limit, 5)));
+    const auto closer = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::partial_sort(byDistance.begin(), byDistance.begin() + qsizetype(head), byDistance.end(), closer);
+
+    QList<NearbyStation> result;
+    for (size_t i = 0; i < head && result.size() < limit && byDistance[i].first <= maxDistance; ++i)
+        result.append(NearbyStation{m_stations[byDistance[i].second], byDistance[i].first});
+    if (result.size() >= 3) return result;
+    result.clear();
+    const size_t fallback = std::min(head, size_t(std::clamp(limit, 1, 5)));
+    for (size_t i = 0; i < fallback; ++i) result.append(NearbyStation{m_stations[byDistance[i].second], byDistance[i].first});
+    return result;
+}
+
+QList<Station> StationRepository::search(const QString& query, int limit) const {
+    const QString q = normalizeSearch(query);
+    if (q.isEmpty() || limit <= 0) return {};
+    const QStringList tokens = q.split(u' ', Qt::SkipEmptyParts);
+    const QString firstWord = u' ' + tokens.first();
+
+    std::vector<std::pair<int, qsizetype>> scored;
+    for (qsizetype i = 0; i < m_searchNames.size(); ++i) {
+        const QString& name = m_searchNames[i];
+        if (!std::all_of(tokens.begin(), tokens.end(), [&name](const QString& t) { return name.contains(t); }))
+            continue;
+        const int rank = name == q                                                      ? 0
+                         : name.startsWith(q)                                           ? 1
+                         : name.startsWith(tokens.first()) || name.contains(firstWord) ? 2
+                                                                                        : 3;
+        scored.emplace_back(10 * rank + (m_noMetro[i] ? 3 : 0) - m_lineScore[i], i);
+    }
+    std::stable_sort(scored.begin(), scored.end(), [this](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        return m_stations[a.second].name < m_stations[b.second].name;
+    });
+    QList<Station> result;
+    for (size_t i = 0; i < scored.size() && result.size() < limit; ++i) result.append(m_stations[scored[i].second]);
+    return result;
+}
+
+QStringList StationRepository::searchLines(const QString& query) const {
+    QString q = query.trimmed().toUpper();
+    q.removeIf([](QChar c) { return c.isSpace(); });
+    if (q.isEmpty() || q.size() > 4) return {};
+    constexpr qsizetype kMax = 12;
+    QStringList exact;
+    QStringList prefix;
+    for (const QString& line : m_lineNames) {
+        const QString upper = line.toUpper();
+        if (upper == q)
+            exact.append(line);
+        else if (upper.startsWith(q))
+            prefix.append(line);
+    }
+    exact += prefix;
+    if (exact.size() > kMax) exact.resize(kMax);
+    return exact;
+}
+
+QString StationRepository::terminals(const QString& line) const {
+    const LineRoute* r = route(line);
+    if (!r || r->directions.isEmpty()) return {};
+    const LineDirection& first = r->directions.first();
+    QString from;
+    QString to = first.name;
+    if (!first.stops.isEmpty()) {
+        if (const Station* s = byDiva(first.stops.first())) from = s->name;
+        if (const Station* s = byDiva(first.stops.last())) to = s->name;
+    }
+    return from.isEmpty() ? to : from + QStringLiteral(" ⇄ ") + to;
+}
