@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include "api/api_exception.h"
+#include "data/station_repository.h"
 #include "l10n/l10n.h"
 #include "models/station.h"
 #include "services/preference_store.h"
@@ -400,4 +401,12 @@ QStringList FavoritesStore::myLines(const std::function<std::optional<QStringLis
     for (int diva : m_favorites)
         if (const auto lines = linesOf(diva)) add(*lines);
     return out;
+}
+
+QStringList FavoritesStore::myLines(const StationRepository& repository) const {
+    return myLines([&repository](int diva) -> std::optional<QStringList> {
+        const Station* station = repository.byDiva(diva);
+        if (!station) return std::nullopt;
+        return station->lines;
+    });
 }

@@ -15,6 +15,7 @@
 
 class PreferenceStore;
 struct Station;
+class StationRepository;
 
 // A station on a home-screen widget, optionally limited to some of its lines.
 class KOLVANE_APP_EXPORT WidgetPin {
@@ -137,6 +138,7 @@ public:
     // lines of the station when a pin names none), the lines of the favourite stations.
     // `linesOf` gives a station's lines, or nothing for an unknown station.
     QStringList myLines(const std::function<std::optional<QStringList>(int diva)>& linesOf) const;
+    QStringList myLines(const StationRepository& repository) const;
 
     // The subtitle a home or work place gets from the chosen place.
     static QString placeLabel(const Place& place);
