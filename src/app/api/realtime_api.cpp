@@ -1,0 +1,397 @@
+#include "api/realtime_api.h"
+
+#include <QLoggingCategory>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+
+#include <QCoroSignal>
+
+#include "utils/hosts.h"
+#include "utils/time_source.h"
+
+Q_LOGGING_CATEGORY(lcRealtime, "kolvane.realtime")
+
+// Up to 60 station ids waiting for one monitor answer, shared by every caller that asked for
+// one of them. Completes once.
+class MonitorRequest : public QObject {
+    Q_OBJECT
+public:
+    QList<int> ids;
+    bool urgent = false;
+    qint64 created = 0;
+
+    bool finished = false;
+    StationBoards boards;
+    std::exception_ptr error;
+
+    void finish() {
+        finished = true;
+        emit done();
+    }
+
+signals:
+    void done();
+};
+
+namespace {
+
+constexpr auto kMonitorPath = "/ogd_realtime/monitor";
+constexpr auto kTrafficInfoPath = "/ogd_realtime/trafficInfoList";
+constexpr auto kNewsPath = "/ogd_realtime/newsList";
+constexpr std::chrono::seconds kNoticeCache{60};
+constexpr std::chrono::seconds kNewsCache{300};
+constexpr qint64 kAfterBlockMs = 100;
+
+qint64 nowMs() { return timeSource().nowMs(); }
+
+QByteArray queryPair(const QByteArray& key, const QByteArray& value) {
+    return QUrl::toPercentEncoding(QString::fromUtf8(key)) + '=' + QUrl::toPercentEncoding(QString::fromUtf8(value));
+}
+
+QCoro::Task<StationBoards> awaitRequest(std::shared_ptr<MonitorRequest> request) {
+    if (!request->finished) co_await qCoro(request.get(), &MonitorRequest::done);
+    if (request->error) std::rethrow_exception(request->error);
+    const StationBoards boards = request->boards;
+    co_return boards;
+}
+
+}  // namespace
+
+RealtimeApi::RealtimeApi(JsonClient* client, const QString& baseUrl, QObject* parent)
+    : QObject(parent),
+      m_client(client),
+      m_base(baseUrl.isEmpty() ? Hosts::realtimeBase() : baseUrl),
+      _monitorUri(_address(QString::fromLatin1(kMonitorPath))),
+      m_timer(timeSource().createTimer(this)) {
+    m_timer->setSingleShot(true);
+    QObject::connect(m_timer, &Timer::timeout, this, [this] { _dispatch(); });
+}
+
+RealtimeApi::~RealtimeApi() {
+    // Callers still waiting get a failure instead of waiting forever.
+    QSet<MonitorRequest*> seen;
+    const auto fail = [&seen](const RequestPtr& request) {
+        if (request->finished || seen.contains(request.get())) return;
+        seen.insert(request.get());
+        request->error = std::make_exception_ptr(ApiException(ApiMessages::noConnection()));
+        request->finish();
+    };
+    for (const RequestPtr& r : std::exchange(m_queue, {})) fail(r);
+    for (const RequestPtr& r : std::exchange(m_inFlight, {})) fail(r);
+}
+
+QUrl RealtimeApi::_address(const QString& path) const {
+    QString base = m_base;
+    while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+    return QUrl(base + path);
+}
+
+QUrl RealtimeApi::_monitorAddress(const QList<int>& ids) const {
+    QByteArrayList pairs;
+    pairs.reserve(ids.size() + 3);
+    for (int id : ids) pairs.append(queryPair("diva", QByteArray::number(id)));
+    for (const char* info : {"stoerungkurz", "stoerunglang", "aufzugsinfo"})
+        pairs.append(queryPair("activateTrafficInfo", info));
+    QUrl url = _monitorUri;
+    url.setQuery(QString::fromLatin1(pairs.join('&')), QUrl::StrictMode);
+    return url;
+}
+
+std::optional<RealtimeApi::Duration> RealtimeApi::pausedFor() {
+    if (!m_client) return std::nullopt;
+    return m_client->blockedFor(_monitorUri);
+}
+
+bool RealtimeApi::_usable(int id, qint64 now) const {
+    const StationMonitorPtr board = m_boards.value(id);
+    if (!board) return false;
+    // An age below zero (the clock was set back) still counts as usable.
+    return now - board->fetchedAt.toMSecsSinceEpoch() <= kUsableAge.count();
+}
+
+// ---------------------------------------------------------------------------------------
+
+QCoro::Task<StationBoards> RealtimeApi::monitors(QList<int> ids, bool force, bool urgent) {
+    StationBoards result;
+    if (ids.isEmpty()) co_return result;
+
+    const qint64 now = nowMs();
+    QList<int> distinct;
+    QSet<int> seen;
+    QList<RequestPtr> awaited;
+    QList<RequestPtr> joined;
+    QList<int> missing;
+    bool anyUnusable = false;
+    for (int id : std::as_const(ids)) {
+        if (seen.contains(id)) continue;
+        seen.insert(id);
+        distinct.append(id);
+        if (!_usable(id, now)) anyUnusable = true;
+        if (!force) {
+            if (const StationMonitorPtr board = m_boards.value(id)) {
+                const qint64 age = now - board->fetchedAt.toMSecsSinceEpoch();
+                if (age >= 0 && age < kReuseAge.count()) {
+                    result.insert(id, board);
+                    continue;
+                }
+            }
+        }
+        if (const RequestPtr request = m_pending.value(id)) {
+            if (!awaited.contains(request)) {
+                awaited.append(request);
+                joined.append(request);
+            }
+            continue;
+        }
+        missing.append(id);
+    }
+
+    const bool urgentNow = urgent || force || anyUnusable;
+    bool changed = false;
+    if (urgentNow) {
+        for (const RequestPtr& request : std::as_const(joined)) {
+            if (request->urgent || request->finished) continue;
+            request->urgent = true;
+            changed = true;
+        }
+    }
+    for (qsizetype at = 0; at < missing.size(); at += kMaxStationsPerRequest) {
+        auto request = std::make_shared<MonitorRequest>();
+        request->ids = missing.mid(at, kMaxStationsPerRequest);
+        request->urgent = urgentNow;
+        request->created = now;
+        m_queue.append(request);
+        for (int id : std::as_const(request->ids)) m_pending.insert(id, request);
+        awaited.append(request);
+        changed = true;
+    }
+    if (changed) _dispatchSoonOnce();
+
+    QPointer<RealtimeApi> self(this);
+    std::exception_ptr failure;
+    for (const RequestPtr& request : std::as_const(awaited)) {
+        try {
+            const StationBoards loaded = co_await awaitRequest(request);
+            for (int id : std::as_const(distinct)) {
+                if (const auto it = loaded.constFind(id); it != loaded.constEnd()) result.insert(id, *it);
+            }
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+
+    if (failure) {
+        if (self) {
+            for (int id : std::as_const(distinct)) {
+                if (!result.contains(id) && _usable(id, now)) result.insert(id, m_boards.value(id));
+            }
+        }
+        if (result.isEmpty()) std::rethrow_exception(failure);
+    }
+    const StationBoards out = result;
+    co_return out;
+}
+
+void RealtimeApi::_dispatchSoonOnce() {
+    if (m_dispatchQueued) return;
+    m_dispatchQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_dispatchQueued = false;
+            _dispatch();
+        },
+        Qt::QueuedConnection);
+}
+
+void RealtimeApi::_dispatch() {
+    m_timer->stop();
+    _noteThrottle();
+    if (m_loading || m_queue.isEmpty() || !m_client) return;
+
+    const qint64 now = nowMs();
+    if (const std::optional<Duration> blocked = m_client->blockedFor(_monitorUri)) {
+        // Requests whose every board can stand in fail now, so their callers get those boards.
+        const QList<RequestPtr> queued = m_queue;
+        for (const RequestPtr& request : queued) {
+            const bool allUsable = std::all_of(request->ids.cbegin(), request->ids.cend(),
+                                               [&](int id) { return _usable(id, now); });
+            if (!allUsable) continue;
+            m_queue.removeOne(request);
+            _complete(request, nullptr, std::make_exception_ptr(RateLimitException(ApiMessages::tooManyRequests())));
+        }
+        if (!m_queue.isEmpty()) m_timer->start(blocked->count() + kAfterBlockMs);
+        return;
+    }
+
+    qint64 earliest = m_queue.constFirst()->created;
+    bool anyUrgent = false;
+    for (const RequestPtr& request : std::as_const(m_queue)) {
+        earliest = std::min(earliest, request->created);
+        anyUrgent = anyUrgent || request->urgent;
+    }
+    const qint64 due = earliest + m_intervalMs;
+    const bool ready = anyUrgent || now >= due;
+    // Requests that are not urgent leave one token for those that are.
+    qint64 wait = _untilToken(ready ? 1.0 : 2.0);
+    if (wait > 0) {
+        if (!ready) wait = std::min(wait, std::max(_untilToken(1.0), due - now));
+        m_timer->start(wait);
+        return;
+    }
+    m_tokens -= 1.0;
+
+    QList<RequestPtr> candidates;
+    for (const RequestPtr& request : std::as_const(m_queue))
+        if (request->urgent) candidates.append(request);
+    for (const RequestPtr& request : std::as_const(m_queue))
+        if (!request->urgent) candidates.append(request);
+
+    QList<RequestPtr> batch;
+    QList<int> batchIds;
+    QSet<int> taken;
+    for (const RequestPtr& request : std::as_const(candidates)) {
+        QSet<int> merged = taken;
+        for (int id : std::as_const(request->ids)) merged.insert(id);
+        if (!batch.isEmpty() && merged.size() > kMaxStationsPerRequest) continue;
+        batch.append(request);
+        for (int id : std::as_const(request->ids))
+            if (!taken.contains(id)) batchIds.append(id);
+        taken = std::move(merged);
+    }
+    for (const RequestPtr& request : std::as_const(batch)) m_queue.removeOne(request);
+
+    m_loading = true;
+    m_inFlight = batch;
+    (void)_send(batch, batchIds);
+}
+
+QCoro::Task<> RealtimeApi::_send(QList<RequestPtr> batch, QList<int> ids) {
+    QPointer<RealtimeApi> self(this);
+    StationBoards loaded;
+    std::exception_ptr failure;
+    try {
+        loaded = co_await _load(ids);
+    } catch (const ApiException&) {
+        failure = std::current_exception();
+    } catch (const std::exception& e) {
+        qCDebug(lcRealtime) << "monitor request failed:" << e.what();
+        failure = std::make_exception_ptr(ApiException(ApiMessages::unexpectedResponse()));
+    } catch (...) {
+        failure = std::make_exception_ptr(ApiException(ApiMessages::unexpectedResponse()));
+    }
+    if (!self) co_return;  // the destructor failed the batch
+
+    if (!failure) _calmer();
+    for (const RequestPtr& request : std::as_const(batch)) _complete(request, failure ? nullptr : &loaded, failure);
+    m_inFlight.clear();
+    m_loading = false;
+    _dispatch();
+}
+
+void RealtimeApi::_complete(const RequestPtr& request, const StationBoards* boards, std::exception_ptr failure) {
+    if (request->finished) return;
+    for (int id : std::as_const(request->ids)) {
+        if (m_pending.value(id) == request) m_pending.remove(id);
+    }
+    if (boards) request->boards = *boards;
+    request->error = failure;
+    request->finish();
+}
+
+QCoro::Task<StationBoards> RealtimeApi::_load(QList<int> ids) {
+    QPointer<RealtimeApi> self(this);
+    if (!m_client) throw ApiException(ApiMessages::noConnection());
+    const QJsonObject answer = co_await m_client->get(_monitorAddress(ids), false, std::nullopt, JsonClient::kDefaultTimeout);
+    if (!self) throw ApiException(ApiMessages::noConnection());
+
+    const QList<std::pair<int, StationMonitorPtr>> boards = RealtimeParse::monitors(answer, ids, timeSource().now());
+    _store(boards);
+    StationBoards map;
+    map.reserve(boards.size());
+    for (const auto& [id, board] : boards) map.insert(id, board);
+    co_return map;
+}
+
+void RealtimeApi::_store(const QList<std::pair<int, StationMonitorPtr>>& boards) {
+    for (const auto& [id, board] : boards) {
+        if (!m_boards.contains(id)) m_boardOrder.append(id);
+        m_boards.insert(id, board);
+    }
+    while (m_boardOrder.size() > kBoardCapacity) m_boards.remove(m_boardOrder.takeFirst());
+}
+
+// ---------------------------------------------------------------------------------------
+// Token bucket and pace
+
+void RealtimeApi::_refillTokens() {
+    const qint64 now = nowMs();
+    if (m_refilledAt) {
+        const qint64 elapsed = std::max<qint64>(0, now - *m_refilledAt);
+        m_tokens = std::min(kBurst, m_tokens + double(elapsed) / double(m_intervalMs));
+    }
+    m_refilledAt = now;
+}
+
+qint64 RealtimeApi::_untilToken(double n) {
+    _refillTokens();
+    if (m_tokens >= n) return 0;
+    return qint64(std::ceil((n - m_tokens) * double(m_intervalMs)));
+}
+
+void RealtimeApi::_noteThrottle() {
+    if (!m_client) return;
+    const int count = m_client->throttleCount(_monitorUri);
+    if (count == m_seenThrottles) return;
+    m_seenThrottles = count;
+    _refillTokens();
+    m_tokens = 0.0;
+    m_intervalMs = std::min<qint64>(m_intervalMs + 3000, kMaxInterval.count());
+    m_calmStreak = 0;
+}
+
+void RealtimeApi::_calmer() {
+    if (m_intervalMs <= kMinInterval.count()) return;
+    if (++m_calmStreak < 10) return;
+    m_calmStreak = 0;
+    _refillTokens();
+    m_intervalMs = std::max<qint64>(m_intervalMs - 1000, kMinInterval.count());
+}
+
+// ---------------------------------------------------------------------------------------
+// Notice lists
+
+QCoro::Task<QJsonObject> RealtimeApi::_counted(QUrl address, Duration cacheFor) {
+    if (!m_client) throw ApiException(ApiMessages::noConnection());
+    if (!pausedFor() && !m_client->isCached(address, cacheFor)) {
+        _refillTokens();
+        m_tokens = std::max(-1.0, m_tokens - 1.0);
+    }
+    QPointer<RealtimeApi> self(this);
+    QJsonObject json;
+    std::exception_ptr failure;
+    try {
+        json = co_await m_client->get(address, true, cacheFor, JsonClient::kDefaultTimeout);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) _noteThrottle();
+    if (failure) std::rethrow_exception(failure);
+    const QJsonObject out = json;
+    co_return out;
+}
+
+QCoro::Task<QList<Disruption>> RealtimeApi::trafficInfos() {
+    const QJsonObject answer = co_await _counted(_address(QString::fromLatin1(kTrafficInfoPath)), kNoticeCache);
+    const QList<Disruption> out = RealtimeParse::trafficInfos(answer);
+    co_return out;
+}
+
+QCoro::Task<QList<Disruption>> RealtimeApi::news() {
+    const QJsonObject answer = co_await _counted(_address(QString::fromLatin1(kNewsPath)), kNewsCache);
+    const QList<Disruption> out = RealtimeParse::news(answer);
+    co_return out;
+}
+
+#include "realtime_api.moc"

@@ -1,0 +1,287 @@
+// Readers of the realtime interface's boards and notices, on recorded and hand-made answers.
+#include <QJsonDocument>
+#include <QtTest>
+
+#include "api/api_exception.h"
+#include "api/realtime_parse.h"
+#include "fixtures.h"
+#include "l10n/l10n.h"
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 12, 15), QTime(8, 0));
+
+QDateTime at(int h, int m, int s = 0) { return QDateTime(QDate(2026, 12, 15), QTime(h, m, s)); }
+
+QJsonObject objectOf(const QByteArray& bytes) { return QJsonDocument::fromJson(bytes).object(); }
+
+StationBoards boardsOf(const QJsonObject& answer, const QList<int>& ids, const QDateTime& now = kNow) {
+    StationBoards out;
+    for (const auto& [id, board] : RealtimeParse::monitors(answer, ids, now)) out.insert(id, board);
+    return out;
+}
+
+StationBoards fixture(const QString& name, const QList<int>& ids) {
+    return boardsOf(objectOf(Fixtures::read(QStringLiteral("realtime/") + name)), ids);
+}
+
+QStringList titles(const QList<Disruption>& list) {
+    QStringList out;
+    for (const Disruption& d : list) out << d.name;
+    return out;
+}
+
+QList<QDateTime> shownTimes(const LineDeparturesPtr& line) {
+    QList<QDateTime> out;
+    for (const Departure& d : line->departures) out << d.shown();
+    return out;
+}
+
+}  // namespace
+
+class TestRealtimeParse : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { useLanguage(QStringLiteral("de")); }
+
+    void recordedAnswers_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("station");
+        QTest::addColumn<QStringList>("lines");  // name|direction|towards, board order
+        QTest::addColumn<QList<int>>("counts");
+        QTest::addColumn<LineKind>("kind");
+        QTest::addColumn<int>("firstDirection");
+        QTest::newRow("651") << "monitor-stop-651-data.json" << 60201013
+                             << QStringList{"12A|R|Schmelz, Gablenzgasse"} << QList<int>{7} << LineKind::bus << 1;
+        QTest::newRow("3435: two monitors, two lines")
+            << "monitor-stop-3435-data.json" << 60201910 << QStringList{"11|H|Kaiserebersdorf", "6|H|Geiereckstraße"}
+            << QList<int>{10, 16} << LineKind::tram << 0;
+        QTest::newRow("784") << "monitor-stop-784-data.json" << 60201312
+                             << QStringList{"15A|H|Enkplatz U Grillgasse", "65A|R|Reumannplatz U"} << QList<int>{4, 4}
+                             << LineKind::bus << 0;
+        QTest::newRow("4939: capitals cleaned") << "monitor-stop-4939-data.json" << 60200425
+                                                << QStringList{"U3|R|Ottakring"} << QList<int>{23} << LineKind::metro << 1;
+    }
+    void recordedAnswers() {
+        QFETCH(QString, file);
+        QFETCH(int, station);
+        QFETCH(QStringList, lines);
+        QFETCH(QList<int>, counts);
+        QFETCH(LineKind, kind);
+        QFETCH(int, firstDirection);
+        KOLVANE_SHARED_FIXTURE(bytes, QStringLiteral("realtime/") + file);
+        const QDateTime fetched(QDate(2021, 9, 21), QTime(19, 0, 31));
+
+        const auto boards = boardsOf(objectOf(bytes), {station}, fetched);
+        const StationMonitorPtr board = boards.value(station);
+        QVERIFY(board);
+        QCOMPARE(board->fetchedAt, fetched);
+        QStringList seen;
+        QList<int> seenCounts;
+        for (const LineDeparturesPtr& l : board->lines) {
+            seen << l->line + '|' + l->direction + '|' + l->towards;
+            seenCounts << int(l->departures.size());
+            const QList<QDateTime> times = shownTimes(l);
+            QVERIFY2(std::is_sorted(times.begin(), times.end()), qPrintable(l->line));
+        }
+        QCOMPARE(seen, lines);
+        QCOMPARE(seenCounts, counts);
+
+        const LineDeparturesPtr first = board->lines.constFirst();
+        QCOMPARE(first->kind, kind);
+        const Departure& d = first->departures.constFirst();
+        QCOMPARE(d.line, first->line);
+        QCOMPARE(d.towards, first->towards);
+        QCOMPARE(d.direction, std::optional<int>(firstDirection));
+        QVERIFY(d.planned.isValid() && d.plannedKnown);
+        QVERIFY(d.real.isValid() && d.realtime);
+        QCOMPARE(d.fetchedAt, fetched);
+        QCOMPARE(d.planned.timeSpec(), Qt::LocalTime);
+        if (file == QLatin1String("monitor-stop-651-data.json")) {
+            QCOMPARE(d.planned, QDateTime(QDate(2021, 9, 21), QTime(19, 3)));
+            QCOMPARE(d.real, QDateTime(QDate(2021, 9, 21), QTime(19, 3, 58)));
+            QCOMPARE(d.platform, QStringLiteral("2"));
+            QVERIFY(d.barrierFree);
+        }
+    }
+
+    void linesMergeByNameDirectionAndTowards() {
+        const auto boards = fixture("merge.json", {60200001, 60200002, 60200003});
+        QCOMPARE(boards.size(), 3);
+
+        const StationMonitorPtr board = boards.value(60200001);
+        QCOMPARE(board->lines.size(), 2);
+        const LineDeparturesPtr leopoldau = board->lines.at(0);
+        // The second platform's object joins the first one's line and keeps its values.
+        QCOMPARE(leopoldau->towards, QStringLiteral("Leopoldau"));
+        QCOMPARE(leopoldau->platform, QStringLiteral("1"));
+        QCOMPARE(leopoldau->kind, LineKind::metro);
+        QVERIFY(leopoldau->barrierFree);
+        QCOMPARE(shownTimes(leopoldau), (QList<QDateTime>{at(8, 4, 30), at(8, 7), at(8, 10)}));
+        const Departure& joined = leopoldau->departures.at(1);
+        QCOMPARE(joined.kind, LineKind::metro);
+        QCOMPARE(joined.platform, QStringLiteral("3"));  // listed under the other platform
+        QVERIFY(!joined.barrierFree);
+        QCOMPARE(board->lines.at(1)->towards, QStringLiteral("Oberlaa"));
+        QCOMPARE(board->lines.at(1)->direction, QStringLiteral("R"));
+
+        // The same line at another station stays that station's.
+        QCOMPARE(boards.value(60200002)->lines.size(), 1);
+        QCOMPARE(boards.value(60200002)->lines.at(0)->departures.size(), 1);
+
+        // Asked for but absent from the answer: an empty board of this fetch.
+        const StationMonitorPtr missing = boards.value(60200003);
+        QVERIFY(missing);
+        QVERIFY(missing->lines.isEmpty() && missing->disruptions.isEmpty());
+        QCOMPARE(missing->fetchedAt, kNow);
+    }
+
+    void vehicleFieldsOverLineFields() {
+        const StationMonitorPtr board = fixture("vehicle.json", {60200005}).value(60200005);
+        const QList<Departure> deps = board->lines.at(0)->departures;
+        QCOMPARE(deps.size(), 3);
+
+        const Departure& own = deps.at(0);  // 08:06 real, listed second
+        QCOMPARE(own.real, at(8, 6));
+        QCOMPARE(own.towards, QStringLiteral("Westbahnhof"));
+        QCOMPARE(own.platform, QStringLiteral("4"));
+        QVERIFY(own.barrierFree && own.realtime && own.atStop);
+        QCOMPARE(own.direction, std::optional<int>(1));
+
+        const Departure& inherited = deps.at(1);
+        QCOMPARE(inherited.towards, QStringLiteral("Hütteldorf"));
+        QCOMPARE(inherited.platform, QStringLiteral("3"));
+        QVERIFY(!inherited.barrierFree && !inherited.realtime && !inherited.atStop);
+        QCOMPARE(inherited.direction, std::optional<int>(0));
+
+        // Realtime support without a live time is not live; "true" as text is not true.
+        const Departure& scheduled = deps.at(2);
+        QVERIFY(!scheduled.realtime && !scheduled.barrierFree);
+        QCOMPARE(scheduled.towards, QStringLiteral("Hütteldorf"));
+    }
+
+    void countdownOnlyAndPartialTimes() {
+        const QList<Departure> deps = fixture("countdown.json", {60200006}).value(60200006)->lines.at(0)->departures;
+        struct Row {
+            QDateTime planned;
+            QDateTime real;
+            bool realtime;
+            bool plannedKnown;
+        };
+        const QList<Row> expected = {
+            {kNow.addSecs(180), {}, false, false},  // countdown 3
+            {kNow.addSecs(300), {}, false, false},  // unreadable planned time: countdown 5
+            {at(8, 20), at(8, 20), true, false},    // only the live time
+            {at(8, 30), {}, false, true},           // unreadable live time, countdown unused
+        };
+        QCOMPARE(deps.size(), expected.size());  // a countdown as text and an empty entry are skipped
+        for (qsizetype i = 0; i < deps.size(); ++i) {
+            const QByteArray row = QByteArray::number(i);
+            QVERIFY2(deps.at(i).planned == expected.at(i).planned, row);
+            QVERIFY2(deps.at(i).real == expected.at(i).real, row);
+            QVERIFY2(deps.at(i).realtime == expected.at(i).realtime, row);
+            QVERIFY2(deps.at(i).plannedKnown == expected.at(i).plannedKnown, row);
+            QVERIFY2(deps.at(i).fetchedAt == kNow, row);
+        }
+    }
+
+    void directionFromRichtungsId() {
+        const QList<Departure> deps = fixture("direction.json", {60200007}).value(60200007)->lines.at(0)->departures;
+        const QList<std::optional<int>> expected = {1, 1, 0, std::nullopt, std::nullopt,
+                                                    std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+        QCOMPARE(deps.size(), expected.size());
+        for (qsizetype i = 0; i < deps.size(); ++i) QVERIFY2(deps.at(i).direction == expected.at(i), QByteArray::number(i));
+    }
+
+    void disruptionsByStopOrByMajorLine() {
+        const auto boards = fixture("disruptions.json", {60200010, 60200020});
+        QCOMPARE(titles(boards.value(60200010)->disruptions), (QStringList{"a", "e"}));
+        QCOMPARE(titles(boards.value(60200020)->disruptions), (QStringList{"c", "d", "e"}));
+    }
+
+    void singleObjectsCountAsLists() {
+        const StationMonitorPtr board = fixture("singles.json", {60200030}).value(60200030);
+        QCOMPARE(board->lines.size(), 1);
+        QCOMPARE(board->lines.at(0)->line, QStringLiteral("5A"));
+        QCOMPARE(shownTimes(board->lines.at(0)), QList<QDateTime>{at(8, 9)});
+        QCOMPARE(titles(board->disruptions), QStringList{"s"});
+    }
+
+    void wrongTypesFailTheAnswer() {
+        const struct {
+            const char* name;
+            const char* json;
+        } rows[] = {
+            {"data", R"({"data": []})"},
+            {"properties", R"({"data": {"monitors": [{"locationStop": {"properties": "60200001"}}]}})"},
+            {"departureTime",
+             R"({"data": {"monitors": [{"locationStop": {"properties": {"name": 1}}, "lines": [{"departures": [{"departureTime": 3}]}]}]}})"},
+            {"vehicle",
+             R"({"data": {"monitors": [{"locationStop": {"properties": {"name": 1}}, "lines": [{"departures": [{"vehicle": true}]}]}]}})"},
+            {"type", R"({"data": {"monitors": [{"locationStop": {"properties": {"name": 1}}, "lines": [{"type": 4}]}]}})"},
+            {"traffic info", R"({"data": {"trafficInfos": [{"title": ["x"]}]}})"},
+        };
+        for (const auto& r : rows) {
+            QString message;
+            try {
+                RealtimeParse::monitors(objectOf(r.json), {1}, kNow);
+            } catch (const ApiException& e) {
+                message = e.message();
+            }
+            QVERIFY2(message == QStringLiteral("Unerwartete Antwort vom Server."), r.name);
+        }
+
+        // Absorbed: no "data", a monitor without an id, non-object list entries.
+        const auto boards = boardsOf(objectOf(R"({"data": {"monitors": [{"lines": [{"name": "1"}]}, 7,
+            {"locationStop": {"properties": {"name": "2"}}, "lines": ["x", {"name": "N6", "departures": [1]}]}]}})"),
+                                     {1, 2});
+        QVERIFY(boards.value(1)->lines.isEmpty());
+        QCOMPARE(boards.value(2)->lines.size(), 1);
+        QVERIFY(boards.value(2)->lines.at(0)->departures.isEmpty());
+        QVERIFY(boardsOf(QJsonObject(), {1}).value(1)->lines.isEmpty());
+    }
+
+    void noticeLists() {
+        QCOMPARE(titles(RealtimeParse::trafficInfos(objectOf(Fixtures::read("realtime/traffic-info-list.json")))),
+                 (QStringList{"ma_1", "li_7", "mi_3"}));
+        const QList<Disruption> news = RealtimeParse::news(objectOf(Fixtures::read("realtime/news-list.json")));
+        QCOMPARE(titles(news), (QStringList{"n1", "n2"}));
+        QCOMPARE(news.at(0).kind, DisruptionKind::news);
+        QCOMPARE(news.at(1).kind, DisruptionKind::elevatorPlanned);
+        QVERIFY(RealtimeParse::news(QJsonObject()).isEmpty());
+        QCOMPARE(RealtimeParse::trafficInfos(objectOf(R"({"data": {"trafficInfos": {"name": "one"}}})")).size(), 1);
+
+        bool failed = false;
+        try {
+            RealtimeParse::news(objectOf(R"({"data": {"pois": [{"title": 5}]}})"));
+        } catch (const ApiException&) {
+            failed = true;
+        }
+        QVERIFY(failed);
+    }
+
+    void cleanTowards() {
+        const struct {
+            const char* in;
+            const char* out;
+        } rows[] = {
+            {"HÜTTELDORF", "Hütteldorf"},
+            {"SCHOTTENTOR-UNIVERSITÄT", "Schottentor-Universität"},
+            {"KARLSPLATZ U", "Karlsplatz U"},
+            {"FLORIDSDORF (S)", "Floridsdorf (S)"},
+            {"U6", "U6"},
+            {"Westbahnhof", "Westbahnhof"},
+            {"  SIEBENHIRTEN \t  U6 ", "Siebenhirten U6"},
+            {"HEILIGENSTADT/U4", "Heiligenstadt/U4"},
+            {"U BAHN-U", "U Bahn-U"},
+            {"ABC", "ABC"},
+            {"Rennweg u", "Rennweg u"},  // already mixed case: left alone
+            {"", ""},
+        };
+        for (const auto& r : rows)
+            QCOMPARE(RealtimeParse::_cleanTowards(QString::fromUtf8(r.in)), QString::fromUtf8(r.out));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRealtimeParse)
+#include "test_realtime_parse.moc"
