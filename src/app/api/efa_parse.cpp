@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -41,6 +42,34 @@ std::optional<int> wholeNumber(QStringView part) {
     bool ok = false;
     const int value = part.toInt(&ok);
     return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+// A decimal number ("16.37", "-1e3"), blanks around it allowed; none for anything else.
+// Locale-free and without allocation: paths carry thousands of these.
+std::optional<double> decimal(QStringView text) {
+    text = text.trimmed();
+    if (text.startsWith(u'+')) text = text.mid(1);
+    char buffer[64];
+    if (text.isEmpty() || text.size() >= qsizetype(sizeof buffer)) return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c > 0x7f) return std::nullopt;
+        buffer[i] = char(c);
+    }
+    double value = 0;
+    const char* end = buffer + text.size();
+    const auto [ptr, ec] = std::from_chars(buffer, end, value);
+    if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<LatLon> coordsText(QStringView view) {
+    const qsizetype comma = view.indexOf(QLatin1Char(','));
+    if (comma < 0 || view.indexOf(QLatin1Char(','), comma + 1) >= 0) return std::nullopt;
+    const auto x = decimal(view.left(comma));
+    const auto y = decimal(view.mid(comma + 1));
+    if (!x || !y || *y == 0) return std::nullopt;
+    return LatLon{*y, *x};
 }
 
 QDateTime local(int year, int month, int day, int hour, int minute) {
@@ -114,10 +143,9 @@ QList<LatLon> readPath(const QJsonValue& value) {
     QList<LatLon> path;
     if (!value.isString()) return path;
     const QString all = value.toString();
-    const QStringList pieces = all.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    path.reserve(pieces.size());
-    for (const QString& piece : pieces)
-        if (const auto point = coords(QJsonValue(piece))) path.append(*point);
+    path.reserve(all.count(QLatin1Char(' ')) + 1);
+    for (const QStringView piece : QStringView(all).tokenize(u' ', Qt::SkipEmptyParts))
+        if (const auto point = coordsText(piece)) path.append(*point);
     return path;
 }
 
@@ -181,12 +209,7 @@ QString hitKey(const QJsonObject& hit) {
     return text(object(hit, QLatin1String("ref")).value(QLatin1String("id")));
 }
 
-std::optional<double> number(const QJsonValue& value) {
-    bool ok = false;
-    const double d = text(value).toDouble(&ok);
-    if (!ok || !std::isfinite(d)) return std::nullopt;
-    return d;
-}
+std::optional<double> number(const QJsonValue& value) { return decimal(text(value)); }
 
 }  // namespace
 
@@ -232,16 +255,7 @@ std::optional<int> diva(const QJsonValue& value) {
 
 std::optional<LatLon> coords(const QJsonValue& value) {
     if (!value.isString()) return std::nullopt;
-    const QString all = value.toString();
-    const QStringView view(all);
-    const qsizetype comma = view.indexOf(QLatin1Char(','));
-    if (comma < 0 || view.indexOf(QLatin1Char(','), comma + 1) >= 0) return std::nullopt;
-    bool okX = false;
-    bool okY = false;
-    const double x = view.left(comma).toDouble(&okX);
-    const double y = view.mid(comma + 1).toDouble(&okY);
-    if (!okX || !okY || !std::isfinite(x) || !std::isfinite(y) || y == 0) return std::nullopt;
-    return LatLon{y, x};
+    return coordsText(value.toString());
 }
 
 QDateTime dotDate(const QJsonValue& date, const QJsonValue& time) {
