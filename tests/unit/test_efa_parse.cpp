@@ -1,0 +1,503 @@
+// Reading the journey planner's answers: trips, departure boards, runs, stop-finder hits
+// and typed addresses.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtTest>
+
+#include "api/api_exception.h"
+#include "api/efa_parse.h"
+#include "fixtures.h"
+#include "l10n/l10n.h"
+
+namespace {
+
+QDateTime at(int h, int m) { return QDateTime(QDate(2024, 3, 1), QTime(h, m)); }
+
+QJsonObject parse(const QByteArray& json) { return QJsonDocument::fromJson(json).object(); }
+QJsonObject fixture(const QString& name) { return parse(Fixtures::read(QStringLiteral("efa/") + name)); }
+
+// The failure text of `f`, or "ok" when it does not throw.
+template <typename F>
+QString failureOf(F&& f) {
+    try {
+        f();
+    } catch (const ApiException& e) {
+        return e.message();
+    }
+    return QStringLiteral("ok");
+}
+
+// A departure-board entry of `line` at 08:mm (none: no dateTime) towards `direction`.
+QJsonObject boardEntry(const QString& line, int minute, const QString& direction) {
+    QJsonObject entry{{"servingLine", QJsonObject{{"number", line}, {"motType", "5"}, {"direction", direction}}}};
+    if (minute >= 0)
+        entry.insert("dateTime", QJsonObject{{"year", "2024"}, {"month", "3"}, {"day", "1"}, {"hour", "8"},
+                                             {"minute", QString::number(minute)}});
+    return entry;
+}
+
+}  // namespace
+
+class TestEfaParse : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { useLanguage(QStringLiteral("de")); }
+    void cleanup() { useLanguage(QStringLiteral("de")); }
+
+    void sharedReadingRules();
+    void tripsFromFixture();
+    void tripLegDetails();
+    void sequenceStopDelays_data();
+    void sequenceStopDelays();
+    void unknownPlaces_data();
+    void unknownPlaces();
+    void malformedTripsFail();
+    void departuresSortedByExpectedTime();
+    void journeyChoosesTheFittingRun_data();
+    void journeyChoosesTheFittingRun();
+    void journeyRunStops();
+    void hitsBecomePlaces_data();
+    void hitsBecomePlaces();
+    void placesOrderAndDeduplicate();
+    void recognisesAddresses_data();
+    void recognisesAddresses();
+    void longTextIsNoAddress();
+};
+
+void TestEfaParse::sharedReadingRules() {
+    using namespace EfaParse;
+    // Texts and numbers alike.
+    QCOMPARE(text(QJsonValue(60201040)), QStringLiteral("60201040"));
+    QCOMPARE(text(QJsonValue(1.5)), QStringLiteral("1.5"));
+    QCOMPARE(text(QJsonValue()), QString());
+    QCOMPARE(integer(QJsonValue("12")), std::optional<int>(12));
+    QCOMPARE(integer(QJsonValue(12)), std::optional<int>(12));
+    QCOMPARE(integer(QJsonValue("12.5")), std::nullopt);
+    QCOMPARE(integer(QJsonValue()), std::nullopt);
+
+    QCOMPARE(stripCity(QStringLiteral(" Wien Mitte-Landstraße ")), QStringLiteral("Wien Mitte-Landstraße"));
+    QCOMPARE(stripCity(QStringLiteral("Wien Karlsplatz")), QStringLiteral("Karlsplatz"));
+    QCOMPARE(stripCity(QStringLiteral("Wien, Kagran")), QStringLiteral("Kagran"));
+    QCOMPARE(stripCity(QStringLiteral("Wiener Neustadt")), QStringLiteral("Wiener Neustadt"));
+
+    QCOMPARE(diva(QJsonValue("60201040")), std::optional<int>(60201040));
+    QCOMPARE(diva(QJsonValue(60000001)), std::optional<int>(60000001));
+    for (const QJsonValue& v : {QJsonValue(1234), QJsonValue(60000000), QJsonValue("70000000"), QJsonValue("x")})
+        QVERIFY2(!diva(v), qPrintable(text(v)));
+
+    QCOMPARE(coords(QJsonValue("16.37,48.2")), std::optional<LatLon>(LatLon{48.2, 16.37}));
+    for (const char* bad : {"16.37", "16.37,48.2,1", "a,48.2", "16.37,0", ""})
+        QVERIFY2(!coords(QJsonValue(bad)), bad);
+    QVERIFY(!coords(QJsonValue(16.37)));
+
+    QCOMPARE(compactDate(QJsonValue("20240301 08:05")), at(8, 5));
+    QVERIFY(!compactDate(QJsonValue("20240301 08:0")).isValid());
+    QVERIFY(!compactDate(QJsonValue(20240301)).isValid());
+    QCOMPARE(dotDate(QJsonValue("01.03.2024"), QJsonValue("08:05:30")), at(8, 5));
+    QVERIFY(!dotDate(QJsonValue("01.03"), QJsonValue("08:05")).isValid());
+    QVERIFY(!dotDate(QJsonValue("01.03.2024"), QJsonValue()).isValid());
+    QCOMPARE(failureOf([] { dotDate(QJsonValue("01.xx.2024"), QJsonValue("08:05")); }),
+             QStringLiteral("Unerwartete Antwort vom Server."));
+    QCOMPARE(dmTime(QJsonObject{{"year", 2024}, {"month", "3"}, {"day", "1"}, {"hour", "8"}, {"minute", 5}}),
+             at(8, 5));
+    QVERIFY(!dmTime(QJsonObject{{"month", "3"}, {"day", "1"}, {"hour", "8"}, {"minute", "5"}}).isValid());
+
+    QCOMPARE(norm(QStringLiteral("Wien Hütteldorf, Bf.-Straße 3")), QStringLiteral("wienhütteldorfbfstraße3"));
+}
+
+void TestEfaParse::tripsFromFixture() {
+    const QList<Trip> trips = EfaParse::trips(fixture(QStringLiteral("trips.json")));
+    // A trip of one-point legs and one without a start time are dropped; equal departures
+    // keep the planner's order.
+    QCOMPARE(trips.size(), 3);
+    QCOMPARE(trips[0].legs.constFirst().line, QStringLiteral("5A"));
+    QCOMPARE(trips[1].legs.constFirst().line, QStringLiteral("11A"));
+    QCOMPARE(trips[2].legs.constFirst().kind, LineKind::walk);
+    QCOMPARE(trips[0].departure(), at(8, 10));
+    QCOMPARE(trips[1].departure(), at(8, 10));
+    QCOMPARE(trips[2].departure(), at(8, 20));
+    QCOMPARE(trips[2].arrival(), at(8, 35));
+    QCOMPARE(trips[2].interchanges, 1);
+    QCOMPARE(trips[1].interchanges, 0);
+    // The one-point leg of the 11A trip is dropped, the trip kept.
+    QCOMPARE(trips[1].legs.size(), 1);
+    QCOMPARE(trips[1].legs[0].towards, QStringLiteral("Heiligenstadt"));
+
+    // A single stop of a sequence is replaced by the two end points.
+    const TripLeg& bus = trips[0].legs[0];
+    QCOMPARE(bus.kind, LineKind::bus);
+    QCOMPARE(bus.towards, QStringLiteral("Nordwestbahnstraße"));
+    QCOMPARE(bus.minutes, 8);
+    QCOMPARE(bus.stops.size(), 2);
+    QCOMPARE(bus.stops[0].name, QStringLiteral("Am Tabor"));
+    QCOMPARE(bus.stops[1].name, QStringLiteral("Nordwestbahnstraße"));
+    QCOMPARE(bus.stops[1].planned, at(8, 18));
+}
+
+void TestEfaParse::tripLegDetails() {
+    const QList<Trip> trips = EfaParse::trips(fixture(QStringLiteral("trips.json")));
+    const Trip& trip = trips[2];
+    QCOMPARE(trip.legs.size(), 2);
+
+    const TripLeg& walk = trip.legs[0];
+    QCOMPARE(walk.kind, LineKind::walk);
+    QCOMPARE(walk.line, QString());
+    QCOMPARE(walk.minutes, 4);
+    QCOMPARE(walk.stops.size(), 2);
+    QCOMPARE(walk.origin.name, QStringLiteral("Praterstern"));
+    QVERIFY(walk.path.isEmpty());
+
+    const TripLeg& tram = trip.legs[1];
+    QCOMPARE(tram.kind, LineKind::tram);
+    QCOMPARE(tram.line, QStringLiteral("2"));
+    QCOMPARE(tram.towards, QStringLiteral("Friedrich-Engels-Platz"));
+    QCOMPARE(tram.minutes, 9);
+    QCOMPARE(tram.origin.name, QStringLiteral("Praterstern"));
+    QCOMPARE(tram.origin.diva, std::optional<int>(60201040));
+    QCOMPARE(tram.origin.platform, QStringLiteral("2"));
+    QCOMPARE(tram.origin.planned, at(8, 26));
+    QCOMPARE(tram.origin.real, at(8, 27));
+    QCOMPARE(tram.origin.position, std::optional<LatLon>(LatLon{48.2186, 16.3916}));
+    QCOMPARE(tram.destination.name, QStringLiteral("Taborstraße"));
+    QCOMPARE(tram.destination.diva, std::nullopt);
+    QCOMPARE(tram.destination.platform, QString());
+    QVERIFY(!tram.destination.real.isValid());
+
+    QCOMPARE(tram.stops.size(), 3);
+    QCOMPARE(tram.stops[1].name, QStringLiteral("Wien Mitte-Landstraße"));
+    QCOMPARE(tram.stops[1].diva, std::nullopt);
+    QCOMPARE(tram.stops[1].planned, at(8, 30));
+
+    // Hints and infos in order of first appearance, empty ones dropped.
+    QCOMPARE(tram.notes, (QStringList{QStringLiteral("Niederflurstraßenbahn"), QStringLiteral("Umleitung"),
+                                      QStringLiteral("Aufzug außer Betrieb")}));
+    // Unreadable pieces and a zero latitude leave the path.
+    QCOMPARE(tram.path, (QList<LatLon>{{48.2186, 16.3916}, {48.221, 16.385}, {48.22, 16.38}}));
+}
+
+void TestEfaParse::sequenceStopDelays_data() {
+    QTest::addColumn<QJsonObject>("ref");
+    QTest::addColumn<QDateTime>("planned");
+    QTest::addColumn<QDateTime>("real");
+    const QString dep = QStringLiteral("20240301 08:05");
+    QTest::newRow("3 late") << QJsonObject{{"depDateTime", dep}, {"depDelay", 3}} << at(8, 5) << at(8, 8);
+    QTest::newRow("3 as text") << QJsonObject{{"depDateTime", dep}, {"depDelay", "3"}} << at(8, 5) << at(8, 8);
+    QTest::newRow("arrival delay") << QJsonObject{{"arrDateTime", dep}, {"arrDelay", 2}} << at(8, 5) << at(8, 7);
+    QTest::newRow("on time") << QJsonObject{{"depDateTime", dep}, {"depDelay", 0}} << at(8, 5) << QDateTime();
+    QTest::newRow("600") << QJsonObject{{"depDateTime", dep}, {"depDelay", 600}} << at(8, 5) << QDateTime();
+    QTest::newRow("early") << QJsonObject{{"depDateTime", dep}, {"depDelay", -2}} << at(8, 5) << QDateTime();
+    QTest::newRow("no time") << QJsonObject{{"depDelay", 3}} << QDateTime() << QDateTime();
+}
+
+void TestEfaParse::sequenceStopDelays() {
+    QFETCH(QJsonObject, ref);
+    QFETCH(QDateTime, planned);
+    QFETCH(QDateTime, real);
+    const QJsonObject point = [](int minute) {
+        return QJsonObject{{"name", "P"}, {"dateTime", QJsonObject{{"date", "01.03.2024"},
+                                                                    {"time", QStringLiteral("08:%1").arg(minute)}}}};
+    }(10);
+    const QJsonObject trip{{"legs", QJsonArray{QJsonObject{
+                                        {"mode", QJsonObject{{"code", 4}, {"number", "D"}}},
+                                        {"points", QJsonArray{point, point}},
+                                        {"stopSeq", QJsonArray{QJsonObject{{"name", "A"}, {"ref", ref}},
+                                                               QJsonObject{{"name", "B"}}}}}}}};
+    const auto parsed = EfaParse::trip(trip);
+    QVERIFY(parsed);
+    const TripStop& stop = parsed->legs[0].stops[0];
+    QCOMPARE(stop.planned, planned);
+    QCOMPARE(stop.real, real);
+}
+
+void TestEfaParse::unknownPlaces_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("failure");
+    const QString start = QStringLiteral("Start nicht gefunden.");
+    const QString target = QStringLiteral("Ziel nicht gefunden.");
+    QTest::newRow("destination unknown")
+        << QByteArray(R"({"origin":{"message":[{"name":"code","value":"-8010"}]},
+                          "destination":{"message":[{"name":"x","value":"-1"},{"name":"code","value":-8001}]}})")
+        << target;
+    QTest::newRow("origin checked first")
+        << QByteArray(R"({"origin":{"message":{"name":"code","value":"-8001"}},
+                          "destination":{"message":[{"name":"code","value":"-8001"}]}})")
+        << start;
+    QTest::newRow("only -8011") << QByteArray(R"({"origin":{"message":[{"name":"code","value":"-8011"}]}})")
+                                << QStringLiteral("ok");
+    QTest::newRow("first code only")
+        << QByteArray(R"({"origin":{"message":[{"name":"code","value":"0"},{"name":"code","value":"-1"}]}})")
+        << QStringLiteral("ok");
+    QTest::newRow("positive codes") << QByteArray(R"({"trips":[],"destination":{"message":[{"name":"code","value":"8001"}]}})")
+                                    << QStringLiteral("ok");
+    QTest::newRow("trips present")
+        << QByteArray(R"({"trips":{"trip":{"legs":[]}},"origin":{"message":[{"name":"code","value":"-1"}]}})")
+        << QStringLiteral("ok");
+    QTest::newRow("nothing at all") << QByteArray("{}") << QStringLiteral("ok");
+}
+
+void TestEfaParse::unknownPlaces() {
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, failure);
+    QList<Trip> trips;
+    QCOMPARE(failureOf([&] { trips = EfaParse::trips(parse(answer)); }), failure);
+    QVERIFY(trips.isEmpty());
+    if (failure != u"ok") {
+        useLanguage(QStringLiteral("en"));
+        const QString english = failureOf([&] { EfaParse::trips(parse(answer)); });
+        QVERIFY(english == u"Start not found." || english == u"Destination not found.");
+    }
+}
+
+void TestEfaParse::malformedTripsFail() {
+    const QString unexpected = QStringLiteral("Unerwartete Antwort vom Server.");
+    const QByteArray points = R"("points":[{"name":"A","dateTime":{"date":"01.03.2024","time":"08:00"}},
+                                         {"name":"B","dateTime":{"date":"01.03.2024","time":"08:10"}}])";
+    const auto tripWith = [&](const QByteArray& leg) {
+        return parse(R"({"trips":[{"legs":[{)" + leg + "}]}]}");
+    };
+    QCOMPARE(failureOf([&] { EfaParse::trips(tripWith(R"("mode":"bus",)" + points)); }), unexpected);
+    QCOMPARE(failureOf([&] { EfaParse::trips(tripWith(R"("mode":{},"points":[{"ref":7},{}])")); }), unexpected);
+    QCOMPARE(failureOf([&] {
+                 EfaParse::trips(tripWith(R"("points":[{"dateTime":{"date":"1.3.2024","time":"8:x"}},{}])"));
+             }),
+             unexpected);
+    // Missing pieces are only missing: no mode, no stop sequence, no notes.
+    QCOMPARE(EfaParse::trips(tripWith(points)).size(), 1);
+}
+
+void TestEfaParse::departuresSortedByExpectedTime() {
+    const QList<Departure> board = EfaParse::departures(fixture(QStringLiteral("departures.json")));
+    QStringList lines;
+    for (const Departure& d : board) lines.append(d.line);
+    // The entry without dateTime is dropped; line 1 runs late (08:10 → 08:14) and, equal in
+    // expected time to the 2, keeps its place before it.
+    QCOMPARE(lines, (QStringList{"N25", "U4", "1", "2"}));
+
+    const Departure& n25 = board[0];
+    QCOMPARE(n25.kind, LineKind::night);
+    QCOMPARE(n25.towards, QStringLiteral("Kagran"));
+    QVERIFY(!n25.realtime);
+    QVERIFY(!n25.barrierFree);
+
+    const Departure& u4 = board[1];
+    QCOMPARE(u4.kind, LineKind::metro);
+    QCOMPARE(u4.platform, QString());
+    QCOMPARE(u4.planned, at(8, 12));
+    QVERIFY(!u4.barrierFree);
+
+    const Departure& tram = board[2];
+    QCOMPARE(tram.kind, LineKind::tram);
+    QCOMPARE(tram.towards, QStringLiteral("Prater Hauptallee"));
+    QCOMPARE(tram.planned, at(8, 10));
+    QCOMPARE(tram.real, at(8, 14));
+    QVERIFY(tram.realtime);
+    QVERIFY(tram.barrierFree);  // a single attribute object
+    QCOMPARE(tram.platform, QStringLiteral("1"));
+    QVERIFY(tram.plannedKnown);
+    QVERIFY(!tram.atStop);
+    QVERIFY(!tram.direction);
+}
+
+void TestEfaParse::journeyChoosesTheFittingRun_data() {
+    QTest::addColumn<QList<int>>("minutes");   // departures of line 13A at 08:mm (-1: no time)
+    QTest::addColumn<QStringList>("directions");
+    QTest::addColumn<int>("chosen");           // the minute of the chosen run, -1 for none
+    const QString right = QStringLiteral("Wien Hauptbahnhof Ost");
+    const QString wrong = QStringLiteral("Skodagasse");
+    // Asked at 08:10 towards "Hauptbahnhof".
+    QTest::newRow("3 off, right way") << QList<int>{13} << QStringList{right} << 13;
+    QTest::newRow("3 off, wrong way") << QList<int>{13} << QStringList{wrong} << -1;
+    QTest::newRow("1 off, wrong way") << QList<int>{11} << QStringList{wrong} << 11;
+    QTest::newRow("5 off, right way") << QList<int>{15} << QStringList{right} << 15;
+    QTest::newRow("6 off, right way") << QList<int>{16} << QStringList{right} << -1;
+    QTest::newRow("early counts too") << QList<int>{6} << QStringList{right} << 6;
+    QTest::newRow("direction beats time") << QList<int>{11, 12} << QStringList{wrong, right} << 12;
+    QTest::newRow("ties keep order") << QList<int>{9, 11} << QStringList{right, right} << 9;
+    QTest::newRow("without time") << QList<int>{-1} << QStringList{right} << -1;
+    QTest::newRow("no direction") << QList<int>{10} << QStringList{QString()} << 10;
+}
+
+void TestEfaParse::journeyChoosesTheFittingRun() {
+    QFETCH(QList<int>, minutes);
+    QFETCH(QStringList, directions);
+    QFETCH(int, chosen);
+    QJsonArray list{boardEntry(QStringLiteral("13"), 10, QStringLiteral("Hauptbahnhof"))};  // another line
+    for (qsizetype i = 0; i < minutes.size(); ++i)
+        list.append(boardEntry(QStringLiteral("13A"), minutes[i], directions[i]));
+    const QJsonObject answer{{"departureList", list}};
+    const auto run = EfaParse::journey(answer, 60200123, QStringLiteral("13A"), at(8, 10), QStringLiteral("Hauptbahnhof"));
+    if (chosen < 0) {
+        QVERIFY(!run);
+        return;
+    }
+    QVERIFY(run);
+    QCOMPARE(run->stops.size(), 1);
+    QCOMPARE(run->current, 0);
+    QCOMPARE(run->stops[0].departure, at(8, chosen));
+    QCOMPARE(run->stops[0].diva, std::optional<int>(60200123));  // the asked station without stopID
+    QCOMPARE(run->kind, LineKind::bus);
+    QVERIFY(!run->towards.isEmpty());  // the planner's direction, else the asked one
+}
+
+void TestEfaParse::journeyRunStops() {
+    const QJsonObject answer = fixture(QStringLiteral("run.json"));
+    const auto run =
+        EfaParse::journey(answer, 60200999, QStringLiteral("2"), at(8, 10), QStringLiteral("Friedrich-Engels-Platz"));
+    QVERIFY(run);
+    QCOMPARE(run->line, QStringLiteral("2"));
+    QCOMPARE(run->kind, LineKind::tram);
+    QCOMPARE(run->towards, QStringLiteral("Friedrich-Engels-Platz"));
+    QVERIFY(run->tripName.isEmpty());
+    QStringList names;
+    for (const JourneyStop& s : run->stops) names.append(s.name);
+    // Untimed stops are dropped; the current index points into the shortened list.
+    QCOMPARE(names, (QStringList{"Rathaus", "Schottenring", "Schwedenplatz", "Taborstraße"}));
+    QCOMPARE(run->current, 2);
+
+    const JourneyStop& rathaus = run->stops[0];
+    QCOMPARE(rathaus.arrival, at(8, 4));    // 2 minutes late
+    QCOMPARE(rathaus.departure, at(8, 3));  // a delay of 600 is not believed
+    QCOMPARE(rathaus.diva, std::optional<int>(60200002));
+    QCOMPARE(rathaus.platform, QString());
+    QCOMPARE(rathaus.position, std::optional<LatLon>(LatLon{48.21, 16.358}));
+    QCOMPARE(run->stops[1].diva, std::optional<int>(60200003));
+    QVERIFY(!run->stops[1].departure.isValid());
+
+    const JourneyStop& here = run->stops[2];
+    QCOMPARE(here.diva, std::optional<int>(60200123));
+    QCOMPARE(here.platform, QStringLiteral("1"));
+    QCOMPARE(here.arrival, at(8, 11));
+    QCOMPARE(here.departure, at(8, 11));
+    QCOMPARE(here.position, std::optional<LatLon>(LatLon{48.212, 16.378}));
+    QCOMPARE(run->stops[3].departure, at(8, 15));
+    QCOMPARE(run->stops[3].platform, QStringLiteral("2"));
+
+    // The chosen run's servingLine must be an object.
+    const QJsonObject broken{{"departureList", QJsonArray{QJsonObject{
+                                                   {"servingLine", "2"},
+                                                   {"dateTime", QJsonObject{{"year", "2024"}}}}}}};
+    QCOMPARE(failureOf([&] { EfaParse::journey(broken, 1, QString(), at(8, 10), QString()); }),
+             QStringLiteral("Unerwartete Antwort vom Server."));
+}
+
+void TestEfaParse::hitsBecomePlaces_data() {
+    QTest::addColumn<QByteArray>("hit");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("subtitle");
+    QTest::addColumn<QString>("id");
+    const int stop = int(PlaceType::stop);
+    const int address = int(PlaceType::address);
+    const int poi = int(PlaceType::poi);
+    QTest::newRow("stop in Wien")
+        << QByteArray(R"({"anyType":"stop","object":" Karlsplatz ","mainLoc":"Wien","stateless":"60200627"})") << "de"
+        << stop << "Karlsplatz" << "Station" << "60200627";
+    QTest::newRow("stop elsewhere")
+        << QByteArray(R"({"type":"stop","name":"Mödling","mainLoc":"Mödling","ref":{"id":60400100}})") << "en" << stop
+        << "Mödling" << "Station · Mödling" << "60400100";
+    QTest::newRow("poi") << QByteArray(R"({"anyType":"poi","object":"Prater","mainLoc":"Wien","stateless":"poi:1"})")
+                         << "en" << poi << "Prater" << "Place · Wien" << "poi:1";
+    QTest::newRow("house") << QByteArray(R"({"anyType":"singlehouse","object":"x","street":"Gasse","buildingNumber":"3",
+                                            "postcode":"1010","ref":{"place":" Wien ","id":"s:1"}})")
+                           << "de" << address << "Gasse 3" << "Adresse · 1010 Wien" << "s:1";
+    QTest::newRow("street only") << QByteArray(R"({"anyType":"street","object":"Gasse","mainLoc":"Baden"})") << "en"
+                                 << address << "Gasse" << "Address · Baden" << "";
+    QTest::newRow("bare address") << QByteArray(R"({"anyType":"crossing","name":" "})") << "de" << address << " "
+                                  << "Adresse" << "";
+}
+
+void TestEfaParse::hitsBecomePlaces() {
+    QFETCH(QByteArray, hit);
+    QFETCH(QString, language);
+    QFETCH(int, type);
+    QFETCH(QString, name);
+    QFETCH(QString, subtitle);
+    QFETCH(QString, id);
+    useLanguage(language);
+    const Place place = EfaParse::toPlace(parse(hit));
+    QCOMPARE(int(place.type()), type);
+    QCOMPARE(place.name(), name);
+    QCOMPARE(place.subtitleText(), subtitle);
+    QCOMPARE(place.idText(), id);
+    QCOMPARE(place.id().has_value(), !id.isEmpty());
+}
+
+void TestEfaParse::placesOrderAndDeduplicate() {
+    const auto address = EfaParse::parseAddress(QStringLiteral("Mariahilfer Straße 12, 1060 Wien"));
+    QVERIFY(address);
+    const QList<QJsonObject> houses = EfaParse::points(fixture(QStringLiteral("stopfinder-address.json")));
+    const QList<QJsonObject> hits = EfaParse::points(fixture(QStringLiteral("stopfinder-text.json")));
+    QCOMPARE(houses.size(), 4);
+    QCOMPARE(hits.size(), 4);
+    const QList<Place> places = EfaParse::places(hits, houses, address);
+    QStringList ids;
+    for (const Place& p : places) ids.append(p.idText());
+    // Same number and locality first, then a different postcode, then another number; the
+    // street hit is no house; the text hit repeating the first house is dropped.
+    QCOMPARE(ids, (QStringList{"streetID:1500:12:1060", "streetID:1500:12:1070", "streetID:1500:12a:1060", "60201500",
+                               "poiID:77", "60400100"}));
+    QCOMPARE(places[0].name(), QStringLiteral("Mariahilfer Straße 12"));
+    QCOMPARE(places[0].lat(), std::optional<double>(48.2));
+    QCOMPARE(places[0].lon(), std::optional<double>(16.356));
+    QCOMPARE(places[3].subtitleText(), QStringLiteral("Station"));
+    QCOMPARE(places[5].subtitleText(), QStringLiteral("Station · Mödling"));
+
+    // Without an address the text hits stand alone, in the planner's order.
+    QCOMPARE(EfaParse::places(hits, {}, std::nullopt).size(), 4);
+}
+
+void TestEfaParse::recognisesAddresses_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("recognised");
+    QTest::addColumn<QString>("street");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("postcode");  // empty: none
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("query");
+    QTest::newRow("full") << "Mariahilfer Straße 12, 1060 Wien" << true << "Mariahilfer Straße" << "12" << "1060"
+                          << "Wien" << "Mariahilfer Straße 12, Wien";
+    QTest::newRow("outside postcode") << "Hauptplatz 3, 2500" << true << "Hauptplatz" << "3" << "2500" << "2500"
+                                      << "Hauptplatz 3, 2500";
+    QTest::newRow("district postcode") << "Hauptplatz 3, 1100" << true << "Hauptplatz" << "3" << "1100" << "Wien"
+                                       << "Hauptplatz 3, Wien";
+    QTest::newRow("five letters, two words") << "Am Ort 7b" << true << "Am Ort" << "7b" << "" << "Wien"
+                                             << "Am Ort 7b, Wien";
+    QTest::newRow("town first") << " Baden , Pfarrgasse 5 ,, " << true << "Pfarrgasse" << "5" << "" << "Baden"
+                                << "Pfarrgasse 5, Baden";
+    QTest::newRow("umlaut street") << "Gürtel 1234" << true << "Gürtel" << "1234" << "" << "Wien" << "Gürtel 1234, Wien";
+    QTest::newRow("two letters") << "Am 4" << false << "" << "" << "" << "" << "";
+    QTest::newRow("number alone") << "12" << false << "" << "" << "" << "" << "";
+    QTest::newRow("five digits") << "Hauptstraße 12345" << false << "" << "" << "" << "" << "";
+    QTest::newRow("no number") << "Stephansplatz" << false << "" << "" << "" << "" << "";
+    QTest::newRow("number glued to a word") << "Gasse 12abc" << false << "" << "" << "" << "" << "";
+    QTest::newRow("empty") << "" << false << "" << "" << "" << "" << "";
+}
+
+void TestEfaParse::recognisesAddresses() {
+    QFETCH(QString, input);
+    QFETCH(bool, recognised);
+    const auto address = EfaParse::parseAddress(input);
+    QCOMPARE(address.has_value(), recognised);
+    if (!address) return;
+    QFETCH(QString, street);
+    QFETCH(QString, number);
+    QFETCH(QString, postcode);
+    QFETCH(QString, place);
+    QFETCH(QString, query);
+    QCOMPARE(address->street, street);
+    QCOMPARE(address->number, number);
+    QCOMPARE(address->postcode.value_or(QString()), postcode);
+    QCOMPARE(address->place, place);
+    QCOMPARE(address->query, query);
+}
+
+void TestEfaParse::longTextIsNoAddress() {
+    // Long text built to make the pattern backtrack is refused outright.
+    const QString hostile = QStringLiteral("a") + QString(5000, QLatin1Char(' ')) + QStringLiteral("b 12");
+    QVERIFY(!EfaParse::parseAddress(hostile));
+    QVERIFY(EfaParse::parseAddress(QString(150, QLatin1Char('x')) + QStringLiteral(" 12")));
+}
+
+QTEST_GUILESS_MAIN(TestEfaParse)
+#include "test_efa_parse.moc"
