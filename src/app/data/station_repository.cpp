@@ -8,12 +8,14 @@
 #include <QtConcurrent>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include <QCoroFuture>
 
 #include "api/api_exception.h"
 #include "data/data_error.h"
+#include "data/data_read.h"
 #include "l10n/l10n.h"
 #include "models/line.h"
 #include "utils/format.h"
@@ -98,11 +100,10 @@ void addRoutes(QHash<QString, LineRoute>& routes, const QJsonObject& json) {
                 throw DataError(where);
             LineDirection out;
             out.name = direction[0].toString();
-            for (const QJsonValue& id : direction[1].toArray()) {
-                const auto diva = JsonRead::integer(id);
-                if (!diva) throw DataError(where);
-                out.stops.append(*diva);
-            }
+            const std::vector<int> stops =
+                DataRead::integers(direction[1], std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+                                   DataRead::Where{"routes", -1, -1, it.key()});
+            out.stops = QList<int>(stops.begin(), stops.end());
             route.directions.append(std::move(out));
         }
         routes.insert(it.key(), std::move(route));

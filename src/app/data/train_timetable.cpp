@@ -16,10 +16,6 @@ namespace {
 // overflowing and every moment on a real day.
 constexpr int kMaxMinute = 7 * 1440;
 
-QString where(const char* list, qsizetype i) { return QStringLiteral("%1[%2]").arg(QLatin1String(list)).arg(i); }
-QString where(const char* list, qsizetype i, qsizetype j) {
-    return QStringLiteral("%1[%2][%3]").arg(QLatin1String(list)).arg(i).arg(j);
-}
 
 }  // namespace
 
@@ -28,16 +24,16 @@ TrainTimetable TrainTimetable::parse(const QJsonObject& json) {
     t.m_firstDay = date(json, "validFrom");
     const QJsonValue days = json.value(QLatin1String("days"));
     if (days.isUndefined()) throw DataError(QStringLiteral("days: missing"));
-    t.m_days = integer(days, 0, 100'000, QStringLiteral("days"));
+    t.m_days = integer(days, 0, 100'000, Where{"days"});
 
-    for (const QJsonValue& v : array(json, "lineNames")) t.m_lineNames.append(text(v, QStringLiteral("lineNames")));
-    for (const QJsonValue& v : array(json, "headsigns")) t.m_headsigns.append(text(v, QStringLiteral("headsigns")));
+    for (const QJsonValue& v : array(json, "lineNames")) t.m_lineNames.append(text(v, Where{"lineNames"}));
+    for (const QJsonValue& v : array(json, "headsigns")) t.m_headsigns.append(text(v, Where{"headsigns"}));
 
     const QJsonArray services = array(json, "services");
     t.m_serviceStride = (t.m_days + 7) / 8;
     t.m_serviceBits.reserve(services.size() * t.m_serviceStride);
     for (qsizetype i = 0; i < services.size(); ++i)
-        t.m_serviceBits.append(bitmap(services[i], t.m_serviceStride, where("services", i)).left(t.m_serviceStride));
+        t.m_serviceBits.append(bitmap(services[i], t.m_serviceStride, Where{"services", i}).left(t.m_serviceStride));
 
     auto denseStation = [&t](int id) {
         const auto it = t.m_stationIndex.constFind(id);
@@ -50,7 +46,7 @@ TrainTimetable TrainTimetable::parse(const QJsonObject& json) {
 
     const QJsonArray stations = array(json, "stations");
     for (qsizetype i = 0; i < stations.size(); ++i) {
-        const QString w = where("stations", i);
+        const Where w{"stations", i};
         const QJsonArray s = array(stations[i], w);
         const int id = integer(at(s, 0, w), w);
         const QString name = text(at(s, 1, w), w);
@@ -65,9 +61,9 @@ TrainTimetable TrainTimetable::parse(const QJsonObject& json) {
     t.m_patternFirst.reserve(size_t(patterns.size()) + 1);
     t.m_patternFirst.push_back(0);
     for (qsizetype i = 0; i < patterns.size(); ++i) {
-        const QJsonArray stops = array(patterns[i], where("patterns", i));
+        const QJsonArray stops = array(patterns[i], Where{"patterns", i});
         for (qsizetype j = 0; j < stops.size(); ++j) {
-            const QString w = where("patterns", i, j);
+            const Where w{"patterns", i, j};
             const QJsonArray stop = array(stops[j], w);
             t.m_stopStation.push_back(denseStation(integer(at(stop, 0, w), w)));
             t.m_stopArrival.push_back(integer(at(stop, 1, w), 0, kMaxMinute, w));
@@ -87,7 +83,7 @@ TrainTimetable TrainTimetable::parse(const QJsonObject& json) {
     t.m_tripService.reserve(n);
     t.m_tripDirection.reserve(n);
     for (qsizetype i = 0; i < trips.size(); ++i) {
-        const QString w = where("trips", i);
+        const Where w{"trips", i};
         const QJsonArray trip = array(trips[i], w);
         t.m_tripPattern.push_back(integer(at(trip, 0, w), 0, patternCount - 1, w));
         t.m_tripStart.push_back(integer(at(trip, 1, w), 0, kMaxMinute, w));

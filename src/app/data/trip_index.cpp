@@ -30,7 +30,7 @@ TripIndex TripIndex::parse(const QJsonObject& json) {
     index.m_firstDay = date(json, "validFrom");
     const QJsonValue days = json.value(QLatin1String("days"));
     if (days.isUndefined()) throw DataError(QStringLiteral("days: missing"));
-    index.m_days = integer(days, 0, 100'000, QStringLiteral("days"));
+    index.m_days = integer(days, 0, 100'000, Where{"days"});
 
     const QJsonArray services = array(json, "services");
     // Runs store their service as 16 bits.
@@ -39,45 +39,43 @@ TripIndex TripIndex::parse(const QJsonObject& json) {
     index.m_serviceStride = (index.m_days + 7) / 8;
     for (qsizetype i = 0; i < services.size(); ++i)
         index.m_serviceBits.append(
-            bitmap(services[i], index.m_serviceStride, QStringLiteral("services[%1]").arg(i)).left(index.m_serviceStride));
+            bitmap(services[i], index.m_serviceStride, Where{"services", i}).left(index.m_serviceStride));
 
     const QJsonArray patterns = array(json, "patterns");
     index.m_patterns.reserve(size_t(patterns.size()));
     for (qsizetype i = 0; i < patterns.size(); ++i) {
-        const QString w = QStringLiteral("patterns[%1]").arg(i);
-        std::vector<int> stops;
-        for (const QJsonValue& v : array(patterns[i], w)) stops.push_back(integer(v, w));
-        index.m_patterns.push_back(std::move(stops));
+        index.m_patterns.push_back(integers(patterns[i], std::numeric_limits<int>::min(),
+                                            std::numeric_limits<int>::max(), Where{"patterns", i}));
     }
 
     const QJsonObject lines = object(json, "lines");
     for (auto it = lines.begin(); it != lines.end(); ++it) {
         const QString line = it.key();
-        const QJsonArray groups = array(it.value(), line);
+        const QJsonArray groups = array(it.value(), Where{"lines", -1, -1, line});
         std::vector<Group> parsed;
         parsed.reserve(size_t(groups.size()));
         for (qsizetype g = 0; g < groups.size(); ++g) {
-            const QString w = QStringLiteral("lines.%1[%2]").arg(line).arg(g);
+            const Where w{"lines", g, -1, line};
             const QJsonArray group = array(groups[g], w);
             Group out;
             out.direction = integer(at(group, 0, w), w);
             out.pattern = integer(at(group, 1, w), 0, int(index.m_patterns.size()) - 1, w);
-            const QJsonArray offsets = array(at(group, 2, w), w);
-            if (size_t(offsets.size()) != index.m_patterns[size_t(out.pattern)].size())
-                throw DataError(w + QStringLiteral(": offsets do not match the pattern"));
-            out.offsets.reserve(size_t(offsets.size()));
-            for (const QJsonValue& v : offsets) out.offsets.push_back(integer(v, 0, kMaxMinute, w));
-            const QJsonArray runs = array(at(group, 3, w), w);
-            const qsizetype pairs = runs.size() / 2;  // a trailing unpaired element is ignored
-            out.starts.reserve(size_t(pairs));
-            out.services.reserve(size_t(pairs));
-            qint64 start = 0;
-            for (qsizetype r = 0; r < pairs; ++r) {
-                // Deltas are never negative: the starts must ascend for the binary search.
-                start += integer(runs[2 * r], 0, kMaxMinute, w);
-                if (start > kMaxMinute) throw DataError(w + QStringLiteral(": start out of range"));
+            out.offsets = integers(at(group, 2, w), 0, kMaxMinute, w);
+            if (out.offsets.size() != index.m_patterns[size_t(out.pattern)].size())
+                fail(w, "offsets do not match the pattern");
+            // Deltas are never negative (the starts must ascend for the binary search); every
+            // value here is at most a week, so the checks below see no overflow.
+            const std::vector<int> runs = integers(at(group, 3, w), 0, kMaxMinute, w);
+            const size_t pairs = runs.size() / 2;  // a trailing unpaired element is ignored
+            out.starts.reserve(pairs);
+            out.services.reserve(pairs);
+            int start = 0;
+            for (size_t r = 0; r < pairs; ++r) {
+                start += runs[2 * r];
+                if (start > kMaxMinute) fail(w, "start out of range");
+                if (runs[2 * r + 1] >= services.size()) fail(w, "service out of range");
                 out.starts.push_back(qint32(start));
-                out.services.push_back(quint16(integer(runs[2 * r + 1], 0, int(services.size()) - 1, w)));
+                out.services.push_back(quint16(runs[2 * r + 1]));
             }
             parsed.push_back(std::move(out));
         }

@@ -1,0 +1,289 @@
+// The shipped data files: loading them next to a plain decode of the same bytes, the station
+// queries, a busy station's scheduled board and the run look-up.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTimer>
+#include <memory>
+
+#include <QCoroTask>
+
+#include "api/api_exception.h"
+#include "data/station_repository.h"
+#include "data/trip_index.h"
+
+namespace {
+
+using Repo = std::shared_ptr<const StationRepository>;
+
+QByteArray resource(const char* name) {
+    QFile file(QStringLiteral(":/assets/data/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct Files {
+    QByteArray stations = resource("stations.json");
+    QByteArray trains = resource("trains.json");
+    QByteArray trips = resource("trips.json");
+    qint64 total() const { return stations.size() + trains.size() + trips.size(); }
+};
+const Files& files() {
+    static const Files f;
+    return f;
+}
+
+double residentMb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+QCoro::Task<> runLoad(std::shared_ptr<Repo> out, QEventLoop* loop) {
+    try {
+        *out = co_await StationRepository::load();
+    } catch (const ApiException&) {
+    }
+    loop->quit();
+}
+
+Repo loadNow() {
+    auto out = std::make_shared<Repo>();
+    QEventLoop loop;
+    (void)runLoad(out, &loop);
+    if (!*out) {
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return *out;
+}
+
+const Repo& repository() {
+    static const Repo repo = loadNow();
+    return repo;
+}
+
+// The rail station with the most scheduled departures on a weekday.
+int busiestRailStation(const TrainTimetable& t, const QDateTime& day) {
+    int best = 0;
+    qsizetype most = -1;
+    for (auto it = t.stationNames().begin(); it != t.stationNames().end(); ++it) {
+        const qsizetype n = t.departures(it.key(), day, std::chrono::hours(24), 1 << 20).size();
+        if (n > most) {
+            most = n;
+            best = it.key();
+        }
+    }
+    return best;
+}
+
+QDateTime weekdayMorning() {
+    const TrainTimetable* t = repository()->timetable();
+    QDate day = t ? t->firstDay().addDays(28) : QDate(2027, 1, 13);
+    while (day.dayOfWeek() != 3) day = day.addDays(1);
+    return QDateTime(day, QTime(8, 0));
+}
+
+}  // namespace
+
+// Plain decode of the three files' bytes, one after the other: the floor of loading.
+static void BM_DataLoad_Baseline(benchmark::State& state) {
+    const Files& f = files();
+    for (auto _ : state) {
+        for (const QByteArray* bytes : {&f.stations, &f.trains, &f.trips}) {
+            QJsonDocument doc = QJsonDocument::fromJson(*bytes);
+            benchmark::DoNotOptimize(doc);
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * f.total());
+    state.counters["stations_kB"] = double(f.stations.size()) / 1024;
+    state.counters["trains_kB"] = double(f.trains.size()) / 1024;
+    state.counters["trips_kB"] = double(f.trips.size()) / 1024;
+}
+BENCHMARK(BM_DataLoad_Baseline)->Unit(benchmark::kMillisecond);
+
+// The whole asynchronous load from the resources, workers included.
+static void BM_DataLoad(benchmark::State& state) {
+    const double before = residentMb();
+    Repo keep;
+    for (auto _ : state) {
+        keep = loadNow();
+        if (!keep) {
+            state.SkipWithError("the shipped data did not load");
+            return;
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * files().total());
+    state.counters["stations"] = double(keep->stations().size());
+    state.counters["rss_before_MB"] = before;
+    state.counters["rss_after_MB"] = residentMb();
+}
+BENCHMARK(BM_DataLoad)->Unit(benchmark::kMillisecond);
+
+// Everything past decoding: the run index parse (worker) and the repository build (UI thread).
+static void BM_DataBuild(benchmark::State& state) {
+    const QJsonObject stations = QJsonDocument::fromJson(files().stations).object();
+    const QJsonObject trains = QJsonDocument::fromJson(files().trains).object();
+    const QJsonObject trips = QJsonDocument::fromJson(files().trips).object();
+    for (auto _ : state) {
+        auto index = std::make_shared<TripIndex>(TripIndex::parse(trips));
+        Repo repo = StationRepository::assemble(stations, trains, std::move(index));
+        benchmark::DoNotOptimize(repo);
+    }
+}
+BENCHMARK(BM_DataBuild)->Unit(benchmark::kMillisecond);
+
+// The part of the load that occupies the UI thread: stations, timetable, merge, look-up tables.
+static void BM_DataBuildUiThread(benchmark::State& state) {
+    const QJsonObject stations = QJsonDocument::fromJson(files().stations).object();
+    const QJsonObject trains = QJsonDocument::fromJson(files().trains).object();
+    for (auto _ : state) {
+        Repo repo = StationRepository::assemble(stations, trains, nullptr);
+        benchmark::DoNotOptimize(repo);
+    }
+}
+BENCHMARK(BM_DataBuildUiThread)->Unit(benchmark::kMillisecond);
+
+// A bare pass over the normalised names: the floor of a search.
+static void BM_Search_Baseline(benchmark::State& state) {
+    const QStringList& names = repository()->searchNames();
+    const QString token = QStringLiteral("platz");
+    for (auto _ : state) {
+        int hits = 0;
+        for (const QString& n : names) hits += n.contains(token) ? 1 : 0;
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["stations"] = double(names.size());
+}
+BENCHMARK(BM_Search_Baseline)->Unit(benchmark::kMicrosecond);
+
+static void BM_Search(benchmark::State& state) {
+    const Repo& repo = repository();
+    const QStringList queries{"platz", "Karlsplatz", "westbahnhof", "schwe", "str. gasse", "hbf", "u"};
+    qsizetype i = 0;
+    for (auto _ : state) {
+        QList<Station> found = repo->search(queries[i++ % queries.size()]);
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_Search)->Unit(benchmark::kMicrosecond);
+
+// A bare distance pass over all stations: the floor of a nearest-station query.
+static void BM_Nearby_Baseline(benchmark::State& state) {
+    const QList<Station>& stations = repository()->stations();
+    for (auto _ : state) {
+        double sum = 0;
+        for (const Station& s : stations) sum += haversine(s.lat, s.lon, 48.2085, 16.3730);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_Nearby_Baseline)->Unit(benchmark::kMicrosecond);
+
+static void BM_Nearby(benchmark::State& state) {
+    const Repo& repo = repository();
+    for (auto _ : state) {
+        QList<NearbyStation> found = repo->nearby(10, 48.2085, 16.3730);
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_Nearby)->Unit(benchmark::kMicrosecond);
+
+// The station screen's scheduled mode and the departure service's board at the busiest station.
+static void BM_DeparturesBusyStation(benchmark::State& state) {
+    const TrainTimetable* t = repository()->timetable();
+    if (!t) {
+        state.SkipWithError("no timetable");
+        return;
+    }
+    const QDateTime now = weekdayMorning();
+    const int station = busiestRailStation(*t, QDateTime(now.date(), QTime(0, 0)));
+    t->hasStation(station);  // the station index is built once, at first use
+    qsizetype n = 0;
+    for (auto _ : state) {
+        QList<Departure> list = t->departures(station, now, std::chrono::hours(3));
+        n = list.size();
+        benchmark::DoNotOptimize(list);
+    }
+    state.SetLabel(t->stationNames().value(station).toStdString());
+    state.counters["departures"] = double(n);
+}
+BENCHMARK(BM_DeparturesBusyStation)->Unit(benchmark::kMicrosecond);
+
+static void BM_GroupsBusyStation(benchmark::State& state) {
+    const TrainTimetable* t = repository()->timetable();
+    if (!t) {
+        state.SkipWithError("no timetable");
+        return;
+    }
+    const QDateTime now = weekdayMorning();
+    const int station = busiestRailStation(*t, QDateTime(now.date(), QTime(0, 0)));
+    for (auto _ : state) {
+        QList<LineDeparturesPtr> board = t->groups(station, now);
+        benchmark::DoNotOptimize(board);
+    }
+}
+BENCHMARK(BM_GroupsBusyStation)->Unit(benchmark::kMicrosecond);
+
+// Run look-ups whose answers are never in the cache: every question has its own planned time.
+static void BM_TripIndexFindUncached(benchmark::State& state) {
+    const Repo& repo = repository();
+    const TripIndex* index = repo->tripIndex();
+    if (!index) {
+        state.SkipWithError("no run index");
+        return;
+    }
+    struct Question {
+        QString line;
+        int station;
+        Departure departure;
+    };
+    std::vector<Question> questions;
+    const QDateTime morning = weekdayMorning();
+    int n = 0;
+    for (const QString& line : repo->lineNames()) {
+        const LineRoute* route = repo->route(line);
+        const LineKind kind = Lines::guessKind(line);
+        if (!route || kind == LineKind::sbahn || kind == LineKind::train) continue;
+        for (const LineDirection& d : route->directions) {
+            for (int stop : d.stops) {
+                Departure dep;
+                dep.line = line;
+                dep.kind = kind;
+                dep.planned = morning.addSecs(37 * (n++ % 1500));
+                dep.direction = int(&d - route->directions.data()) % 2;
+                questions.push_back({line, stop, dep});
+            }
+        }
+    }
+    for (const Question& q : questions) index->find(q.line, q.station, q.departure);  // stop tables
+    size_t i = 0;
+    int round = 0;
+    qint64 found = 0;
+    for (auto _ : state) {
+        if (i == questions.size()) {
+            i = 0;
+            ++round;  // new planned seconds: new questions
+            for (Question& q : questions) q.departure.planned = q.departure.planned.addSecs(1);
+        }
+        const Question& q = questions[i++];
+        found += index->find(q.line, q.station, q.departure).has_value();
+    }
+    state.counters["matched_share"] = double(found) / double(std::max<int64_t>(1, int64_t(state.iterations())));
+    state.counters["questions"] = double(questions.size());
+    benchmark::DoNotOptimize(round);
+}
+BENCHMARK(BM_TripIndexFindUncached)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);  // event loop and thread pool for the load
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
