@@ -89,6 +89,7 @@ void TrainRouter::_prepare(Search& s, const QDate& base) const {
             d.midnight = minuteOf(k * 1440);
             d.step = 1440;
             d.shift = 0;
+            if (d.midnight != k * 1440) axis.clockChange = true;
             const int shift = minuteOf(k * 1440 + 1439) - d.midnight - 1439;
             if (shift == 0) continue;
             // A clock-change day: find the first wall minute after the change.
@@ -132,11 +133,24 @@ void TrainRouter::_connections(const TrainTimetable& t, Search& s, int from, int
                                              [&](const Hop& h) { return axis.at(c, h.departure) < from; });
         const auto hi =
             std::partition_point(lo, m_hops.end(), [&](const Hop& h) { return axis.at(c, h.departure) <= to; });
-        for (auto h = lo; h != hi; ++h) {
-            if (!running[h->trip]) continue;
-            out.push_back(Conn{axis.at(c, h->departure), axis.at(c, h->arrival), h->from, h->to, h->trip,
-                               std::int16_t(h->stop), std::int8_t(c)});
+        out.resize(size_t(hi - lo));
+        Conn* next = out.data();
+        if (!axis.clockChange) {
+            // Without a clock change the axis is the wall clock.
+            const int shift = c * 1440;
+            for (auto h = lo; h != hi; ++h) {
+                *next = Conn{h->departure + shift, h->arrival + shift, h->from, h->to, h->trip, std::int16_t(h->stop),
+                             std::int8_t(c)};
+                next += running[h->trip];
+            }
+        } else {
+            for (auto h = lo; h != hi; ++h) {
+                *next = Conn{axis.at(c, h->departure), axis.at(c, h->arrival), h->from, h->to, h->trip,
+                             std::int16_t(h->stop), std::int8_t(c)};
+                next += running[h->trip];
+            }
         }
+        out.resize(size_t(next - out.data()));
     }
 
     const auto order = [](const Conn& a, const Conn& b) {
@@ -164,6 +178,22 @@ void TrainRouter::_connections(const TrainTimetable& t, Search& s, int from, int
 }
 
 QList<TrainRoute> TrainRouter::_scan(const TrainTimetable& t, Search& s, bool allTargets) const {
+    _relax(s, allTargets);
+    const int* best = s.best.data();
+    std::vector<int>& reached = s.reached;
+    reached.clear();
+    for (const int target : s.targets)
+        if (best[size_t(target)] < kUnset) reached.push_back(target);
+    std::stable_sort(reached.begin(), reached.end(), [best](int a, int b) { return best[a] < best[b]; });
+    if (!allTargets && reached.size() > 1) reached.resize(1);
+
+    QList<TrainRoute> routes;
+    for (const int target : reached)
+        if (auto r = _trace(t, s, target)) routes.append(std::move(*r));
+    return routes;
+}
+
+void TrainRouter::_relax(Search& s, bool allTargets) const {
     std::fill(s.ready.begin(), s.ready.end(), kUnset);
     std::fill(s.via.begin(), s.via.end(), -1);
     std::fill(s.best.begin(), s.best.end(), kUnset);
@@ -207,17 +237,6 @@ QList<TrainRoute> TrainRouter::_scan(const TrainTimetable& t, Search& s, bool al
         }
         if (isTarget[c.to] && c.arrival < bound) bound = c.arrival;
     }
-
-    std::vector<int> reached;
-    for (const int target : s.targets)
-        if (best[size_t(target)] < kUnset) reached.push_back(target);
-    std::stable_sort(reached.begin(), reached.end(), [best](int a, int b) { return best[a] < best[b]; });
-    if (!allTargets && reached.size() > 1) reached.resize(1);
-
-    QList<TrainRoute> routes;
-    for (const int target : reached)
-        if (auto r = _trace(t, s, target)) routes.append(std::move(*r));
-    return routes;
 }
 
 std::optional<TrainRoute> TrainRouter::_trace(const TrainTimetable& t, const Search& s, int target) const {
@@ -270,15 +289,13 @@ void TrainRouter::dropBeaten(QList<TrainRoute>& routes) {
     routes = std::move(kept);
 }
 
-QList<TrainRoute> TrainRouter::route(const TrainTimetable& t, const QHash<int, QDateTime>& origins,
-                                     const QList<int>& targets, bool allTargets, int maxResults) const {
-    if (origins.isEmpty() || targets.isEmpty() || maxResults <= 0) return {};
+bool TrainRouter::_start(const TrainTimetable& t, Search& s, const QHash<int, QDateTime>& origins,
+                         const QList<int>& targets) const {
     QDateTime earliest;
     for (auto it = origins.constBegin(); it != origins.constEnd(); ++it)
         if (it->isValid() && (!earliest.isValid() || *it < earliest)) earliest = *it;
-    if (!earliest.isValid()) return {};
+    if (!earliest.isValid()) return false;
 
-    Search& s = _search();
     _prepare(s, earliest.toLocalTime().date().addDays(-1));
     s.origins.clear();
     for (auto it = origins.constBegin(); it != origins.constEnd(); ++it) {
@@ -294,10 +311,18 @@ QList<TrainRoute> TrainRouter::route(const TrainTimetable& t, const QHash<int, Q
         s.isTarget[size_t(station)] = 1;
         s.targets.push_back(station);
     }
-    if (s.origins.empty() || s.targets.empty()) return {};
+    if (s.origins.empty() || s.targets.empty()) return false;
 
     const int t0 = s.axis.of(earliest);
     _connections(t, s, t0, t0 + kWindowMinutes);
+    return true;
+}
+
+QList<TrainRoute> TrainRouter::route(const TrainTimetable& t, const QHash<int, QDateTime>& origins,
+                                     const QList<int>& targets, bool allTargets, int maxResults) const {
+    if (origins.isEmpty() || targets.isEmpty() || maxResults <= 0) return {};
+    Search& s = _search();
+    if (!_start(t, s, origins, targets)) return {};
 
     QList<TrainRoute> results;
     QSet<QString> seen;

@@ -119,6 +119,7 @@ private:
         std::vector<std::uint8_t> running;  // per day offset and trip
         std::vector<int> origins;           // pairs of dense station, minute
         std::vector<int> targets;           // dense, in the caller's order
+        std::vector<int> reached;
         std::vector<std::uint8_t> isTarget;
         std::vector<int> ready, via, best, reachedBy;
         std::vector<Boarded> boarded;  // per trip and day offset
@@ -129,6 +130,11 @@ private:
     void _prepare(Search& s, const QDate& base) const;
     // Connections departing on the axis in [from, to], sorted by departure, then arrival.
     void _connections(const TrainTimetable& timetable, Search& s, int from, int to) const;
+    // Axis, origins, targets and connections of a query; false when nothing can be found.
+    bool _start(const TrainTimetable& timetable, Search& s, const QHash<int, QDateTime>& origins,
+                const QList<int>& targets) const;
+    // The scan proper: earliest arrivals and boardings of the current origin minutes.
+    void _relax(Search& s, bool allTargets) const;
     QList<TrainRoute> _scan(const TrainTimetable& timetable, Search& s, bool allTargets) const;
     std::optional<TrainRoute> _trace(const TrainTimetable& timetable, const Search& s, int target) const;
 
