@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QtTest>
 #include <random>
+#include <thread>
 
 #include "data/train_router.h"
 #include "data/train_timetable.h"
@@ -264,6 +265,23 @@ private slots:
         TrainRoute two = routes[0];
         two.legs.append(TrainLeg{1, QDateTime(kDay, QTime(0, 0)), 0, 1});
         QCOMPARE(two.key(), QStringLiteral("0/%1/0/1|1/%2/0/1").arg(day).arg(day + 86'400'000));
+    }
+
+    // Queries on several threads at once, the first of them building the router.
+    void concurrentQueries() {
+        const TrainTimetable t = timetable(kTargets);
+        const QHash<int, QDateTime> from{{1, QDateTime(kDay, QTime(8, 0))}};
+        QList<QStringList> answers(8);
+        std::vector<std::thread> threads;
+        for (qsizetype i = 0; i < answers.size(); ++i)
+            threads.emplace_back([&t, &from, &answers, i] {
+                for (int n = 0; n < 50; ++n) answers[i] = describe(t, t.route(from, {4, 3, 2, 5}, i % 2 == 0, 4));
+            });
+        for (std::thread& thread : threads) thread.join();
+        for (qsizetype i = 0; i < answers.size(); ++i)
+            QCOMPARE(answers[i], describe(t, t.route(from, {4, 3, 2, 5}, i % 2 == 0, 4)));
+        QCOMPARE(answers[1].size(), 2);
+        QCOMPARE(answers[0].size(), 4);
     }
 
     // A chain of 13 single-hop trips 1 -> 2 -> ... -> 14, each 5 minutes after the last.

@@ -75,12 +75,12 @@ TrainRouter::Search& TrainRouter::_search() {
 
 void TrainRouter::_prepare(Search& s, const QDate& base) const {
     Axis& axis = s.axis;
-    if (axis.base != base || axis.days.empty()) {
+    // Day offsets 0 to 2 plus the days that minute values past midnight reach.
+    const int count = 3 + m_maxMinute / 1440 + 2;
+    if (axis.base != base || axis.days.size() != size_t(count)) {
         axis.base = base;
         axis.baseMs = ServiceClock::midnight(base).toMSecsSinceEpoch();
         axis.clockChange = false;
-        // Day offsets 0 to 2 plus the days that minute values past midnight reach.
-        const int count = 3 + m_maxMinute / 1440 + 2;
         axis.days.resize(size_t(count));
         ServiceClock clock;
         auto minuteOf = [&](int wall) { return int(floorDiv(clock.at(base, wall) - axis.baseMs, kMinuteMs)); };
