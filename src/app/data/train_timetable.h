@@ -16,24 +16,16 @@
 #include <QStringList>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "app_export.h"
+#include "data/train_router.h"
 #include "models/departure.h"
 #include "models/journey.h"
 #include "models/trip.h"
 #include "utils/geo.h"
-
-// One ride on one trip: boarded at pattern stop `board`, left at `alight` (> board).
-struct KOLVANE_APP_EXPORT TrainLeg {
-    int trip = -1;     // trip index
-    QDateTime day;     // the service day, local midnight at its start
-    int board = 0;
-    int alight = 0;
-
-    friend bool operator==(const TrainLeg&, const TrainLeg&) = default;
-};
 
 class KOLVANE_APP_EXPORT TrainTimetable {
 public:
@@ -72,6 +64,13 @@ public:
     // Whether any trip stops at the station.
     bool hasStation(int stationId) const;
 
+    // Rail connections from the origins (each with its earliest departure) to the targets:
+    // up to `maxResults` alternatives in departure order, none beaten on both ends by another;
+    // with `allTargets` the earliest route to every reachable target, earliest arrival first.
+    // Safe to call from several threads.
+    QList<TrainRoute> route(const QHash<int, QDateTime>& origins, const QList<int>& targets,
+                            bool allTargets = false, int maxResults = 4) const;
+
     // Local midnight of the last valid service day.
     QDateTime validUntil() const;
     QDate firstDay() const { return m_firstDay; }
@@ -88,7 +87,9 @@ public:
     int tripCount() const { return int(m_tripPattern.size()); }
 
 private:
+    friend class TrainRouter;
     TrainTimetable() = default;
+    const TrainRouter& _router() const;
 
     struct Visit {
         int trip;
@@ -141,4 +142,6 @@ private:
     // Visits per dense station at [m_visitFirst[s], m_visitFirst[s + 1]), built lazily.
     mutable std::vector<int> m_visitFirst;
     mutable std::vector<Visit> m_visits;
+
+    std::shared_ptr<TrainRouterSlot> m_router = std::make_shared<TrainRouterSlot>();
 };
