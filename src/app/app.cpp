@@ -144,7 +144,15 @@ QCoro::Task<bool> Application::start() {
         co_return false;
     }
     step(QStringLiteral("frame"));
+    handleInitialLaunch();
     co_return true;
+}
+
+QCoro::Task<> Application::handleInitialLaunch() {
+    QPointer<Application> self(this);
+    const std::optional<QUrl> link = co_await WidgetSync::initialLaunch();
+    if (!self) co_return;
+    handleLaunch(link);
 }
 
 void Application::assembleScope() {

@@ -93,6 +93,7 @@ private:
     bool loadQml(const QString& url);
     void showFailure();
     void watchWindow();
+    QCoro::Task<> handleInitialLaunch();
 
     AppOptions m_options;
     QStringList m_steps;

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "l10n/l10n.h"
+#include "l10n/language_scope.h"
 #include "screens/home/home_nav.h"
 #include "screens/home/launch_link.h"
 #include "screens/stations/station_search.h"
@@ -137,6 +138,27 @@ private slots:
         QCOMPARE(search.results().size(), 1);
         QCOMPARE(search.results().constFirst().value<Station>().diva, 3);
         QVERIFY(results.size() >= 1);
+    }
+
+    void languageScopeRefreshesOnlyOnChange() {
+        LanguageScope scope;
+        QSignalSpy refreshed(&scope, &LanguageScope::refreshed);
+        // The first language is applied quietly, with Qt's own texts in German.
+        QVERIFY(!scope.apply(QLocale(QStringLiteral("de"))));
+        QCOMPARE(scope.code(), QStringLiteral("de"));
+        QVERIFY(!isEnglish());
+        QVERIFY(scope.qtTranslationsLoaded());
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+        QVERIFY(!scope.apply(QLocale(QStringLiteral("de_AT"))));
+        QCOMPARE(refreshed.size(), 0);
+        // A later change refreshes once and drops the German catalogues.
+        QVERIFY(scope.apply(QLocale(QStringLiteral("en"))));
+        QCOMPARE(refreshed.size(), 1);
+        QVERIFY(isEnglish());
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+        QVERIFY(scope.apply(QLocale(QStringLiteral("de"))));
+        QCOMPARE(refreshed.size(), 2);
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
     }
 
     void emojiLicence() {
