@@ -1,7 +1,10 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Kolvane
 
+// The frame: the page navigator with the home shell as its first page, the window's
+// floating message, and the ways to open the screens that other screens call.
 ApplicationWindow {
     id: window
     objectName: "mainWindow"
@@ -10,14 +13,74 @@ ApplicationWindow {
     visible: true
     title: "Kolvane"
 
-    Page {
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.primary: Theme.scheme.primary
+    Material.accent: Theme.scheme.primary
+    Material.background: Theme.scheme.surface
+    Material.foreground: Theme.scheme.onSurface
+    color: Theme.scheme.surface
+    Behavior on color { ColorAnimation { duration: Theme.animationMs } }
+
+    // The number of current major disruptions, shown on the disruptions tab.
+    property int majorDisruptions: 0
+
+    StackView {
+        id: navigator
+        objectName: "navigator"
         anchors.fill: parent
-        Label {
-            objectName: "productName"
-            anchors.centerIn: parent
-            text: "Kolvane"
-            font.pixelSize: 32
-            font.weight: Font.Medium
-        }
+        initialItem: HomeShell { majorDisruptions: window.majorDisruptions }
+    }
+
+    SnackBar {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: navigator.depth > 1 ? 0 : Theme.components.navBarHeight
+        z: 10
+    }
+
+    Component { id: stationPage; StationPage {} }
+    Component { id: stationSearchPage; StationSearchPage {} }
+    Component { id: linePage; LinePage {} }
+    Component { id: ridePage; RidePage {} }
+    Component { id: onTheGoPage; OnTheGoPage {} }
+
+    // A station's page.
+    function openStation(station) {
+        return navigator.push(stationPage, { station: station })
+    }
+    // The station search; with onPick(page, station) it is a picker and closing is the
+    // callback's business. `hint` becomes the search field's hint.
+    function openStationSearch(onPick, hint) {
+        return navigator.push(stationSearchPage, { onPick: onPick || null, hint: hint || "" })
+    }
+    // A line's page, on the direction towards `towards`, with a station marked.
+    function openLine(line, towards, highlightDiva) {
+        return navigator.push(linePage, { line: line, towards: towards || "", highlightDiva: highlightDiva || 0 })
+    }
+    // A ride's page; `options` may hold real, destinationDiva, then and fallback.
+    function openJourney(boardDiva, line, planned, towards, options) {
+        return navigator.push(ridePage, {
+            boardDiva: boardDiva, line: line, planned: planned, towards: towards || "",
+            options: options || ({})
+        })
+    }
+    function openOnTheGo() {
+        return navigator.push(onTheGoPage)
+    }
+    // Lets the user pick a home or work stop; onPicked(station) gets the choice.
+    function pickHome(onPicked) { return pickPlace(true, onPicked) }
+    function pickWork(onPicked) { return pickPlace(false, onPicked) }
+    function pickPlace(home, onPicked) {
+        const hint = home ? Language.pick("Choose your home stop", "Haltestelle für Zuhause wählen")
+                          : Language.pick("Choose your work stop", "Haltestelle für die Arbeit wählen")
+        return openStationSearch(function(page, station) {
+            navigator.pop()
+            if (onPicked) onPicked(station)
+        }, hint)
+    }
+    // Back to the first page.
+    function popToHome() {
+        navigator.pop(null)
     }
 }

@@ -6,9 +6,31 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <QCoroTask>
+
+#include "app.h"
+
 void kolvanePrepareEngine(QQmlEngine* engine) {
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
 }
+
+namespace {
+
+// Self-test: quit after the first frame of whichever window start-up showed, with 0 for
+// the frame and 1 for the failure window.
+void quitAfterFirstFrame(Application* application) {
+    QQuickWindow* window = application->window();
+    if (!window) {
+        QCoreApplication::exit(1);
+        return;
+    }
+    const int code = application->failed() ? 1 : 0;
+    QObject::connect(window, &QQuickWindow::frameSwapped, qApp,
+                     [code] { QTimer::singleShot(0, qApp, [code] { QCoreApplication::exit(code); }); });
+    window->update();
+}
+
+}  // namespace
 
 extern "C" int kolvaneRun(int argc, char** argv) {
     QGuiApplication::setOrganizationName(QStringLiteral("Kolvane"));
@@ -16,26 +38,18 @@ extern "C" int kolvaneRun(int argc, char** argv) {
     QGuiApplication::setApplicationVersion(QStringLiteral(KOLVANE_VERSION));
     QGuiApplication app(argc, argv);
     const bool selfTest = app.arguments().contains(QStringLiteral("--self-test"));
-
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    // Follow the desktop's light or dark scheme unless the environment says otherwise.
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_MATERIAL_THEME"))
-        qputenv("QT_QUICK_CONTROLS_MATERIAL_THEME", "System");
-    QQmlApplicationEngine engine;
-    QObject::connect(
-        &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
-        [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    kolvanePrepareEngine(&engine);
-    engine.load(QUrl(QString::fromLatin1(kKolvaneMainQml)));
-    if (engine.rootObjects().isEmpty()) return 1;
 
-    if (selfTest) {
-        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
-        if (!window) return 1;
-        QObject::connect(window, &QQuickWindow::frameSwapped, &app,
-                         [] { QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); }); });
+    int exitCode = 0;
+    {
+        Application application;
+        QObject::connect(&application, &Application::finished, &app, [](int code) { QCoreApplication::exit(code); });
+        QCoro::connect(application.start(), &application, [&application, selfTest](bool) {
+            if (selfTest) quitAfterFirstFrame(&application);
+        });
         // A window that never renders is a failure, not a hang.
-        QTimer::singleShot(20000, &app, [] { QCoreApplication::exit(2); });
+        if (selfTest) QTimer::singleShot(20000, &app, [] { QCoreApplication::exit(2); });
+        exitCode = app.exec();
     }
-    return app.exec();
+    return exitCode;
 }

@@ -1,51 +1,70 @@
-// The main window as a user sees it, in a real X window.
-#include <QGuiApplication>
-#include <QQmlApplicationEngine>
-#include <QQmlContext>
-#include <QQmlProperty>
+// The main window as a user sees it, in a real X window: title, size, the theme's surface
+// and the navigation bar along the bottom.
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QtTest>
 
-#include "app_entry.h"
+#include "app.h"
 #include "screenshot.h"
+#include "services/preference_store.h"
+#include "services/settings_store.h"
+#include "task_outcome.h"
+#include "theme.h"
+
+namespace {
+QCoro::Task<QList<Station>> noStations() {
+    co_return QList<Station>{};
+}
+QQuickItem* find(QQuickItem* root, const QString& name) {
+    if (root->objectName() == name) return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* hit = find(child, name)) return hit;
+    return nullptr;
+}
+}  // namespace
 
 class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Material")); }
+    void cleanup() { Theme::instance()->setMode(QStringLiteral("system")); }
 
-    void showsProductNameOnMaterialPage_data() {
+    void showsTheFrameInTheThemeOfTheSettings_data() {
         QTest::addColumn<QString>("theme");
-        QTest::newRow("light") << "Light";
-        QTest::newRow("dark") << "Dark";
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
     }
-    void showsProductNameOnMaterialPage() {
+    void showsTheFrameInTheThemeOfTheSettings() {
         QFETCH(QString, theme);
-        QQmlApplicationEngine engine;
-        kolvanePrepareEngine(&engine);
-        engine.load(QUrl(QString::fromLatin1(kKolvaneMainQml)));
-        QCOMPARE(engine.rootObjects().size(), 1);
-        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("prefs.json"));
+        {
+            PreferenceStore store(path);
+            store.load();
+            SettingsStore(&store).setThemeMode(theme == QLatin1String("dark") ? SettingsStore::ThemeMode::Dark
+                                                                              : SettingsStore::ThemeMode::Light);
+        }
+        Application app({path, [] { return noStations(); }, QStringList{"de"}});
+        auto out = TaskTest::start(app.start());
+        TaskTest::settle(out);
+        QVERIFY(out->value.value_or(false));
+        QQuickWindow* window = app.window();
         QVERIFY(window);
-        // The desktop's scheme, as the Material style would read it from the system.
-        QQmlProperty(window, QStringLiteral("Material.theme"), qmlContext(window))
-            .write(theme == QLatin1String("Dark") ? 1 : 0);
         QCOMPARE(window->title(), QStringLiteral("Kolvane"));
-        QCOMPARE(window->width(), 430);
-        QCOMPARE(window->height(), 900);
-        const QImage shot = Screens::save(window, QStringLiteral("main_window_") + theme.toLower());
+        QCOMPARE(window->size(), QSize(430, 900));
+        QTest::qWait(300);  // the theme's colour animation
+        const QImage shot = Screens::save(window, QStringLiteral("main_window_") + theme);
         QVERIFY(!shot.isNull());
-        // The page paints the Material background: light near white, dark near black.
-        const QColor corner = shot.pixelColor(5, 5);
-        if (theme == QLatin1String("Light")) QVERIFY2(corner.lightness() > 200, qPrintable(corner.name()));
-        else QVERIFY2(corner.lightness() < 80, qPrintable(corner.name()));
-        // Something is drawn in the middle (the product name).
-        bool ink = false;
-        const QColor bg = corner;
-        for (int x = 100; x < 330 && !ink; ++x)
-            ink = qAbs(shot.pixelColor(x * shot.width() / 430, shot.height() / 2).lightness() - bg.lightness()) > 60;
-        QVERIFY(ink);
+        const qreal scale = shot.width() / 430.0;
+        QCOMPARE(shot.pixelColor(5, shot.height() / 2).rgb(), Theme::instance()->scheme().surface.rgb());
+        // The navigation bar fills the bottom edge in its own colour.
+        QQuickItem* bar = find(window->contentItem(), QStringLiteral("navBar"));
+        QVERIFY(bar && bar->isVisible());
+        QCOMPARE(qRound(bar->mapToScene(QPointF(0, bar->height())).y()), 900);
+        QCOMPARE(shot.pixelColor(2, shot.height() - int(4 * scale)).rgb(),
+                 Theme::instance()->components().navBarBackground.rgb());
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QJSEngine>
 #include <QRegularExpression>
 
 namespace {
@@ -64,6 +65,12 @@ bool isEnglish() {
 }
 
 Language* Language::instance() {
-    static Language language;
+    static Language language(nullptr);
     return &language;
+}
+
+Language* Language::create(QQmlEngine*, QJSEngine*) {
+    Language* language = instance();
+    QJSEngine::setObjectOwnership(language, QJSEngine::CppOwnership);
+    return language;
 }

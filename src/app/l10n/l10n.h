@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 #include <optional>
 
 #include "app_export.h"
@@ -44,13 +45,21 @@ KOLVANE_APP_EXPORT bool isEnglish();
 // The wording of the current language.
 inline QString pick(const QString& en, const QString& de) { return isEnglish() ? en : de; }
 
-// The change-notifying face of the current language, for QML and view-models.
+class QQmlEngine;
+class QJSEngine;
+
+// The change-notifying face of the current language, for QML and view-models. QML
+// bindings track properties, not calls: bind to `english` (or read it next to pick())
+// so that a text follows a language change.
 class KOLVANE_APP_EXPORT Language : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(bool english READ english NOTIFY changed)
     Q_PROPERTY(QString code READ code NOTIFY changed)
 public:
     static Language* instance();
+    static Language* create(QQmlEngine*, QJSEngine*);
     bool english() const { return isEnglish(); }
     QString code() const { return currentLocalizations().localeName(); }
     Q_INVOKABLE QString pick(const QString& en, const QString& de) const { return ::pick(en, de); }
@@ -59,5 +68,6 @@ signals:
     void changed();
 
 private:
-    using QObject::QObject;
+    // No default constructor: Qt 6.4 would use it for QML instead of create().
+    explicit Language(QObject* parent) : QObject(parent) {}
 };

@@ -1,0 +1,117 @@
+// Time from process start to the first rendered frame of the application (shipped data
+// files, real start-up), next to the same for an empty Material window of the same size,
+// and the resident memory of each after that frame. Every iteration starts a fresh child
+// process of this executable; without a display the children render offscreen.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+
+#include <QCoroTask>
+
+#include "app.h"
+#include "app_entry.h"
+
+namespace {
+
+QString g_self;
+
+long residentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Prints "frame <kB>" after the window's first frame and quits.
+void reportFirstFrame(QQuickWindow* window) {
+    if (!window) {
+        QCoreApplication::exit(1);
+        return;
+    }
+    QObject::connect(window, &QQuickWindow::frameSwapped, qApp, [] {
+        std::printf("frame %ld\n", residentKb());
+        std::fflush(stdout);
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    }, Qt::SingleShotConnection);
+    window->update();
+}
+
+int runChild(const char* what, int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    QTimer::singleShot(30000, &app, [] { QCoreApplication::exit(2); });
+    if (std::strcmp(what, "empty") == 0) {
+        QQmlApplicationEngine engine;
+        engine.loadData("import QtQuick\nimport QtQuick.Controls\n"
+                        "ApplicationWindow { width: 430; height: 900; visible: true; title: \"Kolvane\" }");
+        if (engine.rootObjects().isEmpty()) return 1;
+        reportFirstFrame(qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst()));
+        return app.exec();
+    }
+    QTemporaryDir dir;  // fresh preferences, never the user's
+    Application application({dir.filePath(QStringLiteral("prefs.json")), {}, {}});
+    QCoro::connect(application.start(), &application, [&application](bool started) {
+        if (!started) QCoreApplication::exit(1);
+        else reportFirstFrame(application.window());
+    });
+    return app.exec();
+}
+
+void startUp(benchmark::State& state, const char* what) {
+    long rss = 0;
+    for (auto _ : state) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!env.contains(QStringLiteral("DISPLAY")) && !env.contains(QStringLiteral("WAYLAND_DISPLAY")))
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(env);
+        QElapsedTimer timer;
+        timer.start();
+        child.start(g_self, {QStringLiteral("--child"), QString::fromLatin1(what)});
+        QByteArray line;
+        while (!line.contains('\n') && child.waitForReadyRead(30000)) line += child.readAllStandardOutput();
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        child.waitForFinished(10000);
+        if (!line.startsWith("frame ")) {
+            state.SkipWithError("the child showed no frame");
+            return;
+        }
+        rss = line.mid(6).trimmed().toLong();
+        state.SetIterationTime(seconds);
+    }
+    state.counters["rss_kB"] = double(rss);
+}
+
+void BM_StartupFirstFrame(benchmark::State& state) {
+    startUp(state, "app");
+}
+void BM_StartupFirstFrame_Baseline(benchmark::State& state) {
+    startUp(state, "empty");
+}
+
+}  // namespace
+
+BENCHMARK(BM_StartupFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartupFirstFrame_Baseline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "--child") == 0) return runChild(argv[2], argc, argv);
+    QCoreApplication app(argc, argv);
+    g_self = QCoreApplication::applicationFilePath();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

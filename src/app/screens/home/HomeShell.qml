@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kolvane
+
+// The five home tabs over the navigation bar. A tab is built the first time it is
+// selected and stays with its state afterwards; only the selected one shows.
+Page {
+    id: shell
+    objectName: "homeShell"
+    property int majorDisruptions: 0
+    readonly property ShellController controller: AppScope.shell
+    readonly property int index: controller ? controller.index : ShellController.Route
+
+    background: Rectangle { color: Theme.scheme.surface }
+
+    StackLayout {
+        anchors.fill: parent
+        currentIndex: shell.index
+        Repeater {
+            model: [nearbyTab, routeTab, linesTab, favoritesTab, disruptionsTab]
+            delegate: Loader {
+                required property int index
+                required property var modelData
+                readonly property bool selected: shell.index === index
+                property bool latched: false
+                objectName: "tab" + index
+                active: latched
+                sourceComponent: modelData
+                onSelectedChanged: if (selected) latched = true
+                Component.onCompleted: if (selected) latched = true
+            }
+        }
+    }
+
+    Component { id: nearbyTab; NearbyScreen {} }
+    Component { id: routeTab; RouteScreen {} }
+    Component { id: linesTab; LinesScreen {} }
+    Component { id: favoritesTab; FavoritesPlaceholder {} }
+    Component { id: disruptionsTab; DisruptionsScreen {} }
+
+    footer: NavBar {
+        objectName: "navBar"
+        currentIndex: shell.index
+        majorDisruptions: shell.majorDisruptions
+        onSelect: function(index) { if (shell.controller) shell.controller.go(index) }
+    }
+}

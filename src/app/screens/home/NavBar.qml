@@ -1,0 +1,86 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kolvane
+
+// The home shell's bottom navigation: five destinations, labels always shown, the
+// selected one on an indicator pill, the disruptions tab with its badge.
+Rectangle {
+    id: bar
+    property int currentIndex: 1
+    property int majorDisruptions: 0
+    signal select(int index)
+
+    implicitHeight: Theme.components.navBarHeight
+    color: Theme.components.navBarBackground
+    Behavior on color { ColorAnimation { duration: Theme.animationMs } }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+        Repeater {
+            model: HomeNav.destinations
+            delegate: AbstractButton {
+                id: destination
+                required property int index
+                required property var modelData
+                readonly property bool selected: bar.currentIndex === index
+                objectName: "navTab" + index
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                text: modelData.label
+                Accessible.role: Accessible.PageTab
+                Accessible.name: modelData.label
+                onClicked: bar.select(index)
+
+                contentItem: Item {
+                    Rectangle {
+                        id: pill
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        y: 8
+                        width: 56
+                        height: 30
+                        radius: 15
+                        color: destination.selected ? Theme.components.navIndicator : "transparent"
+                        MaterialIcon {
+                            anchors.centerIn: parent
+                            name: destination.selected ? destination.modelData.selectedIcon : destination.modelData.icon
+                            size: 24
+                            color: destination.selected ? Theme.components.navSelected : Theme.components.navUnselected
+                        }
+                        Rectangle {
+                            objectName: "navBadge"
+                            readonly property string label: HomeNav.badgeText(bar.majorDisruptions)
+                            visible: destination.modelData.badge && label.length > 0
+                            x: parent.width / 2 + 4
+                            y: -2
+                            height: 16
+                            width: Math.max(16, badgeText.implicitWidth + 8)
+                            radius: 8
+                            color: Theme.badge
+                            Label {
+                                id: badgeText
+                                objectName: "navBadgeText"
+                                anchors.centerIn: parent
+                                text: parent.label
+                                color: "white"
+                                font.pixelSize: 11
+                                font.weight: 700
+                            }
+                        }
+                    }
+                    Label {
+                        anchors.top: pill.bottom
+                        anchors.topMargin: 4
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: destination.modelData.label
+                        font.pixelSize: Theme.components.navLabelSize
+                        font.weight: destination.selected ? Theme.components.navLabelWeightSelected
+                                                          : Theme.components.navLabelWeight
+                        color: destination.selected ? Theme.components.navSelected : Theme.components.navUnselected
+                    }
+                }
+            }
+        }
+    }
+}

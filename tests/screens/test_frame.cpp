@@ -1,0 +1,275 @@
+// The frame as a user sees it: tabs built when first selected and kept with their state,
+// the disruption badge, stand-in pages pushed on the navigator, a message with undo, a
+// live language switch; screenshots light and dark, German and English.
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app.h"
+#include "app_scope.h"
+#include "l10n/l10n.h"
+#include "l10n/language_scope.h"
+#include "screenshot.h"
+#include "services/preference_store.h"
+#include "services/settings_store.h"
+#include "services/shell_controller.h"
+#include "task_outcome.h"
+#include "theme.h"
+#include "widgets/snack_host.h"
+
+namespace {
+
+QCoro::Task<QList<Station>> fewStations() {
+    auto make = [](int diva, const char* name, QStringList lines) {
+        Station s;
+        s.diva = diva;
+        s.name = QString::fromUtf8(name);
+        s.lines = std::move(lines);
+        return s;
+    };
+    co_return QList<Station>{
+        make(60201234, "Stephansplatz", {"U1", "U3", "1A", "2A", "3A"}),
+        make(60200657, "Karlsplatz", {"U1", "U2", "U4", "1", "2", "62", "4A"}),
+        make(60201095, "Schwedenplatz", {"U1", "U4", "1", "2"}),
+        make(60200905, "Praterstern", {"U1", "U2", "O", "5", "80A", "S1"}),
+    };
+}
+
+QQuickItem* find(QQuickItem* root, const QString& name) {
+    if (root->objectName() == name) return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* hit = find(child, name)) return hit;
+    return nullptr;
+}
+
+QPoint centre(QQuickItem* item) {
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+void type(QQuickWindow* window, const QString& text) {
+    for (QChar c : text) QTest::keyClick(window, c.toLatin1());
+}
+
+// The content of a tab, null while it was never selected.
+QQuickItem* tab(QQuickWindow* window, int index) {
+    QQuickItem* loader = find(window->contentItem(), QStringLiteral("tab%1").arg(index));
+    return loader ? loader->property("item").value<QQuickItem*>() : nullptr;
+}
+
+}  // namespace
+
+class TestFrame : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    std::unique_ptr<Application> m_app;
+    QQuickWindow* m_window = nullptr;
+
+    QQuickItem* item(const QString& name) { return find(m_window->contentItem(), name); }
+    bool click(const QString& name) {
+        QQuickItem* target = item(name);
+        if (!target || !target->isVisible()) return false;
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre(target));
+        return true;
+    }
+    QQuickItem* navigator() { return item(QStringLiteral("navigator")); }
+    int depth() { return navigator()->property("depth").toInt(); }
+
+    bool startWith(const QString& mode, const QString& language) {
+        const QString path = m_dir.filePath(QStringLiteral("prefs-%1-%2.json").arg(mode, language));
+        QFile::remove(path);
+        {
+            PreferenceStore store(path);
+            store.load();
+            SettingsStore settings(&store);
+            settings.setThemeMode(mode == QLatin1String("dark") ? SettingsStore::ThemeMode::Dark
+                                                               : SettingsStore::ThemeMode::Light);
+            settings.setLanguageCode(language);
+        }
+        m_app = std::make_unique<Application>(AppOptions{path, [] { return fewStations(); }, QStringList{"de-AT"}});
+        auto out = TaskTest::start(m_app->start());
+        TaskTest::settle(out);
+        m_window = m_app->window();
+        return out->value.value_or(false) && m_window && Screens::waitForFrame(m_window);
+    }
+
+private slots:
+    void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Material")); }
+    void cleanup() {
+        SnackHost::instance()->dismiss();
+        m_app.reset();
+        m_window = nullptr;
+        Theme::instance()->setMode(QStringLiteral("system"));
+        useLanguage(QStringLiteral("de"));
+    }
+
+    void frame_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("light de") << "light" << "de";
+        QTest::newRow("dark de") << "dark" << "de";
+        QTest::newRow("light en") << "light" << "en";
+        QTest::newRow("dark en") << "dark" << "en";
+    }
+    void frame() {
+        QFETCH(QString, mode);
+        QFETCH(QString, language);
+        QVERIFY(startWith(mode, language));
+        const bool english = language == QLatin1String("en");
+        const QString prefix = QStringLiteral("frame_%1_%2_").arg(mode, language);
+        QCOMPARE(m_window->title(), QStringLiteral("Kolvane"));
+        QCOMPARE(m_window->size(), QSize(430, 900));
+        QCOMPARE(Theme::instance()->dark(), mode == QLatin1String("dark"));
+
+        // Only the route planner exists at start.
+        QVERIFY(tab(m_window, 1));
+        for (int i : {0, 2, 3, 4}) QVERIFY2(!tab(m_window, i), qPrintable(QString::number(i)));
+        QCOMPARE(item("pageTitle")->property("text").toString(), QStringLiteral("Route"));
+        Screens::save(m_window, prefix + QStringLiteral("tab1"));
+
+        // Each tab is built when first selected, and kept.
+        QQuickItem* routeScreen = tab(m_window, 1);
+        ShellController* shell = m_app->scope()->get<ShellController>();
+        const QStringList shots = {"tab0", "", "tab2", "tab3", "tab4"};
+        for (int i : {0, 2, 3, 4}) {
+            QVERIFY(click(QStringLiteral("navTab%1").arg(i)));
+            QCOMPARE(shell->index(), i);
+            QVERIFY(tab(m_window, i));
+            QVERIFY(tab(m_window, i)->isVisible());
+            QVERIFY(!routeScreen->isVisible());
+            Screens::save(m_window, prefix + shots.at(i));
+        }
+        QCOMPARE(tab(m_window, 1), routeScreen);
+
+        // Tapping the selected destination tells nobody.
+        QSignalSpy indexChanged(shell, &ShellController::indexChanged);
+        QVERIFY(click(QStringLiteral("navTab4")));
+        QCOMPARE(indexChanged.size(), 0);
+
+        // The badge: hidden at 0, the plain number otherwise.
+        QQuickItem* badge = find(item(QStringLiteral("navTab4")), QStringLiteral("navBadge"));
+        QVERIFY(badge);
+        QVERIFY(!badge->isVisible());
+        for (int count : {12, 1000}) {
+            m_window->setProperty("majorDisruptions", count);
+            QVERIFY(badge->isVisible());
+            QCOMPARE(find(badge, QStringLiteral("navBadgeText"))->property("text").toString(), QString::number(count));
+        }
+        Screens::save(m_window, prefix + QStringLiteral("badge"));
+        m_window->setProperty("majorDisruptions", 0);
+        QVERIFY(!badge->isVisible());
+
+        // Typed text in the lines tab survives a trip to another tab.
+        QVERIFY(click(QStringLiteral("navTab2")));
+        QQuickItem* filter = item(QStringLiteral("linesFilter"));
+        QVERIFY(filter);
+        filter->forceActiveFocus();
+        type(m_window, QStringLiteral("U6"));
+        QVERIFY(click(QStringLiteral("navTab0")));
+        QVERIFY(click(QStringLiteral("navTab2")));
+        QCOMPARE(item(QStringLiteral("linesFilter")), filter);
+        QCOMPARE(filter->property("text").toString(), QStringLiteral("U6"));
+
+        // A stand-in page on the navigator: search from the map tab and open a station.
+        QVERIFY(click(QStringLiteral("navTab0")));
+        QVERIFY(click(QStringLiteral("nearbySearch")));
+        QTRY_COMPARE(depth(), 2);
+        QTRY_VERIFY(item(QStringLiteral("stationSearchField")));
+        QTRY_VERIFY(!navigator()->property("busy").toBool());  // the push transition
+        item(QStringLiteral("stationSearchField"))->forceActiveFocus();
+        type(m_window, QStringLiteral("platz"));
+        QTRY_VERIFY(item(QStringLiteral("stationResult2")));
+        QVERIFY(!item(QStringLiteral("stationResult3")));
+        Screens::save(m_window, prefix + QStringLiteral("search"));
+        QVERIFY(click(QStringLiteral("stationResult0")));
+        QTRY_COMPARE(depth(), 3);
+        QTRY_VERIFY(item(QStringLiteral("stationPage")));
+        QTRY_VERIFY(!navigator()->property("busy").toBool());
+        QCOMPARE(item(QStringLiteral("stationLines"))->property("text").toString(),
+                 QStringLiteral("U1 · U2 · U4 · 1 · 2 · 62 · 4A"));
+        Screens::save(m_window, prefix + QStringLiteral("station"));
+
+        // A message with undo over the page; its action undoes and hides it.
+        bool undone = false;
+        showUndoSnack(english ? QStringLiteral("Favourite removed") : QStringLiteral("Favorit entfernt"),
+                      [&undone] { undone = true; });
+        QTRY_VERIFY(item(QStringLiteral("snackAction"))->isVisible());
+        QCOMPARE(item(QStringLiteral("snackAction"))->property("text").toString(),
+                 english ? QStringLiteral("Undo") : QStringLiteral("Rückgängig"));
+        QTest::qWait(200);  // the fade-in
+        Screens::save(m_window, prefix + QStringLiteral("snack"));
+        QVERIFY(click(QStringLiteral("snackAction")));
+        QVERIFY(undone);
+
+        // Back to the shell: the map tab kept its place, the pages are gone.
+        m_window->setProperty("majorDisruptions", 0);
+        QMetaObject::invokeMethod(m_window, "popToHome");
+        QTRY_COMPARE(depth(), 1);
+        QCOMPARE(shell->index(), 0);
+    }
+
+    void pickerCallsBackWithTheChoice() {
+        QVERIFY(startWith(QStringLiteral("light"), QStringLiteral("de")));
+        QVERIFY(click(QStringLiteral("routeFrom")));
+        QTRY_VERIFY(item(QStringLiteral("stationSearchField")));
+        QTRY_VERIFY(!navigator()->property("busy").toBool());  // the push transition
+        QCOMPARE(item(QStringLiteral("stationSearchField"))->property("placeholderText").toString(),
+                 QStringLiteral("Start-Haltestelle"));
+        item(QStringLiteral("stationSearchField"))->forceActiveFocus();
+        type(m_window, QStringLiteral("prater"));
+        QTRY_VERIFY(item(QStringLiteral("stationResult0")));
+        QVERIFY(click(QStringLiteral("stationResult0")));
+        // The callback closed the picker and the route screen shows the choice.
+        QTRY_COMPARE(depth(), 1);
+        QTRY_COMPARE(item(QStringLiteral("routeFrom"))->property("text").toString(), QStringLiteral("Praterstern"));
+    }
+
+    void launchLinkOpensTheStation() {
+        QVERIFY(startWith(QStringLiteral("light"), QStringLiteral("en")));
+        m_app->handleLaunch(QUrl(QStringLiteral("kolvane://station?diva=99")));
+        m_app->handleLaunch(QUrl(QStringLiteral("kolvane://leave?diva=60201234")));
+        m_app->handleLaunch(QUrl(QStringLiteral("kolvane://ride?diva=60201234")));
+        QCOMPARE(depth(), 1);
+        m_app->handleLaunch(QUrl(QStringLiteral("kolvane://station?diva=60201234")));
+        QTRY_COMPARE(depth(), 2);
+        QTRY_VERIFY(item(QStringLiteral("stationPage")));
+        QCOMPARE(item(QStringLiteral("stationPage"))->property("title").toString(), QStringLiteral("Stephansplatz"));
+    }
+
+    void languageAndThemeSwitchLive() {
+        QVERIFY(startWith(QStringLiteral("light"), QStringLiteral("de")));
+        QVERIFY(click(QStringLiteral("navTab2")));
+        QQuickItem* filter = item(QStringLiteral("linesFilter"));
+        filter->forceActiveFocus();
+        type(m_window, QStringLiteral("13A"));
+        QQuickItem* linesScreen = tab(m_window, 2);
+        QCOMPARE(item(QStringLiteral("navTab2"))->property("text").toString(), QStringLiteral("Linien"));
+
+        QSignalSpy refreshed(m_app->languageScope(), &LanguageScope::refreshed);
+        m_app->settings()->setLanguageCode(QStringLiteral("en"));
+        QCOMPARE(refreshed.size(), 1);
+        QVERIFY(isEnglish());
+        QCOMPARE(item(QStringLiteral("navTab2"))->property("text").toString(), QStringLiteral("Lines"));
+        QCOMPARE(linesScreen->property("title").toString(), QStringLiteral("Lines"));
+        // Texts changed, the tabs were not rebuilt.
+        QCOMPARE(tab(m_window, 2), linesScreen);
+        QCOMPARE(item(QStringLiteral("linesFilter"))->property("text").toString(), QStringLiteral("13A"));
+        QVERIFY(!tab(m_window, 0));
+        // The same language again refreshes nothing.
+        m_app->settings()->setThemeMode(SettingsStore::ThemeMode::Dark);
+        QCOMPARE(refreshed.size(), 1);
+        QVERIFY(Theme::instance()->dark());
+        QTest::qWait(300);  // the colour animation
+        const QImage shot = Screens::save(m_window, QStringLiteral("frame_switched_dark_en"));
+        QCOMPARE(shot.pixelColor(shot.width() / 2, shot.height() / 2).rgb(), Theme::instance()->scheme().surface.rgb());
+        // Following the system falls back to the system's languages (German here).
+        m_app->settings()->setLanguageCode(QString());
+        QCOMPARE(refreshed.size(), 2);
+        QVERIFY(!isEnglish());
+    }
+};
+
+QTEST_MAIN(TestFrame)
+#include "test_frame.moc"
