@@ -117,7 +117,7 @@ private slots:
     void easeOutCurve() {
         QCOMPARE(easeOut(0), 0.0);
         QVERIFY(qAbs(easeOut(1) - 1) < 1e-9);
-        QVERIFY(easeOut(0.5) > 0.7 && easeOut(0.5) < 0.8);  // fast start, slow end
+        QVERIFY(easeOut(0.5) > 0.65 && easeOut(0.5) < 0.72);  // fast start, slow end
         QVERIFY(easeOut(0.25) < easeOut(0.5));
     }
 

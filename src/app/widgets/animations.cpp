@@ -16,7 +16,7 @@ qreal easeOut(qreal t) {
     // Control points (0, 0) and (0.58, 1): find the curve parameter s with x(s) = t (x grows
     // monotonically), then read y(s).
     auto x = [](qreal s) { return 3 * (1 - s) * s * s * 0.58 + s * s * s; };
-    auto y = [](qreal s) { return 3 * (1 - s) * (1 - s) * s + 3 * (1 - s) * s * s + s * s * s; };
+    auto y = [](qreal s) { return 3 * (1 - s) * s * s + s * s * s; };
     qreal lo = 0, hi = 1;
     for (int i = 0; i < 40; ++i) {
         const qreal s = (lo + hi) / 2;
