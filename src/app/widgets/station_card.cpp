@@ -61,6 +61,11 @@ void StationCardModel::setMonitor(const StationMonitorView& m) {
     recompute();
 }
 
+void StationCardModel::setMonitorValue(const QVariant& v) {
+    setMonitor(v.metaType() == QMetaType::fromType<StationMonitorView>() ? v.value<StationMonitorView>()
+                                                                          : StationMonitorView());
+}
+
 void StationCardModel::setDistance(const QVariant& v) {
     bool ok = false;
     const double d = v.isValid() && !v.isNull() ? v.toDouble(&ok) : 0;

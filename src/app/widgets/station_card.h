@@ -41,7 +41,8 @@ class KOLVANE_APP_EXPORT StationCardModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(Station station READ station WRITE setStation NOTIFY inputChanged)
-    Q_PROPERTY(StationMonitorView monitor READ monitor WRITE setMonitor NOTIFY inputChanged)
+    // A StationMonitorView, or null / undefined while no board has arrived.
+    Q_PROPERTY(QVariant monitor READ monitorValue WRITE setMonitorValue NOTIFY inputChanged)
     // Metres, or undefined.
     Q_PROPERTY(QVariant distance READ distance WRITE setDistance NOTIFY inputChanged)
     Q_PROPERTY(QVariant walkMinutes READ walkMinutes WRITE setWalkMinutes NOTIFY inputChanged)
@@ -75,6 +76,8 @@ public:
     void setStation(const Station& s);
     StationMonitorView monitor() const { return m_monitor; }
     void setMonitor(const StationMonitorView& m);
+    QVariant monitorValue() const { return m_monitor.valid() ? QVariant::fromValue(m_monitor) : QVariant(); }
+    void setMonitorValue(const QVariant& v);
     QVariant distance() const { return m_distance ? QVariant(*m_distance) : QVariant(); }
     void setDistance(const QVariant& v);
     QVariant walkMinutes() const { return m_walk ? QVariant(*m_walk) : QVariant(); }

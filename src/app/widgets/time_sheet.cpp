@@ -204,6 +204,28 @@ void TimeSheetModel::pickDate(const QDate& date) {
     emit changed();
 }
 
+QString TimeSheetModel::localeName() const {
+    return isEnglish() ? QStringLiteral("en_GB") : QStringLiteral("de_AT");
+}
+
+bool TimeSheetModel::selectable(int year, int month, int day) const {
+    const QDate d(year, month, day);
+    const TimeSheet::PickerRange r = range();
+    return d.isValid() && d >= r.first && d <= r.last;
+}
+
+bool TimeSheetModel::monthSelectable(int year, int month) const {
+    const TimeSheet::PickerRange r = range();
+    const int key = year * 12 + month;
+    return key >= r.first.year() * 12 + r.first.month() && key <= r.last.year() * 12 + r.last.month();
+}
+
+QString TimeSheetModel::monthTitle(int year, int month) const {
+    const QLocale locale = isEnglish() ? QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                       : QLocale(QLocale::German, QLocale::Austria);
+    return locale.standaloneMonthName(month, QLocale::LongFormat) + QLatin1Char(' ') + QString::number(year);
+}
+
 void TimeSheetModel::confirm() {
     finish(true);
 }

@@ -88,7 +88,11 @@ class KOLVANE_APP_EXPORT TimeSheetModel : public QObject {
     Q_PROPERTY(QDate pickerFirst READ pickerFirst NOTIFY changed)
     Q_PROPERTY(QDate pickerLast READ pickerLast NOTIFY changed)
     Q_PROPERTY(QDate pickerInitial READ pickerInitial NOTIFY changed)
+    Q_PROPERTY(int pickerYear READ pickerYear NOTIFY changed)
+    Q_PROPERTY(int pickerMonth READ pickerMonth NOTIFY changed)
     Q_PROPERTY(bool done READ done NOTIFY finished)
+    // "de_AT" or "en_GB", for the calendar.
+    Q_PROPERTY(QString localeName READ localeName NOTIFY changed)
 public:
     explicit TimeSheetModel(QObject* parent = nullptr);
     ~TimeSheetModel() override;
@@ -117,7 +121,10 @@ public:
     QDate pickerFirst() const { return range().first; }
     QDate pickerLast() const { return range().last; }
     QDate pickerInitial() const { return range().initial; }
+    int pickerYear() const { return range().initial.year(); }
+    int pickerMonth() const { return range().initial.month(); }
     bool done() const { return m_done; }
+    QString localeName() const;
 
     Q_INVOKABLE void selectSegment(int index);
     Q_INVOKABLE void chooseChip(int index);
@@ -127,6 +134,11 @@ public:
     Q_INVOKABLE void pickDate(const QDate& date);
     // The sheet rebuilds against the current time (a new day list after midnight).
     Q_INVOKABLE void refresh() { emit changed(); }
+    // The calendar, by year, month (1-12) and day.
+    Q_INVOKABLE bool selectable(int year, int month, int day) const;
+    Q_INVOKABLE bool monthSelectable(int year, int month) const;
+    Q_INVOKABLE void pickDay(int year, int month, int day) { pickDate(QDate(year, month, day)); }
+    Q_INVOKABLE QString monthTitle(int year, int month) const;
     Q_INVOKABLE void confirm();
     Q_INVOKABLE void cancel();
 
