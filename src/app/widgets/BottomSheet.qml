@@ -20,6 +20,8 @@ Popup {
     height: Math.min(implicitHeight, parent ? parent.height : implicitHeight)
     y: parent ? parent.height - height : 0
 
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
+
     background: Rectangle {
         color: Theme.components.sheetBackground
         radius: 28

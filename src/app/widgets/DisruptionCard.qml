@@ -50,14 +50,17 @@ Item {
                 color: root.Material.rippleColor
             }
         }
-        // The accent stripe, squared off below the rounded top.
-        Rectangle {
-            x: fullForm.border.width
-            y: fullForm.border.width
-            width: parent.width - 2 * x
+        // The accent stripe: the top 4 px of a card-shaped box, so it follows the corners.
+        Item {
+            width: parent.width
             height: 4
-            color: card.accent
-            radius: 0
+            clip: true
+            Rectangle {
+                width: parent.width
+                height: 40
+                radius: 20
+                color: card.accent
+            }
         }
 
         ColumnLayout {
@@ -98,8 +101,8 @@ Item {
                 Item { Layout.preferredWidth: 6 }
                 Label {
                     objectName: "category"
-                    Layout.fillWidth: implicitWidth > width
-                    Layout.maximumWidth: implicitWidth
+                    Layout.preferredWidth: implicitWidth
+                    Layout.minimumWidth: 0
                     text: card.category
                     textFormat: Text.PlainText
                     font.pixelSize: 12
@@ -175,6 +178,7 @@ Item {
                 topInset: 0
                 bottomInset: 0
                 font.weight: 700
+                font.capitalization: Font.MixedCase
                 background: Rectangle {
                     radius: 11
                     color: Theme.dark ? Theme.scheme.secondaryContainer : "#EAF0FF"

@@ -74,7 +74,7 @@ Rectangle {
                         Layout.fillWidth: true
                         Label {
                             objectName: "stationName"
-                            Layout.fillWidth: implicitWidth > width
+                            Layout.preferredWidth: implicitWidth
                             Layout.maximumWidth: header.width - 60
                             text: root.station ? root.station.name : ""
                             textFormat: Text.PlainText

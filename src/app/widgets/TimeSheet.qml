@@ -178,6 +178,7 @@ BottomSheet {
             objectName: "cancelButton"
             anchors.horizontalCenter: parent.horizontalCenter
             flat: true
+            font.capitalization: Font.MixedCase
             text: sheetModel.cancelLabel
             onClicked: sheetModel.cancel()
         }
