@@ -1,0 +1,162 @@
+// Flow lines, phases and the painted flags.
+#include <QImage>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "widgets/animations.h"
+#include "widgets/country_flag.h"
+
+namespace {
+using Params = FlowLinePainter::Params;
+
+// Absolute positions of a row's dash spans (row offset added), as text "from-to".
+QStringList dashesAt(Params p) {
+    QStringList out;
+    for (const QLineF& l : FlowLinePainter::shape(p).dashes)
+        out << QStringLiteral("%1-%2").arg(l.y1() + p.offset).arg(l.y2() + p.offset);
+    return out;
+}
+}  // namespace
+
+class TestAnimations : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { Animations::instance()->setFrozen(false); }
+
+    void nothingWithoutLength_data() {
+        QTest::addColumn<bool>("dashed");
+        QTest::newRow("solid") << false;
+        QTest::newRow("dotted") << true;
+    }
+    void nothingWithoutLength() {
+        QFETCH(bool, dashed);
+        Params p{.width = 20, .height = 40, .lineWidth = 4, .dashed = dashed, .drawTop = false, .drawBottom = false};
+        const auto s = FlowLinePainter::shape(p);
+        QVERIFY(s.dots.isEmpty());
+        QVERIFY(s.dashes.isEmpty());
+        QVERIFY(s.stroke.isNull());
+    }
+
+    // Two rows stacked by their offsets give one run of dashes, 6 long every 22 px, moved
+    // down by 22 t.
+    void dashesContinueAcrossRows() {
+        for (qreal t : {0.0, 0.3, 1.0}) {
+            Params upper{.width = 20, .height = 50, .lineWidth = 4, .offset = 0, .t = t};
+            Params lower = upper;
+            lower.offset = 50;
+            QStringList joined = dashesAt(upper) + dashesAt(lower);
+            // A dash cut by the border shows as two pieces; merge them.
+            for (int i = joined.size() - 1; i > 0; --i) {
+                const QStringList a = joined[i - 1].split('-'), b = joined[i].split('-');
+                if (a[1] == b[0]) {
+                    joined[i - 1] = a[0] + '-' + b[1];
+                    joined.removeAt(i);
+                }
+            }
+            const qreal e = 22 * t;
+            QStringList expected;
+            for (qreal a = e - 22; a < 100; a += 22) {
+                const qreal from = qMax<qreal>(a, 0), to = qMin<qreal>(a + 6, 100);
+                if (to > from) expected << QStringLiteral("%1-%2").arg(from).arg(to);
+            }
+            QCOMPARE(joined, expected);
+        }
+    }
+
+    void dotsFlowAndStartBelowTop() {
+        Params p{.width = 20, .height = 30, .lineWidth = 4.8, .dashed = true, .drawTop = false, .offset = 5, .t = 0.5};
+        // top 15, d = 6: phase 5 + 15 - 6 = 14, g0 = 15 - 2 = 13, dots at 15, 27.
+        const auto dots = FlowLinePainter::shape(p).dots;
+        QCOMPARE(dots, (QList<QPointF>{{10, 15}, {10, 27}}));
+        p.flowing = false;
+        // phase 20, g0 = 15 - 8 = 7: 9 is above the top, so 21 only.
+        QCOMPARE(FlowLinePainter::shape(p).dots, (QList<QPointF>{{10, 21}}));
+    }
+
+    // Without a scope above it a line reads a phase standing at its end.
+    void noScopeStandsStill() {
+        QQuickItem root;
+        FlowScope scope;
+        QQuickItem inner;
+        inner.setParentItem(&scope);
+        QCOMPARE(FlowScope::of(&inner), scope.animation());
+        QCOMPARE(scope.duration(), 1400);
+        LoopPhase* still = FlowScope::of(&root);
+        QCOMPARE(still->t(), 1.0);
+        still->setRunning(true);
+        QVERIFY(!still->running());
+    }
+
+    // A pulse-like phase drops to 0 when it stops and restarts from 0; a logo-like one
+    // stops where it is. Frozen, both stand at the frozen moment.
+    void phaseLifecycle() {
+        LoopPhase pulse;
+        pulse.setPeriod(1600);
+        pulse.setResetOnStop(true);
+        pulse.setRunning(true);
+        pulse.setElapsed(800);
+        QCOMPARE(pulse.t(), 0.5);
+        pulse.setRunning(false);
+        QCOMPARE(pulse.t(), 0.0);
+
+        LoopPhase logo;
+        logo.setPeriod(1800);
+        logo.setRunning(true);
+        logo.setElapsed(900);
+        logo.setRunning(false);
+        QCOMPARE(logo.t(), 0.5);
+
+        Animations::instance()->setFrozenAt(0.25);
+        Animations::instance()->setFrozen(true);
+        pulse.setRunning(true);
+        QCOMPARE(pulse.t(), 0.25);
+        QCOMPARE(pulse.eased(), easeOut(0.25));
+    }
+
+    void easeOutCurve() {
+        QCOMPARE(easeOut(0), 0.0);
+        QVERIFY(qAbs(easeOut(1) - 1) < 1e-9);
+        QVERIFY(easeOut(0.5) > 0.65 && easeOut(0.5) < 0.72);  // fast start, slow end
+        QVERIFY(easeOut(0.25) < easeOut(0.5));
+    }
+
+    void shimmerBand() {
+        QCOMPARE(ShimmerPainter::band(0), std::make_pair(-1.5, -0.5));
+        QCOMPARE(ShimmerPainter::band(1), std::make_pair(1.5, 2.5));
+        QCOMPARE(ShimmerPainter::base(false), QColor::fromRgba(0xFFE9EBF0));
+        QCOMPARE(ShimmerPainter::highlight(true), QColor::fromRgba(0xFF34363E));
+    }
+
+    // Pixel rows of the flags 39 x 26: Austria's bands are 9 px, the canton 16 x 14.
+    void flags() {
+        QImage image(39, 26, QImage::Format_ARGB32);
+        auto paint = [&](bool usa) {
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            CountryFlag::paintFace(&p, image.size(), usa);
+        };
+        QCOMPARE(CountryFlag::austriaBand(26), 9);
+        QCOMPARE(CountryFlag::cantonWidth(39), 16);
+        paint(false);
+        const QRgb red = CountryFlag::kAustriaRed;
+        QCOMPARE(image.pixel(20, 8), red);
+        QCOMPARE(image.pixel(20, 9), qRgb(255, 255, 255));
+        QCOMPARE(image.pixel(20, 16), qRgb(255, 255, 255));
+        QCOMPARE(image.pixel(20, 17), red);
+
+        paint(true);
+        QCOMPARE(image.pixel(15, 13), CountryFlag::kUsaBlue);
+        QCOMPARE(image.pixel(16, 1), CountryFlag::kUsaRed);
+        QCOMPARE(image.pixel(15, 14), qRgb(255, 255, 255));  // the stripe below the canton
+        QCOMPARE(image.pixel(38, 25), CountryFlag::kUsaRed);  // the 13th stripe is red
+        // Stars: white points inside the canton.
+        int white = 0;
+        for (int y = 0; y < 14; ++y)
+            for (int x = 0; x < 16; ++x) white += qRed(image.pixel(x, y)) > 200 ? 1 : 0;
+        QVERIFY(white > 10);
+    }
+};
+
+QTEST_MAIN(TestAnimations)
+#include "test_animations.moc"
