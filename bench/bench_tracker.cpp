@@ -34,11 +34,14 @@ JourneyTracker::Ride fortyStops(LineKind kind) {
 void positionAndNextChange(benchmark::State& state) {
     // No clients: the run is the one handed over and nothing is polled.
     JourneyTracker tracker(fortyStops(state.range(0) ? LineKind::metro : LineKind::tram), nullptr, nullptr, nullptr);
+    // Moments spread over the whole ride, so every stop of the walk is met; made beforehand,
+    // as the screen gets them from the clock.
     const QDateTime start(QDate(2026, 12, 15), QTime(8, 0));
-    qint64 step = 0;
+    QList<QDateTime> moments;
+    for (int i = 0; i < 100; ++i) moments << start.addSecs((i * 37) % 3700);
+    qsizetype step = 0;
     for (auto _ : state) {
-        // Moments spread over the whole ride, so every stop of the walk is met.
-        const QDateTime t = start.addSecs((step++ * 37) % 3700);
+        const QDateTime& t = moments[step++ % moments.size()];
         const JourneyPosition pos = tracker.positionAt(t);
         const QDateTime next = tracker.nextChangeAfter(t);
         benchmark::DoNotOptimize(pos);
@@ -50,6 +53,9 @@ BENCHMARK(positionAndNextChange)->Arg(0)->Arg(1)->ArgName("metro")->Unit(benchma
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The zone the tests run in; without TZ every local-time conversion re-reads the system's
+    // zone file.
+    if (qEnvironmentVariableIsEmpty("TZ")) qputenv("TZ", "Europe/Vienna");
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
