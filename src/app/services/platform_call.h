@@ -1,0 +1,17 @@
+#pragma once
+// One call of a platform bridge: the method name and its arguments. The desktop build has no
+// platform behind its bridges, so they only keep a log of these for inspection.
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+struct PlatformCall {
+    QString method;
+    QVariant arguments;  // a QVariantMap of the named arguments, or null
+
+    QVariantMap map() const { return arguments.toMap(); }
+};
+
+using PlatformCallLog = QList<PlatformCall>;
