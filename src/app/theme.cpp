@@ -187,13 +187,13 @@ Theme::Theme(QObject* parent)
       m_lightStyle(ComponentStyle::build(m_lightScheme)),
       m_darkStyle(ComponentStyle::build(m_darkScheme)) {
     readSystemScheme();
-    if (qApp) qApp->installEventFilter(this);
+    if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
 }
 
 Theme::~Theme() = default;
 
 Theme* Theme::instance() {
-    static Theme* theme = new Theme(qApp);
+    static Theme* theme = new Theme(QCoreApplication::instance());
     return theme;
 }
 
@@ -236,7 +236,7 @@ void Theme::readSystemScheme() {
 }
 
 bool Theme::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) readSystemScheme();
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange) readSystemScheme();
     return QObject::eventFilter(watched, event);
 }
 

@@ -339,8 +339,11 @@ private slots:
         // 70 minutes away from 08:10 on: every minute, and at once on resume.
         clock().advance(9 * 60'000);
         QTRY_COMPARE(m_server->requestCount(kMonitor), 1);
+        // Let the real answer arrive before virtual time moves past the request's time-out.
+        QTest::qWait(150);
         clock().advance(60'000);
         QTRY_COMPARE(m_server->requestCount(kMonitor), 2);
+        QTest::qWait(150);
         s->setPaused(true);
         clock().advance(30'000, false);
         s->setPaused(false);
