@@ -167,7 +167,7 @@ private slots:
         QCOMPARE(notBefore(first, others), expected);
     }
 
-    // Of equal instants the earlier-listed value is kept, whatever its time-zone spec.
+    // Of equal instants the earlier-listed value is kept, whatever its time zone.
     void notBeforeKeepsEarlierListedOnTies() {
         const QDateTime local = at(10, 0, 0);
         const QDateTime utc = local.toUTC();

@@ -136,8 +136,8 @@ private slots:
         // Each code's departures tell which one was chosen.
         const QHash<QString, int> offsets{{"H", 60}, {"R", 120}};
         QList<LineDeparturesPtr> lines;
-        for (const QString& spec : entries) {
-            QStringList parts = spec.split(u'|');
+        for (const QString& row : entries) {
+            QStringList parts = row.split(u'|');
             const QString line = parts.size() == 3 ? parts.takeFirst() : kLine;
             lines.append(entry(parts[0], parts[1], {dep(offsets.value(parts[1]))}, line));
         }
