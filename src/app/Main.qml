@@ -22,7 +22,18 @@ ApplicationWindow {
     Behavior on color { ColorAnimation { duration: Theme.animationMs } }
 
     // The number of current major disruptions, shown on the disruptions tab.
-    property int majorDisruptions: 0
+    property int majorDisruptions: AppScope.disruptions ? AppScope.disruptions.majorCount : 0
+
+    // Shared components ask for screens through the navigator object.
+    Connections {
+        target: Navigator
+        function onStationRequested(station) { window.openStation(station) }
+        function onLineRequested(line, towards, highlightDiva) { window.openLine(line, towards, highlightDiva) }
+        function onJourneyRequested(diva, line, planned, towards, real) {
+            const live = real instanceof Date && !isNaN(real.getTime())
+            window.openJourney(diva, line, planned, towards, live ? { real: real } : {})
+        }
+    }
 
     StackView {
         id: navigator
@@ -54,9 +65,17 @@ ApplicationWindow {
     function openStationSearch(onPick, hint) {
         return navigator.push(stationSearchPage, { onPick: onPick || null, hint: hint || "" })
     }
-    // A line's page, on the direction towards `towards`, with a station marked.
+    // A line's page, on the direction towards `towards`, with a station marked; a line
+    // without a known route opens nothing and says so.
     function openLine(line, towards, highlightDiva) {
-        return navigator.push(linePage, { line: line, towards: towards || "", highlightDiva: highlightDiva || 0 })
+        const direction = HomeNav.lineDirection(line, towards || "")
+        if (direction < 0) {
+            SnackHost.show(HomeNav.noRouteText(line))
+            return null
+        }
+        return navigator.push(linePage, {
+            line: line, towards: towards || "", highlightDiva: highlightDiva || 0, direction: direction
+        })
     }
     // A ride's page; `options` may hold real, destinationDiva, then and fallback.
     function openJourney(boardDiva, line, planned, towards, options) {

@@ -10,13 +10,24 @@
 #include <QTimer>
 
 #include "api/api_exception.h"
+#include "api/efa_api.h"
 #include "api/http.h"
+#include "api/realtime_api.h"
 #include "app_entry.h"
 #include "app_scope.h"
 #include "l10n/l10n.h"
 #include "l10n/language_scope.h"
 #include "screens/home/launch_link.h"
+#include "data/station_repository.h"
+#include "services/app_lifecycle.h"
 #include "services/clock.h"
+#include "services/departure_service.h"
+#include "services/disruption_store.h"
+#include "services/favorites_store.h"
+#include "services/journey_tracker.h"
+#include "services/leave_reminder_store.h"
+#include "services/live_ride_controller.h"
+#include "services/location_service.h"
 #include "services/preference_store.h"
 #include "services/settings_store.h"
 #include "services/shell_controller.h"
@@ -28,16 +39,34 @@ namespace {
 constexpr auto kFailureQml = "qrc:/qt/qml/Kolvane/StartupFailure.qml";
 }
 
-QCoro::Task<QList<Station>> loadShippedStations(QString path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw ApiException(ApiMessages::unexpectedResponse());
-    const QJsonObject root = co_await JsonClient::decodeJson(file.readAll());
-    const QJsonValue stations = root.value(QLatin1String("stations"));
-    if (!stations.isArray() || !root.value(QLatin1String("lines")).isObject())
-        throw ApiException(ApiMessages::unexpectedResponse());
-    QList<Station> list;
-    for (const QJsonValue& entry : stations.toArray()) list.append(Station::fromCompact(entry.toArray()));
-    co_return list;
+namespace {
+
+QCoro::Task<std::shared_ptr<const StationRepository>> repositoryOf(StationLoader load) {
+    QList<Station> stations = co_await load();
+    co_return StationRepository::fromStations(std::move(stations));
+}
+
+}  // namespace
+
+WidgetChoices gatherWidgetChoices(const FavoritesStore& favorites, const StationRepository& repository) {
+    WidgetChoices choices;
+    for (const WidgetPin& pin : favorites.pins()) choices.pins.append(pin.diva());
+    for (int diva : favorites.favorites())
+        if (const Station* station = repository.byDiva(diva)) choices.favorites.append(*station);
+    for (const SearchEntry& entry : favorites.searchHistory()) {
+        if (!entry.diva()) continue;
+        if (const Station* station = repository.byDiva(*entry.diva())) choices.history.append(*station);
+    }
+    return choices;
+}
+
+std::optional<LatLon> homeFallback(const FavoritesStore& favorites, const StationRepository& repository) {
+    const std::optional<Place> home = favorites.home();
+    if (!home) return std::nullopt;
+    if (home->lat() && home->lon()) return LatLon{*home->lat(), *home->lon()};
+    if (home->type() == PlaceType::stop && home->diva())
+        if (const Station* station = repository.byDiva(*home->diva())) return station->position();
+    return std::nullopt;
 }
 
 const QStringList& Application::scopeOrder() {
@@ -55,18 +84,37 @@ const QStringList& Application::scopeOrder() {
 
 Application::Application(AppOptions options, QObject* parent)
     : QObject(parent), m_options(std::move(options)) {
-    if (!m_options.loadStations) m_options.loadStations = [] { return loadShippedStations(); };
+    if (!m_options.loadRepository) {
+        if (m_options.loadStations)
+            m_options.loadRepository = [load = m_options.loadStations] { return repositoryOf(load); };
+        else
+            m_options.loadRepository = [] { return StationRepository::load(); };
+    }
 }
 
 Application::~Application() {
     // The screens go first, so that none of them outlives a service it holds.
     m_engine.reset();
+    AppLifecycle::instance().watch(nullptr);
     if (m_scope) m_scope->dispose();
     m_scope.reset();
+    m_departures.reset();
+    m_rides.reset();
+    if (m_location) m_location->dispose();
+    m_location.reset();
     m_language.reset();
     m_settings.reset();
+    m_favorites.reset();
+    m_efa.reset();
+    m_realtime.reset();
     m_json.reset();
+    m_repository.reset();
     m_preferences.reset();
+}
+
+const QList<Station>& Application::stations() const {
+    static const QList<Station> none;
+    return m_repository ? m_repository->stations() : none;
 }
 
 void Application::registerLicenses(const QString& emojiLicensePath) {
@@ -93,20 +141,18 @@ QCoro::Task<bool> Application::start() {
     }
 
     // The preferences open while the station data loads.
-    QCoro::Task<QList<Station>> stations = m_options.loadStations();
+    QCoro::Task<std::shared_ptr<const StationRepository>> loading = m_options.loadRepository();
     m_preferences = std::make_unique<PreferenceStore>(m_options.preferencesPath);
     m_preferences->load();
     step(QStringLiteral("preferences"));
-    bool loaded = true;
-    QList<Station> list;
+    std::shared_ptr<const StationRepository> repository;
     try {
-        list = co_await std::move(stations);
+        repository = co_await std::move(loading);
     } catch (const std::exception& error) {
         qWarning("Station data: %s", error.what());
-        loaded = false;
     }
     if (!self) co_return false;
-    if (!loaded) {
+    if (!repository) {
         step(QStringLiteral("stations failed"));
         // The failure speaks the user's language, so the settings are read first.
         m_settings = std::make_unique<SettingsStore>(m_preferences.get());
@@ -115,7 +161,7 @@ QCoro::Task<bool> Application::start() {
         showFailure();
         co_return false;
     }
-    m_stations = list;
+    m_repository = repository;
     step(QStringLiteral("stations"));
 
     co_await WidgetSync::init();
@@ -125,13 +171,48 @@ QCoro::Task<bool> Application::start() {
     // One client for both operator interfaces: one cache, one set of in-flight requests,
     // one throttle per endpoint scope.
     m_json = std::make_unique<JsonClient>();
+    m_realtime = std::make_unique<RealtimeApi>(m_json.get());
+    m_efa = std::make_unique<EfaApi>(m_json.get());
     step(QStringLiteral("network"));
+
+    m_favorites = std::make_unique<FavoritesStore>(m_preferences.get());
+    WidgetSync::pushPins();
+    WidgetSync::refresh();
+    syncWidgetChoices();
+    connect(m_favorites.get(), &FavoritesStore::changed, this, &Application::syncWidgetChoices);
+    step(QStringLiteral("favorites"));
 
     m_settings = std::make_unique<SettingsStore>(m_preferences.get());
     step(QStringLiteral("settings"));
     m_language = std::make_unique<LanguageScope>();
     m_language->apply(frameLocale());
     step(QStringLiteral("language"));
+
+    // The fallback reads home anew each time, so a changed home counts at once.
+    const FavoritesStore* favorites = m_favorites.get();
+    const StationRepository* stations = m_repository.get();
+    m_location = std::make_unique<LocationService>(
+        [favorites, stations] { return homeFallback(*favorites, *stations); }, m_preferences.get(), nullptr,
+        m_options.positionSource);
+    (void)m_location->start();
+    connect(m_favorites.get(), &FavoritesStore::changed, m_location.get(), &LocationService::homeChanged);
+    step(QStringLiteral("location"));
+
+    EfaApi* efa = m_efa.get();
+    RealtimeApi* realtime = m_realtime.get();
+    m_rides = std::make_unique<LiveRideController>(
+        [efa, realtime, stations](const RideKey& key, std::optional<int> exitDiva) {
+            JourneyTracker::Ride ride;
+            ride.boardDiva = key.boardDiva;
+            ride.destinationDiva = exitDiva;
+            ride.line = key.line;
+            ride.planned = key.planned;
+            ride.towards = key.towards;
+            return new JourneyTracker(ride, efa, realtime, stations->timetable());
+        },
+        m_location.get(), m_preferences.get(), m_settings.get());
+    m_rides->restore();
+    step(QStringLiteral("rides"));
 
     assembleScope();
     step(QStringLiteral("scope"));
@@ -148,6 +229,19 @@ QCoro::Task<bool> Application::start() {
     co_return true;
 }
 
+void Application::syncWidgetChoices() {
+    ++m_widgetSyncs;
+    // The desktop has no home-screen widgets to hand the choices to; only the gathering is left.
+    (void)gatherWidgetChoices(*m_favorites, *m_repository);
+    WidgetSync::refresh();
+}
+
+void Application::followPause(bool paused) {
+    if (m_rides) m_rides->setPaused(paused);
+    if (m_scope && m_scope->isCreated(QStringLiteral("LeaveReminderStore")))
+        m_scope->get<LeaveReminderStore>()->setPaused(paused);
+}
+
 QCoro::Task<> Application::handleInitialLaunch() {
     QPointer<Application> self(this);
     const std::optional<QUrl> link = co_await WidgetSync::initialLaunch();
@@ -157,16 +251,37 @@ QCoro::Task<> Application::handleInitialLaunch() {
 
 void Application::assembleScope() {
     m_scope = std::make_unique<AppScope>(nullptr);
-    // The entries in scopeOrder(). Services still to come take their place in this list:
-    // StationRepository, RealtimeApi and EfaApi (both over m_json), DepartureService and
-    // FavoritesStore before the settings; LiveRideController after them; LeaveReminderStore
-    // before the clock; LocationService, DisruptionStore (started when created) and
-    // PlannerController after the shell controller.
+    // The entries in scopeOrder().
+    m_scope->provideRepository(m_repository);
+    m_scope->provide(m_realtime.get());
+    m_scope->provideEfa(m_efa.get());
+    // The timetable lives as long as the repository that owns it.
+    std::shared_ptr<const TrainTimetable> timetable(m_repository, m_repository->timetable());
+    if (!timetable.get()) timetable.reset();
+    m_departures = std::make_unique<DepartureService>(m_realtime.get(), timetable);
+    m_scope->provide(m_departures.get());
+    m_scope->provide(m_favorites.get());
     m_scope->provide(m_settings.get());
+    m_scope->provide(m_rides.get());
+    PreferenceStore* preferences = m_preferences.get();
+    RealtimeApi* realtime = m_realtime.get();
+    m_scope->provideLazy<LeaveReminderStore>([preferences, realtime] {
+        auto store = std::make_unique<LeaveReminderStore>(preferences, realtime);
+        store->setPaused(AppLifecycle::instance().paused());
+        return store;
+    });
     m_scope->provideLazy<Clock>([] { return std::make_unique<Clock>(); });
     m_scope->provideLazy<ShellController>([] { return std::make_unique<ShellController>(ShellController::Route); });
-    m_scope->setStations(m_stations);
+    m_scope->provide(m_location.get());
+    m_scope->provideLazy<DisruptionStore>([realtime] {
+        auto store = std::make_unique<DisruptionStore>(realtime);
+        store->start();
+        return store;
+    });
+    m_scope->setStations(m_repository->stations());
     m_scope->makeCurrent();
+    connect(&AppLifecycle::instance(), &AppLifecycle::pausedChanged, this, &Application::followPause);
+    followPause(AppLifecycle::instance().paused());
 }
 
 QLocale Application::frameLocale() const {
@@ -187,6 +302,7 @@ bool Application::loadQml(const QString& url) {
     m_engine->load(QUrl(url));
     if (!window()) return false;
     watchWindow();
+    if (!m_failed) AppLifecycle::instance().watch(window());
     return true;
 }
 
@@ -222,17 +338,12 @@ void Application::handleLaunch(const std::optional<QUrl>& link) {
     LaunchContext context;
     context.mounted = frame != nullptr;
     context.hasNavigator = frame && frame->findChild<QObject*>(QStringLiteral("navigator"));
-    // No leave reminders and no followed rides exist yet on this build.
-    context.hasReminder = false;
-    context.hasRide = false;
-    context.stationKnown = [this](int diva) {
-        return std::any_of(m_stations.cbegin(), m_stations.cend(), [diva](const Station& s) { return s.diva == diva; });
-    };
+    LeaveReminderStore* reminders = m_scope && !m_failed ? m_scope->get<LeaveReminderStore>() : nullptr;
+    context.hasReminder = reminders && reminders->current().has_value();
+    context.hasRide = m_rides && m_rides->followedKey().has_value();
+    context.stationKnown = [this](int diva) { return m_repository && m_repository->byDiva(diva); };
     const LaunchDecision decision = decideLaunch(link, context);
     if (decision.action != LaunchDecision::OpenStation) return;
-    for (const Station& station : std::as_const(m_stations)) {
-        if (station.diva != decision.diva) continue;
-        QMetaObject::invokeMethod(frame, "openStation", Q_ARG(QVariant, QVariant::fromValue(station)));
-        return;
-    }
+    if (const Station* station = m_repository->byDiva(decision.diva))
+        QMetaObject::invokeMethod(frame, "openStation", Q_ARG(QVariant, QVariant::fromValue(*station)));
 }

@@ -22,25 +22,49 @@
 #include "models/station.h"
 
 class AppScope;
+class DepartureService;
+class EfaApi;
+class FavoritesStore;
 class JsonClient;
 class LanguageScope;
+class LiveRideController;
+class LocationService;
 class PreferenceStore;
+class QGeoPositionInfoSource;
 class QQmlApplicationEngine;
 class QQuickWindow;
+class RealtimeApi;
 class SettingsStore;
+class StationRepository;
 
-// Loads the station data; throws when it cannot.
+// Loads a list of stations only (tests and tools); throws when it cannot.
 using StationLoader = std::function<QCoro::Task<QList<Station>>()>;
-
-// The stations of the shipped data file (or of `path`); throws ApiException when the file
-// is missing or has not the expected form.
-KOLVANE_APP_EXPORT QCoro::Task<QList<Station>> loadShippedStations(QString path = QStringLiteral(":/assets/data/stations.json"));
+// Loads the station data; throws when it cannot.
+using RepositoryLoader = std::function<QCoro::Task<std::shared_ptr<const StationRepository>>()>;
 
 struct KOLVANE_APP_EXPORT AppOptions {
     QString preferencesPath;                     // empty: the per-user default file
-    StationLoader loadStations;                  // empty: loadShippedStations
+    StationLoader loadStations;                  // set: a repository of just these stations
     std::optional<QStringList> systemLanguages;  // none: the desktop's preferred languages
+    RepositoryLoader loadRepository;             // empty (and no loadStations): the shipped files
+    // Empty: the platform's position source.
+    std::function<QGeoPositionInfoSource*(QObject* parent)> positionSource;
 };
+
+// What a home-screen widget offers to show: the pins' stations, the favourite stations and
+// the stations of the search history, each without unknown ids.
+struct KOLVANE_APP_EXPORT WidgetChoices {
+    QList<int> pins;
+    QList<Station> favorites;
+    QList<Station> history;
+};
+KOLVANE_APP_EXPORT WidgetChoices gatherWidgetChoices(const FavoritesStore& favorites,
+                                                     const StationRepository& repository);
+
+// Where the location service stands without a fix: home's coordinates, else home's station,
+// else nothing.
+KOLVANE_APP_EXPORT std::optional<LatLon> homeFallback(const FavoritesStore& favorites,
+                                                      const StationRepository& repository);
 
 class KOLVANE_APP_EXPORT Application : public QObject {
     Q_OBJECT
@@ -68,7 +92,15 @@ public:
     SettingsStore* settings() const { return m_settings.get(); }
     JsonClient* json() const { return m_json.get(); }
     LanguageScope* languageScope() const { return m_language.get(); }
-    const QList<Station>& stations() const { return m_stations; }
+    const QList<Station>& stations() const;
+    const std::shared_ptr<const StationRepository>& repository() const { return m_repository; }
+    RealtimeApi* realtime() const { return m_realtime.get(); }
+    EfaApi* efa() const { return m_efa.get(); }
+    FavoritesStore* favorites() const { return m_favorites.get(); }
+    LocationService* location() const { return m_location.get(); }
+    LiveRideController* rides() const { return m_rides.get(); }
+    // Times syncWidgetChoices ran.
+    int widgetSyncs() const { return m_widgetSyncs; }
 
     // The frame's language from the settings and the system's languages.
     QLocale frameLocale() const;
@@ -93,18 +125,27 @@ private:
     bool loadQml(const QString& url);
     void showFailure();
     void watchWindow();
+    void syncWidgetChoices();
+    void followPause(bool paused);
     QCoro::Task<> handleInitialLaunch();
 
     AppOptions m_options;
     QStringList m_steps;
     bool m_failed = false;
     bool m_started = false;
-    QList<Station> m_stations;
+    int m_widgetSyncs = 0;
     // Long-lived services, in construction order (destroyed in reverse).
     std::unique_ptr<PreferenceStore> m_preferences;
+    std::shared_ptr<const StationRepository> m_repository;
     std::unique_ptr<JsonClient> m_json;
+    std::unique_ptr<RealtimeApi> m_realtime;
+    std::unique_ptr<EfaApi> m_efa;
+    std::unique_ptr<FavoritesStore> m_favorites;
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<LanguageScope> m_language;
+    std::unique_ptr<LocationService> m_location;
+    std::unique_ptr<LiveRideController> m_rides;
+    std::unique_ptr<DepartureService> m_departures;
     std::unique_ptr<AppScope> m_scope;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
 };

@@ -3,6 +3,7 @@
 #include <QJSEngine>
 #include <QLoggingCategory>
 
+#include "data/station_repository.h"
 #include "services/clock.h"
 #include "services/settings_store.h"
 #include "services/shell_controller.h"
@@ -72,7 +73,7 @@ bool AppScope::has(const QString& type) const {
 
 bool AppScope::isCreated(const QString& type) const {
     const Entry* entry = find(type);
-    return entry && entry->instance;
+    return entry && (entry->instance || (entry->plain && !m_disposed));
 }
 
 bool AppScope::isLazy(const QString& type) const {
@@ -100,6 +101,28 @@ void AppScope::dispose() {
         delete object;
     }
     m_createdOrder.clear();
+    m_repository.reset();
+    m_efa = nullptr;
+}
+
+void AppScope::provideRepository(std::shared_ptr<const StationRepository> repository) {
+    if (m_disposed || find(QStringLiteral("StationRepository"))) return;
+    m_entries.append({QStringLiteral("StationRepository"), nullptr, {}, {}, false, true});
+    m_repository = std::move(repository);
+}
+
+void AppScope::provideEfa(EfaApi* efa) {
+    if (m_disposed || find(QStringLiteral("EfaApi"))) return;
+    m_entries.append({QStringLiteral("EfaApi"), nullptr, {}, {}, false, true});
+    m_efa = efa;
+}
+
+std::shared_ptr<const StationRepository> AppScope::repository() const {
+    return m_repository;
+}
+
+EfaApi* AppScope::efa() const {
+    return m_efa;
 }
 
 ShellController* AppScope::shell() {
@@ -112,4 +135,32 @@ Clock* AppScope::clock() {
 
 SettingsStore* AppScope::settings() {
     return get<SettingsStore>();
+}
+
+FavoritesStore* AppScope::favorites() {
+    return get<FavoritesStore>();
+}
+
+LocationService* AppScope::location() {
+    return get<LocationService>();
+}
+
+DepartureService* AppScope::departures() {
+    return get<DepartureService>();
+}
+
+RealtimeApi* AppScope::realtime() {
+    return get<RealtimeApi>();
+}
+
+LiveRideController* AppScope::rides() {
+    return get<LiveRideController>();
+}
+
+LeaveReminderStore* AppScope::reminders() {
+    return get<LeaveReminderStore>();
+}
+
+DisruptionStore* AppScope::disruptions() {
+    return get<DisruptionStore>();
 }

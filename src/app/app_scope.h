@@ -17,12 +17,21 @@
 #include "app_export.h"
 #include "models/station.h"
 
+#include "api/realtime_api.h"
 #include "services/clock.h"
+#include "services/departure_service.h"
+#include "services/disruption_store.h"
+#include "services/favorites_store.h"
+#include "services/leave_reminder_store.h"
+#include "services/live_ride_controller.h"
+#include "services/location_service.h"
 #include "services/settings_store.h"
 #include "services/shell_controller.h"
 
+class EfaApi;
 class QQmlEngine;
 class QJSEngine;
+class StationRepository;
 
 class KOLVANE_APP_EXPORT AppScope : public QObject {
     Q_OBJECT
@@ -32,6 +41,13 @@ class KOLVANE_APP_EXPORT AppScope : public QObject {
     Q_PROPERTY(ShellController* shell READ shell CONSTANT)
     Q_PROPERTY(Clock* clock READ clock CONSTANT)
     Q_PROPERTY(SettingsStore* settings READ settings CONSTANT)
+    Q_PROPERTY(FavoritesStore* favorites READ favorites CONSTANT)
+    Q_PROPERTY(LocationService* location READ location CONSTANT)
+    Q_PROPERTY(DepartureService* departures READ departures CONSTANT)
+    Q_PROPERTY(RealtimeApi* realtime READ realtime CONSTANT)
+    Q_PROPERTY(LiveRideController* rides READ rides CONSTANT)
+    Q_PROPERTY(LeaveReminderStore* reminders READ reminders CONSTANT)
+    Q_PROPERTY(DisruptionStore* disruptions READ disruptions CONSTANT)
     // The stations loaded at start-up (a QList<Station>), for the station search.
     Q_PROPERTY(QVariant stations READ stations CONSTANT)
 public:
@@ -56,6 +72,10 @@ public:
                      if constexpr (requires(T* t) { t->dispose(); }) static_cast<T*>(object)->dispose();
                  });
     }
+    // Plain objects QML cannot see; their entries hold no QObject.
+    void provideRepository(std::shared_ptr<const StationRepository> repository);
+    void provideEfa(EfaApi* efa);
+
     template <class T>
     T* get() {
         return qobject_cast<T*>(lookup(QString::fromLatin1(T::staticMetaObject.className())));
@@ -82,6 +102,16 @@ public:
     ShellController* shell();
     Clock* clock();
     SettingsStore* settings();
+    FavoritesStore* favorites();
+    LocationService* location();
+    DepartureService* departures();
+    RealtimeApi* realtime();
+    LiveRideController* rides();
+    LeaveReminderStore* reminders();
+    DisruptionStore* disruptions();
+    // Null after dispose().
+    std::shared_ptr<const StationRepository> repository() const;
+    EfaApi* efa() const;
 
 signals:
     // A lazy entry was just created.
@@ -96,6 +126,7 @@ private:
         std::function<QObject*()> make;  // empty for long-lived entries
         std::function<void(QObject*)> dispose;
         bool owned = false;
+        bool plain = false;  // a non-QObject held by a typed member
     };
     void addEntry(const char* type, QObject* instance, std::function<QObject*()> make,
                   std::function<void(QObject*)> dispose);
@@ -106,4 +137,6 @@ private:
     QList<QString> m_createdOrder;
     bool m_disposed = false;
     QVariant m_stations;
+    std::shared_ptr<const StationRepository> m_repository;
+    EfaApi* m_efa = nullptr;
 };

@@ -13,6 +13,8 @@
 #include "l10n/l10n.h"
 #include "l10n/language_scope.h"
 #include "screenshot.h"
+#include "services/favorites_store.h"
+#include "widgets/navigator.h"
 #include "services/preference_store.h"
 #include "services/settings_store.h"
 #include "services/shell_controller.h"
@@ -224,6 +226,31 @@ private slots:
         // The callback closed the picker and the route screen shows the choice.
         QTRY_COMPARE(depth(), 1);
         QTRY_COMPARE(item(QStringLiteral("routeFrom"))->property("text").toString(), QStringLiteral("Praterstern"));
+        // A picked station lands in the search history.
+        const QList<SearchEntry> history = m_app->favorites()->searchHistory();
+        QCOMPARE(history.size(), 1);
+        QCOMPARE(history.constFirst().diva(), std::optional<int>(60200905));
+    }
+
+    void componentsOpenScreensThroughTheNavigator() {
+        QVERIFY(startWith(QStringLiteral("light"), QStringLiteral("de")));
+        // These stations come without line routes: a line opens nothing and says why.
+        Navigator::instance()->openLine(QStringLiteral("U1"));
+        QTRY_COMPARE(item(QStringLiteral("snackText"))->property("text").toString(),
+                     QStringLiteral("Für Linie U1 gibt es keinen Streckenverlauf."));
+        QCOMPARE(depth(), 1);
+        const QDateTime planned(QDate(2026, 12, 15), QTime(14, 10));
+        Navigator::instance()->openJourney(60201234, QStringLiteral("U1"), planned, QStringLiteral("Leopoldau"), {});
+        QTRY_COMPARE(depth(), 2);
+        QTRY_VERIFY(item(QStringLiteral("ridePage")));
+        QMetaObject::invokeMethod(m_window, "popToHome");
+        QTRY_COMPARE(depth(), 1);
+        Station station;
+        station.diva = 60201234;
+        station.name = QStringLiteral("Stephansplatz");
+        Navigator::instance()->openStation(station);
+        QTRY_COMPARE(depth(), 2);
+        QTRY_VERIFY(item(QStringLiteral("stationPage")));
     }
 
     void launchLinkOpensTheStation() {

@@ -12,7 +12,13 @@
 #include "app.h"
 #include "app_scope.h"
 #include "l10n/l10n.h"
+#include "data/station_repository.h"
+#include "services/app_lifecycle.h"
 #include "services/clock.h"
+#include "services/departure_service.h"
+#include "services/favorites_store.h"
+#include "services/leave_reminder_store.h"
+#include "services/live_ride_controller.h"
 #include "services/preference_store.h"
 #include "services/settings_store.h"
 #include "services/shell_controller.h"
@@ -68,14 +74,14 @@ private slots:
         QTemporaryDir dir;
         Application app({preferencesWith(dir, {}), [] { return someStations(); }, QStringList{"de-AT"}});
         QVERIFY(startApp(app));
-        QCOMPARE(app.steps(), (QStringList{"preferences", "stations", "widgets", "network", "settings", "language",
-                                           "scope", "frame"}));
+        QCOMPARE(app.steps(), (QStringList{"preferences", "stations", "widgets", "network", "favorites", "settings",
+                                           "language", "location", "rides", "scope", "frame"}));
         QCOMPARE(app.stations().size(), 1);
 
         // The entries keep the scope's fixed order.
         AppScope* scope = app.scope();
         const QStringList entries = scope->entries();
-        QCOMPARE(entries, (QStringList{"SettingsStore", "Clock", "ShellController"}));
+        QCOMPARE(entries, Application::scopeOrder().mid(0, 12));  // the planner is still to come
         qsizetype last = -1;
         for (const QString& entry : entries) {
             const qsizetype at = Application::scopeOrder().indexOf(entry);
@@ -155,6 +161,85 @@ private slots:
         window->close();
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.at(0).at(0).toInt(), 1);
+    }
+
+    void homeFallback_data() {
+        QTest::addColumn<QVariant>("home");
+        QTest::addColumn<QVariant>("expected");  // a QPointF (lat, lon) or nothing
+        const auto place = [](const Place& p) { return QVariant::fromValue(p); };
+        QTest::newRow("home with coordinates")
+            << place(Place(PlaceType::address, "Gasse 1", std::nullopt, std::nullopt, 48.1, 16.2))
+            << QVariant(QPointF(48.1, 16.2));
+        QTest::newRow("home stop without coordinates")
+            << place(Place(PlaceType::stop, "Stephansplatz", std::nullopt, QStringLiteral("60201234")))
+            << QVariant(QPointF(48.2085, 16.3721));
+        QTest::newRow("home stop the data does not know")
+            << place(Place(PlaceType::stop, "Nirgendwo", std::nullopt, QStringLiteral("60209999"))) << QVariant();
+        QTest::newRow("address without coordinates") << place(Place(PlaceType::address, "Gasse 2")) << QVariant();
+        QTest::newRow("no home") << QVariant() << QVariant();
+    }
+    void homeFallback() {
+        QFETCH(QVariant, home);
+        QFETCH(QVariant, expected);
+        QTemporaryDir dir;
+        PreferenceStore store(dir.filePath(QStringLiteral("prefs.json")));
+        store.load();
+        FavoritesStore favorites(&store);
+        if (home.isValid()) favorites.setHome(home.value<Place>());
+        Station station;
+        station.diva = 60201234;
+        station.name = QStringLiteral("Stephansplatz");
+        station.lat = 48.2085;
+        station.lon = 16.3721;
+        const auto repository = StationRepository::fromStations({station});
+        const std::optional<LatLon> got = ::homeFallback(favorites, *repository);
+        QCOMPARE(got.has_value(), expected.isValid());
+        if (got) {
+            QCOMPARE(got->lat, expected.toPointF().x());
+            QCOMPARE(got->lon, expected.toPointF().y());
+        }
+    }
+
+    void servicesAreWiredAtStart() {
+        QTemporaryDir dir;
+        Application app({preferencesWith(dir, {}), [] { return someStations(); }, QStringList{"de"}});
+        QVERIFY(startApp(app));
+        AppScope* scope = app.scope();
+        QCOMPARE(scope->repository(), app.repository());
+        QCOMPARE(scope->efa(), app.efa());
+        QCOMPARE(scope->realtime(), app.realtime());
+        QCOMPARE(scope->departures()->realtime(), app.realtime());
+        QVERIFY(!scope->departures()->timetable());  // these stations come without rail data
+        // The home shell reads the reminders and watches the disruptions from the first frame.
+        QVERIFY(scope->isCreated(QStringLiteral("LeaveReminderStore")));
+        QVERIFY(scope->isCreated(QStringLiteral("DisruptionStore")));
+
+        // Every change of the favourites gathers the widget choices once more.
+        const int syncs = app.widgetSyncs();
+        QCOMPARE(syncs, 1);
+        app.favorites()->addFavorite(60201234);
+        QCOMPARE(app.widgetSyncs(), syncs + 1);
+        app.favorites()->removeFavorite(60201234);
+        QCOMPARE(app.widgetSyncs(), syncs + 2);
+
+        // A minimised window pauses the rides and the reminder check, and restoring resumes them.
+        AppLifecycle::instance().setWindowVisibility(QWindow::Minimized);
+        QVERIFY(app.rides()->isPaused());
+        QVERIFY(scope->reminders()->isPaused());
+        AppLifecycle::instance().setWindowVisibility(QWindow::Windowed);
+        QVERIFY(!app.rides()->isPaused());
+        QVERIFY(!scope->reminders()->isPaused());
+
+        const WidgetChoices choices = gatherWidgetChoices(*app.favorites(), *app.repository());
+        QVERIFY(choices.favorites.isEmpty());
+        app.favorites()->addFavorite(60201234);
+        app.favorites()->addFavorite(60209999);  // unknown: skipped
+        app.favorites()->addSearch(SearchEntry::ofLine(QStringLiteral("U1")));
+        app.favorites()->addSearch(SearchEntry::station(60201234));
+        const WidgetChoices after = gatherWidgetChoices(*app.favorites(), *app.repository());
+        QCOMPARE(after.favorites.size(), 1);
+        QCOMPARE(after.history.size(), 1);
+        QCOMPARE(after.history.constFirst().diva, 60201234);
     }
 
     void shutsDownEngineThenLazyEntriesThenServices() {

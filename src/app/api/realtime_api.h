@@ -24,6 +24,7 @@ class Timer;
 class MonitorRequest;
 
 class KOLVANE_APP_EXPORT RealtimeApi : public QObject {
+    Q_OBJECT
 public:
     using Duration = std::chrono::milliseconds;
 

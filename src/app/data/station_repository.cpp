@@ -361,3 +361,10 @@ QString StationRepository::terminals(const QString& line) const {
     }
     return from.isEmpty() ? to : from + QStringLiteral(" ⇄ ") + to;
 }
+
+std::shared_ptr<const StationRepository> StationRepository::fromStations(QList<Station> stations, QString generated) {
+    Base base;
+    base.stations = std::move(stations);
+    base.generated = std::move(generated);
+    return _build(std::move(base), nullptr);
+}

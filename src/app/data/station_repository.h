@@ -35,6 +35,8 @@ public:
     static std::shared_ptr<const StationRepository> assemble(const QJsonObject& stations,
                                                              const std::optional<QJsonObject>& trains,
                                                              std::shared_ptr<TripIndex> tripIndex);
+    // A repository of just these stations, without routes, timetable or run index (tests, tools).
+    static std::shared_ptr<const StationRepository> fromStations(QList<Station> stations, QString generated = {});
 
     // nullptr when unknown. The pointers stay valid as long as the repository.
     const Station* byDiva(int diva) const;

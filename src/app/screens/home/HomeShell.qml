@@ -10,6 +10,9 @@ Page {
     objectName: "homeShell"
     property int majorDisruptions: 0
     readonly property ShellController controller: AppScope.shell
+    // Read at set-up so that the reminder's check and the disruption feed run from the first frame.
+    readonly property LeaveReminderStore reminders: AppScope.reminders
+    readonly property DisruptionStore disruptions: AppScope.disruptions
     readonly property int index: controller ? controller.index : ShellController.Route
 
     background: Rectangle { color: Theme.scheme.surface }

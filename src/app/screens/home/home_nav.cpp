@@ -4,6 +4,8 @@
 #include <QJSEngine>
 #include <QVariantMap>
 
+#include "app_scope.h"
+#include "data/station_repository.h"
 #include "l10n/l10n.h"
 
 HomeNav::HomeNav(QObject* parent) : QObject(parent) {
@@ -54,4 +56,17 @@ QVariantList HomeNav::destinations() {
 
 QString HomeNav::badgeText(int majorDisruptions) {
     return majorDisruptions > 0 ? QString::number(majorDisruptions) : QString();
+}
+
+int HomeNav::lineDirection(const QString& line, const QString& towards) {
+    AppScope* scope = AppScope::current();
+    const std::shared_ptr<const StationRepository> repository = scope ? scope->repository() : nullptr;
+    const LineRoute* route = repository ? repository->route(line) : nullptr;
+    if (!route) return -1;
+    return towards.isEmpty() ? 0 : std::max(0, route->directionFor(towards));
+}
+
+QString HomeNav::noRouteText(const QString& line) {
+    return pick(QStringLiteral("No route available for line ") + line + QStringLiteral("."),
+                QStringLiteral("Für Linie ") + line + QStringLiteral(" gibt es keinen Streckenverlauf."));
 }

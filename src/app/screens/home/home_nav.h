@@ -30,6 +30,12 @@ public:
     // The number as plain decimal digits, without a cap; empty (no badge) at 0 or below.
     Q_INVOKABLE static QString badgeText(int majorDisruptions);
 
+    // The direction a line's page opens on for `towards` (the first without it); -1 when
+    // the running application knows no route of the line.
+    Q_INVOKABLE static int lineDirection(const QString& line, const QString& towards);
+    // The message when a line has no route to show.
+    Q_INVOKABLE static QString noRouteText(const QString& line);
+
 signals:
     void languageChanged();
 };

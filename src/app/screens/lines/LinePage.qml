@@ -10,6 +10,7 @@ SubPage {
     property string line
     property string towards
     property int highlightDiva: 0
+    property int direction: 0
     title: (Language.english ? "Line " : "Linie ") + line
 
     ColumnLayout {

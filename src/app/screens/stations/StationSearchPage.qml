@@ -50,7 +50,10 @@ SubPage {
     }
 
     function choose(station) {
-        if (page.onPick) page.onPick(page, station)
+        if (page.onPick) {
+            search.record(station)
+            page.onPick(page, station)
+        }
         else ApplicationWindow.window.openStation(station)
     }
 }

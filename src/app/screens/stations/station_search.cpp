@@ -61,6 +61,12 @@ QList<Station> StationSearch::search(const QList<Station>& stations, const QStri
     return found;
 }
 
+void StationSearch::record(const Station& station) {
+    AppScope* scope = AppScope::current();
+    FavoritesStore* favorites = scope ? scope->favorites() : nullptr;
+    if (favorites && station.diva > 0) favorites->addSearch(SearchEntry::station(station.diva));
+}
+
 void StationSearch::update() {
     QVariantList results;
     for (const Station& station : search(m_stations, m_query, m_limit)) results.append(QVariant::fromValue(station));

@@ -34,6 +34,9 @@ public:
     void setLimit(int limit);
     QVariantList results() const { return m_results; }
 
+    // Records a picked station in the search history of the running application.
+    Q_INVOKABLE static void record(const Station& station);
+
     // Blank text finds nothing; case, accents and punctuation do not matter.
     static QList<Station> search(const QList<Station>& stations, const QString& query, int limit);
 
