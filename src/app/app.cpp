@@ -28,6 +28,7 @@
 #include "services/leave_reminder_store.h"
 #include "services/live_ride_controller.h"
 #include "services/location_service.h"
+#include "services/planner_controller.h"
 #include "services/preference_store.h"
 #include "services/settings_store.h"
 #include "services/shell_controller.h"
@@ -277,6 +278,11 @@ void Application::assembleScope() {
         auto store = std::make_unique<DisruptionStore>(realtime);
         store->start();
         return store;
+    });
+    EfaApi* efa = m_efa.get();
+    const std::shared_ptr<const StationRepository> repository = m_repository;
+    m_scope->provideLazy<PlannerController>([efa, repository, realtime] {
+        return std::make_unique<PlannerController>(efa, repository, realtime);
     });
     m_scope->setStations(m_repository->stations());
     m_scope->makeCurrent();

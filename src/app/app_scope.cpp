@@ -164,3 +164,7 @@ LeaveReminderStore* AppScope::reminders() {
 DisruptionStore* AppScope::disruptions() {
     return get<DisruptionStore>();
 }
+
+PlannerController* AppScope::planner() {
+    return get<PlannerController>();
+}

@@ -25,6 +25,7 @@
 #include "services/leave_reminder_store.h"
 #include "services/live_ride_controller.h"
 #include "services/location_service.h"
+#include "services/planner_controller.h"
 #include "services/settings_store.h"
 #include "services/shell_controller.h"
 
@@ -48,6 +49,7 @@ class KOLVANE_APP_EXPORT AppScope : public QObject {
     Q_PROPERTY(LiveRideController* rides READ rides CONSTANT)
     Q_PROPERTY(LeaveReminderStore* reminders READ reminders CONSTANT)
     Q_PROPERTY(DisruptionStore* disruptions READ disruptions CONSTANT)
+    Q_PROPERTY(PlannerController* planner READ planner CONSTANT)
     // The stations loaded at start-up (a QList<Station>), for the station search.
     Q_PROPERTY(QVariant stations READ stations CONSTANT)
 public:
@@ -109,6 +111,7 @@ public:
     LiveRideController* rides();
     LeaveReminderStore* reminders();
     DisruptionStore* disruptions();
+    PlannerController* planner();
     // Null after dispose().
     std::shared_ptr<const StationRepository> repository() const;
     EfaApi* efa() const;

@@ -81,7 +81,7 @@ private slots:
         // The entries keep the scope's fixed order.
         AppScope* scope = app.scope();
         const QStringList entries = scope->entries();
-        QCOMPARE(entries, Application::scopeOrder().mid(0, 12));  // the planner is still to come
+        QCOMPARE(entries, Application::scopeOrder());
         qsizetype last = -1;
         for (const QString& entry : entries) {
             const qsizetype at = Application::scopeOrder().indexOf(entry);
@@ -213,6 +213,8 @@ private slots:
         // The home shell reads the reminders and watches the disruptions from the first frame.
         QVERIFY(scope->isCreated(QStringLiteral("LeaveReminderStore")));
         QVERIFY(scope->isCreated(QStringLiteral("DisruptionStore")));
+        // The route tab, where the application opens, reads the planner.
+        QVERIFY(scope->isCreated(QStringLiteral("PlannerController")));
 
         // Every change of the favourites gathers the widget choices once more.
         const int syncs = app.widgetSyncs();

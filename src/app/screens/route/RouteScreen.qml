@@ -10,6 +10,8 @@ SubPage {
     title: "Route"
     // The start the user picked, kept while other tabs are shown.
     property var from: null
+    // Read from the first frame on, so the planner exists when the user first asks.
+    readonly property PlannerController planner: AppScope.planner
 
     ColumnLayout {
         anchors.fill: parent
