@@ -4,8 +4,13 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 SKIP_ASAN  ?=
+SKIP_FUZZ  ?=
+FUZZ_BUILD ?= build-fuzz
+# Seconds per fuzz target: `make fuzz` runs each this long; CI's smoke run a few seconds.
+FUZZ_SECONDS ?= 60
+FUZZ_SMOKE_SECONDS ?= 3
 
-.PHONY: all deps configure build run test test-unit test-asan bench fuzz clean
+.PHONY: all deps configure build run test test-unit test-asan bench fuzz fuzz-build fuzz-smoke clean
 
 all: build
 
@@ -28,6 +33,9 @@ test: build
 ifeq ($(SKIP_ASAN),)
 	$(MAKE) test-asan
 endif
+ifeq ($(SKIP_FUZZ),)
+	$(MAKE) fuzz-smoke
+endif
 
 $(ASAN_BUILD)/build.ninja:
 	cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKOLVANE_SANITIZE=ON -DKOLVANE_BUILD_BENCH=OFF -DKOLVANE_BUILD_SCREEN_TESTS=OFF
@@ -37,8 +45,23 @@ test-asan: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) -L unit --output-on-failure -j $(JOBS)
 
+# The parsers under libFuzzer: a clang build of the library with the fuzz targets only.
+$(FUZZ_BUILD)/build.ninja:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DKOLVANE_FUZZ=ON -DKOLVANE_BUILD_TESTS=OFF -DKOLVANE_BUILD_BENCH=OFF
+
+fuzz-build: deps $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+fuzz: fuzz-build
+	scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# A short run of every target so that they keep building and starting.
+fuzz-smoke: fuzz-build
+	scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SMOKE_SECONDS)
+
 bench: build
 	scripts/run-bench $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
