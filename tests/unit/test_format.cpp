@@ -144,6 +144,35 @@ private slots:
         QVERIFY(!::parseIsoTime(QStringLiteral("gestern")).isValid());
         QVERIFY(!::parseIsoTime(QString()).isValid());
     }
+
+    // The hand-read common form gives what Qt's own parser gives, and leaves the rest to it.
+    void parseIsoTimeAgreesWithQtsParser() {
+        const QStringList texts{
+            "2025-01-12T05:00:00.000+0100", "2025-07-12T03:00:00Z", "2025-07-12T03:00:00.250Z",
+            "2026-03-29T01:59:59.999+0000", "2026-03-29T03:00:00.000+02:00", "2026-10-25T02:30:00.000+0200",
+            "2026-10-25T02:30:00.000+0100", "2024-02-29T23:59:59-0930", "1969-12-31T23:59:59.000+0000",
+            "2025-01-12T05:00:00.000+1400", "2025-01-12T05:00:00",   " 2025-01-12T05:00:00.000+0100 ",
+            "2025-01-12T05:00:00.5+0100",   "2025-01-12T24:00:00Z",  "2025-02-30T05:00:00Z",
+            "2025-13-01T05:00:00Z",         "2025-01-12T05:60:00Z",  "2025-01-12T05:00:60Z",
+            "2025-01-12T05:00:00+01",       "2025-01-12T05:00:00+0160", "2025-01-12T05:00:00.000+01:0",
+            "2025-01-12 05:00:00Z",         "2025-01-12T05:00:00Zx", "0000-01-12T05:00:00Z",
+            "2025-01-12T05:00:00.000",      "２０２５-01-12T05:00:00Z", "2025-01-12T05:00:00.000+0100extra"};
+        for (const QString& text : texts) {
+            const QDateTime qt = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
+            const QDateTime expected = qt.isValid() ? qt.toLocalTime() : QDateTime();
+            qint64 ms = -1;
+            const QDateTime got = ::parseIsoTime(text, &ms);
+            QVERIFY2(got.isValid() == expected.isValid(), qPrintable(text));
+            if (!expected.isValid()) {
+                QCOMPARE(ms, 0);
+                continue;
+            }
+            QVERIFY2(got == expected, qPrintable(text + u' ' + got.toString(Qt::ISODateWithMs)));
+            QCOMPARE(got.timeSpec(), Qt::LocalTime);
+            QCOMPARE(got.toString(Qt::ISODateWithMs), expected.toString(Qt::ISODateWithMs));
+            QCOMPARE(ms, expected.toMSecsSinceEpoch());
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFormat)

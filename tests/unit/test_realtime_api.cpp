@@ -384,6 +384,28 @@ private slots:
         QCOMPARE(ids.constLast(), 401);
     }
 
+    void monitorAnswersStayOutOfTheResponseCacheWhileNoticeListsAreKept() {
+        server().serve(kTrafficInfos, FakeResponse::json(Fixtures::read("realtime/traffic-info-list.json")));
+        QCOMPARE(load(stations(60200001, 130)).size(), 130);
+        QCOMPARE(monitorRequests().size(), 3);
+        QCOMPARE(m_client->cacheSize(), 0);
+
+        auto notices = start(api().trafficInfos());
+        QVERIFY(settle(notices));
+        QCOMPARE(m_client->cacheSize(), 1);
+        QCOMPARE(load(stations(60300001, 60), true).size(), 60);
+        QCOMPARE(m_client->cacheSize(), 1);
+
+        // The kept notice list is still served stale while the interface throttles.
+        clock().advance(120'000);
+        server().enqueue(kTrafficInfos, FakeResponse::text(503));
+        auto stale = start(api().trafficInfos());
+        QVERIFY(settle(stale));
+        QVERIFY(stale->ok);
+        QCOMPARE(stale->value.size(), 3);
+        QCOMPARE(server().requestCount(kTrafficInfos), 2);
+    }
+
     void noticeListsAreCachedAndCharged() {
         server().serve(kTrafficInfos, FakeResponse::json(Fixtures::read("realtime/traffic-info-list.json")));
         server().serve(kNews, FakeResponse::json(Fixtures::read("realtime/news-list.json")));

@@ -60,6 +60,7 @@ class JsonPendingRequest : public QObject {
     Q_OBJECT
 public:
     bool finished = false;
+    bool keep = false;  // some caller wants the answer in the cache
     QJsonObject result;
     std::exception_ptr error;
 
@@ -231,6 +232,10 @@ bool JsonClient::isQuotaExceeded(int status, const QByteArray& body) {
     return text.contains(QLatin1String("Abfragelimit")) || code316.match(text).hasMatch();
 }
 
+int JsonClient::cacheSize() const {
+    return int(m_cache.size());
+}
+
 int JsonClient::workerDecodeCount() {
     return g_workerDecodes.load(std::memory_order_relaxed);
 }
@@ -266,7 +271,7 @@ std::optional<QJsonObject> JsonClient::_fallback(const QString& key) const {
 }
 
 QCoro::Task<QJsonObject> JsonClient::get(QUrl address, bool allowStale, std::optional<Duration> cacheFor,
-                                         Duration timeout) {
+                                         Duration timeout, bool keep) {
     const QString key = address.toString(QUrl::FullyEncoded);
     if (cacheFor && _isFresh(key, cacheFor->count())) co_return m_cache.value(key).json;
 
@@ -276,8 +281,10 @@ QCoro::Task<QJsonObject> JsonClient::get(QUrl address, bool allowStale, std::opt
         if (!pending) {
             pending = std::make_shared<Pending>();
             m_inflight.insert(key, pending);
+            pending->keep = keep;
             (void)_run(address, key, timeout, pending);
         }
+        pending->keep = pending->keep || keep;
         QPointer<JsonClient> self(this);
         try {
             co_return co_await _await(pending);
@@ -297,7 +304,8 @@ QCoro::Task<QJsonObject> JsonClient::get(QUrl address, bool allowStale, std::opt
 QCoro::Task<> JsonClient::_run(QUrl address, QString key, Duration timeout, std::shared_ptr<Pending> pending) {
     QPointer<JsonClient> self(this);
     try {
-        pending->result = co_await _fetch(address, key, timeout);
+        pending->result = co_await _fetch(address, timeout);
+        if (self && pending->keep) _store(key, pending->result);
     } catch (const ApiException&) {
         pending->error = std::current_exception();
     } catch (const std::exception& e) {
@@ -312,7 +320,7 @@ QCoro::Task<> JsonClient::_run(QUrl address, QString key, Duration timeout, std:
     pending->finish();
 }
 
-QCoro::Task<QJsonObject> JsonClient::_fetch(QUrl address, QString key, Duration timeout) {
+QCoro::Task<QJsonObject> JsonClient::_fetch(QUrl address, Duration timeout) {
     QPointer<JsonClient> self(this);
     const quint64 seq = ++m_requestSeq;
 
@@ -387,7 +395,6 @@ QCoro::Task<QJsonObject> JsonClient::_fetch(QUrl address, QString key, Duration 
 
     const QJsonObject json = co_await decodeJson(body);
     if (!self) throw ApiException(ApiMessages::noConnection());
-    _store(key, json);
     co_return json;
 }
 

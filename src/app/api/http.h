@@ -46,10 +46,12 @@ public:
     explicit JsonClient(QObject* parent = nullptr);
     ~JsonClient() override;
 
-    // Throws ApiException (RateLimitException when throttled).
+    // Throws ApiException (RateLimitException when throttled). Without `keep` the answer is
+    // not stored in the cache (for answers nobody reads back from it); a stored answer of the
+    // same address stays as it was.
     QCoro::Task<QJsonObject> get(QUrl address, bool allowStale = true,
                                  std::optional<Duration> cacheFor = std::nullopt,
-                                 Duration timeout = kDefaultTimeout);
+                                 Duration timeout = kDefaultTimeout, bool keep = true);
 
     // The cache holds an answer for `address` whose age is in [0, maxAge).
     bool isCached(const QUrl& address, Duration maxAge) const;
@@ -58,6 +60,8 @@ public:
     std::optional<Duration> blockedFor(const QUrl& address);
     // Throttle answers ever recorded for the address's scope.
     int throttleCount(const QUrl& address) const;
+    // Answers held in the cache.
+    int cacheSize() const;
 
     // A "Retry-After" value (integer seconds or an HTTP date) as a wait, clamped to
     // 1 s … 3600 s; none when absent or unreadable.
@@ -88,7 +92,7 @@ private:
     static qint64 _backoff(int n);
     static QCoro::Task<QJsonObject> _await(std::shared_ptr<Pending> pending);
     QCoro::Task<> _run(QUrl address, QString key, Duration timeout, std::shared_ptr<Pending> pending);
-    QCoro::Task<QJsonObject> _fetch(QUrl address, QString key, Duration timeout);
+    QCoro::Task<QJsonObject> _fetch(QUrl address, Duration timeout);
     void _recordThrottle(const QUrl& address, bool stale, const QByteArray& retryAfterHeader);
     void _store(const QString& key, const QJsonObject& json);
     std::optional<QJsonObject> _fallback(const QString& key) const;

@@ -303,7 +303,9 @@ void RealtimeApi::_complete(const RequestPtr& request, const StationBoards* boar
 QCoro::Task<StationBoards> RealtimeApi::_load(QList<int> ids) {
     QPointer<RealtimeApi> self(this);
     if (!m_client) throw ApiException(ApiMessages::noConnection());
-    const QJsonObject answer = co_await m_client->get(_monitorAddress(ids), false, std::nullopt, JsonClient::kDefaultTimeout);
+    // Boards keep their own cache; the client's would only hold the decoded answer twice.
+    const QJsonObject answer =
+        co_await m_client->get(_monitorAddress(ids), false, std::nullopt, JsonClient::kDefaultTimeout, false);
     if (!self) throw ApiException(ApiMessages::noConnection());
 
     const QList<std::pair<int, StationMonitorPtr>> boards = RealtimeParse::monitors(answer, ids, timeSource().now());

@@ -1,12 +1,17 @@
 #include "api/realtime_parse.h"
 
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
 #include <QJsonArray>
 #include <QLocale>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "api/api_exception.h"
 #include "api/http.h"
@@ -17,8 +22,6 @@
 namespace RealtimeParse {
 
 namespace {
-
-bool absent(const QJsonValue& v) { return v.isUndefined() || v.isNull(); }
 
 // The operator sends some texts as numbers or booleans; lists and objects count as absent.
 std::optional<QString> textForm(const QJsonValue& v) {
@@ -34,16 +37,68 @@ std::optional<QString> textForm(const QJsonValue& v) {
     }
 }
 
-bool isTrue(const QJsonValue& v) { return v.isBool() && v.toBool(); }
+// The same readers on the CBOR view of decoded JSON (QCborMap::fromJsonObject shares the JSON's
+// storage): member look-ups there cost a fraction of QJsonObject's. JSON numbers appear as
+// Integer or Double.
+bool absent(const QCborValue& v) { return v.isUndefined() || v.isNull(); }
 
-// The departure's own value when it has one, else the line's.
-QJsonValue either(const QJsonObject& vehicle, const QJsonObject& line, QStringView key) {
-    const QJsonValue own = vehicle.value(key);
-    return absent(own) ? line.value(key) : own;
+std::optional<QString> textForm(const QCborValue& v) {
+    switch (v.type()) {
+    case QCborValue::String: return v.toString();
+    case QCborValue::Integer: return textForm(QJsonValue(double(v.toInteger())));
+    case QCborValue::Double: return textForm(QJsonValue(v.toDouble()));
+    case QCborValue::False: return QStringLiteral("false");
+    case QCborValue::True: return QStringLiteral("true");
+    default: return std::nullopt;
+    }
 }
 
-QDateTime timeOf(const QJsonValue& v) {
-    return v.isString() ? parseIsoTime(v.toString()) : QDateTime();
+bool isTrue(const QCborValue& v) { return v.isTrue(); }
+
+std::optional<int> wholeNumber(const QCborValue& v) {
+    if (v.isInteger()) {
+        const qint64 i = v.toInteger();
+        if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) return std::nullopt;
+        return int(i);
+    }
+    return v.isDouble() ? JsonRead::integer(QJsonValue(v.toDouble())) : std::nullopt;
+}
+
+QCborValue member(const QCborMap& map, const char* key) { return map.value(QLatin1StringView(key)); }
+
+// Missing or null → empty; another type than an object throws.
+QCborMap mapMember(const QCborMap& map, const char* key) {
+    const QCborValue v = member(map, key);
+    if (v.isMap()) return v.toMap();
+    if (!absent(v)) throw unexpectedResponse();
+    return {};
+}
+
+// A line's "departures" as asList(value, "departure") reads it: a list, one object, or an
+// object holding either under "departure".
+QList<QCborMap> departureMaps(QCborValue value) {
+    if (value.isMap()) {
+        const QCborMap holder = value.toMap();
+        if (holder.contains(QLatin1StringView("departure"))) value = holder.value(QLatin1StringView("departure"));
+    }
+    QList<QCborMap> out;
+    if (value.isArray()) {
+        const QCborArray list = value.toArray();
+        out.reserve(list.size());
+        for (qsizetype i = 0, n = list.size(); i < n; ++i) {
+            const QCborValue element = list.at(i);
+            if (element.isMap()) out.append(element.toMap());
+        }
+    } else if (value.isMap()) {
+        out.append(value.toMap());
+    }
+    return out;
+}
+
+QDateTime timeOf(const QCborValue& v, qint64* epochMs) {
+    if (v.isString()) return parseIsoTime(v.toString(), epochMs);
+    *epochMs = 0;
+    return QDateTime();
 }
 
 std::optional<int> stationId(const QJsonValue& v) {
@@ -57,7 +112,7 @@ std::optional<int> stationId(const QJsonValue& v) {
 }
 
 // "richtungsId" 1, 2, … as a zero-based direction index.
-std::optional<int> directionIndex(const QJsonValue& v) {
+std::optional<int> directionIndex(const QCborValue& v) {
     const std::optional<QString> text = textForm(v);
     if (!text) return std::nullopt;
     bool ok = false;
@@ -66,66 +121,131 @@ std::optional<int> directionIndex(const QJsonValue& v) {
     return id - 1;
 }
 
+struct LineEntry {
+    std::shared_ptr<LineDepartures> line;
+    std::vector<qint64> shownMs;  // epoch ms of each departure's shown time, for sorting
+};
+
 struct StationParts {
     QSet<int> stops;
-    QList<std::shared_ptr<LineDepartures>> lines;
+    QList<LineEntry> lines;
     QHash<QString, qsizetype> byKey;
 };
 
-void readLine(const QJsonObject& line, StationParts& station, const QDateTime& now) {
-    using namespace JsonRead;
-    const QString name = textForm(line.value(u"name")).value_or(QString()).trimmed();
-    const std::optional<QString> type = optionalText(line, u"type");
-    const QString towards = _cleanTowards(textForm(line.value(u"towards")).value_or(QString()));
-    const QString direction = textForm(line.value(u"direction")).value_or(QString());
-    const std::optional<QString> platform = textForm(line.value(u"platform"));
+// _cleanTowards once per distinct text of an answer.
+struct TowardsCache {
+    QHash<QString, QString> cleaned;
+    const QString& operator()(const QString& raw) {
+        auto it = cleaned.constFind(raw);
+        if (it == cleaned.constEnd()) it = cleaned.insert(raw, _cleanTowards(raw));
+        return *it;
+    }
+};
+
+void readLine(const QJsonObject& json, StationParts& station, const QDateTime& now, TowardsCache& clean) {
+    const QCborMap line = QCborMap::fromJsonObject(json);
+    const QString name = textForm(member(line, "name")).value_or(QString()).trimmed();
+    const QCborValue typeValue = member(line, "type");
+    if (!absent(typeValue) && !typeValue.isString()) throw unexpectedResponse();
+    const std::optional<QString> type = absent(typeValue) ? std::nullopt : std::optional(typeValue.toString());
+    const QCborValue rawTowards = member(line, "towards");
+    const QString towards = clean(textForm(rawTowards).value_or(QString()));
+    const QString direction = textForm(member(line, "direction")).value_or(QString());
+    const std::optional<QString> platform = textForm(member(line, "platform"));
+    // What a departure without its own value takes from its line, read once per line.
+    const bool lineBarrierFree = isTrue(member(line, "barrierFree"));
+    const bool lineRealtime = isTrue(member(line, "realtimeSupported"));
+    const std::optional<int> lineDirection = directionIndex(member(line, "richtungsId"));
 
     // Platforms of one station list the same line separately; they share one entry.
     const QString key = name + QLatin1Char('|') + direction + QLatin1Char('|') + towards;
-    std::shared_ptr<LineDepartures> entry;
+    LineEntry* entry = nullptr;
     if (const auto it = station.byKey.constFind(key); it != station.byKey.constEnd()) {
-        entry = station.lines.at(*it);
+        entry = &station.lines[*it];
     } else {
-        entry = std::make_shared<LineDepartures>();
-        entry->line = name;
-        entry->towards = towards;
-        entry->direction = direction;
-        entry->kind = Lines::kindFromRealtime(type, name);
-        entry->platform = platform.value_or(QString());
-        entry->barrierFree = isTrue(line.value(u"barrierFree"));
+        auto made = std::make_shared<LineDepartures>();
+        made->line = name;
+        made->towards = towards;
+        made->direction = direction;
+        made->kind = Lines::kindFromRealtime(type, name);
+        made->platform = platform.value_or(QString());
+        made->barrierFree = lineBarrierFree;
         station.byKey.insert(key, station.lines.size());
-        station.lines.append(entry);
+        station.lines.append({std::move(made), {}});
+        entry = &station.lines.last();
     }
+    LineDepartures& target = *entry->line;
 
-    const QList<QJsonObject> departures = asList(line.value(u"departures"), QStringLiteral("departure"));
-    entry->departures.reserve(entry->departures.size() + departures.size());
-    for (const QJsonObject& json : departures) {
-        const QJsonObject time = optionalObject(json, u"departureTime");
-        const QJsonObject vehicle = optionalObject(json, u"vehicle");
+    const QList<QCborMap> departures = departureMaps(member(line, "departures"));
+    target.departures.reserve(target.departures.size() + departures.size());
+    entry->shownMs.reserve(entry->shownMs.size() + size_t(departures.size()));
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    for (const QCborMap& json : departures) {
+        const QCborMap time = mapMember(json, "departureTime");
+        const QCborMap vehicle = mapMember(json, "vehicle");
         Departure d;
-        d.line = entry->line;
-        d.kind = entry->kind;
-        d.planned = timeOf(time.value(u"timePlanned"));
-        d.real = timeOf(time.value(u"timeReal"));
+        d.line = target.line;
+        d.kind = target.kind;
+        const QCborValue plannedValue = member(time, "timePlanned");
+        const QCborValue realValue = member(time, "timeReal");
+        qint64 plannedMs = 0, realMs = 0;
+        d.planned = timeOf(plannedValue, &plannedMs);
+        if (realValue.isString() && realValue == plannedValue) {
+            d.real = d.planned;  // mostly on time: the same text
+            realMs = plannedMs;
+        } else {
+            d.real = timeOf(realValue, &realMs);
+        }
         d.plannedKnown = d.planned.isValid();
         if (!d.planned.isValid() && !d.real.isValid()) {
-            const std::optional<int> countdown = integer(time.value(u"countdown"));
+            const std::optional<int> countdown = wholeNumber(member(time, "countdown"));
             if (!countdown) continue;
             d.planned = now.addSecs(qint64(*countdown) * 60);
+            plannedMs = nowMs + qint64(*countdown) * 60'000;
         }
-        if (!d.planned.isValid()) d.planned = d.real;
+        if (!d.planned.isValid()) {
+            d.planned = d.real;
+            plannedMs = realMs;
+        }
 
-        const QJsonValue ownTowards = vehicle.value(u"towards");
-        d.towards = absent(ownTowards) ? towards : _cleanTowards(textForm(ownTowards).value_or(QString()));
-        const QJsonValue ownPlatform = vehicle.value(u"platform");
-        d.platform = (absent(ownPlatform) ? platform : textForm(ownPlatform)).value_or(QString());
-        d.barrierFree = isTrue(either(vehicle, line, u"barrierFree"));
-        d.realtime = d.real.isValid() && isTrue(either(vehicle, line, u"realtimeSupported"));
-        d.atStop = isTrue(vehicle.value(u"onStop"));
-        d.direction = directionIndex(either(vehicle, line, u"richtungsId"));
+        if (vehicle.isEmpty()) {
+            d.towards = towards;
+            d.platform = platform.value_or(QString());
+            d.barrierFree = lineBarrierFree;
+            d.realtime = d.real.isValid() && lineRealtime;
+            d.direction = lineDirection;
+        } else {
+            const QCborValue ownTowards = member(vehicle, "towards");
+            d.towards = absent(ownTowards) ? towards : clean(textForm(ownTowards).value_or(QString()));
+            const QCborValue ownPlatform = member(vehicle, "platform");
+            d.platform = (absent(ownPlatform) ? platform : textForm(ownPlatform)).value_or(QString());
+            const QCborValue ownBarrierFree = member(vehicle, "barrierFree");
+            d.barrierFree = absent(ownBarrierFree) ? lineBarrierFree : isTrue(ownBarrierFree);
+            const QCborValue ownRealtime = member(vehicle, "realtimeSupported");
+            d.realtime = d.real.isValid() && (absent(ownRealtime) ? lineRealtime : isTrue(ownRealtime));
+            d.atStop = isTrue(member(vehicle, "onStop"));
+            const QCborValue ownDirection = member(vehicle, "richtungsId");
+            d.direction = absent(ownDirection) ? lineDirection : directionIndex(ownDirection);
+        }
         d.fetchedAt = now;
-        entry->departures.append(std::move(d));
+        entry->shownMs.push_back(d.real.isValid() ? realMs : plannedMs);
+        target.departures.append(std::move(d));
     }
+}
+
+// Departures by shown time, equal times in answer order (the keys stand for `shown()`, whose
+// own comparison converts local times on every call).
+void sortByShown(LineEntry& entry) {
+    std::vector<qint64>& keys = entry.shownMs;
+    if (std::is_sorted(keys.begin(), keys.end())) return;
+    std::vector<qsizetype> order(keys.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = qsizetype(i);
+    std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) { return keys[size_t(a)] < keys[size_t(b)]; });
+    QList<Departure>& departures = entry.line->departures;
+    QList<Departure> sorted;
+    sorted.reserve(departures.size());
+    for (const qsizetype i : order) sorted.append(std::move(departures[i]));
+    departures = std::move(sorted);
 }
 
 bool concerns(const Disruption& d, const QSet<int>& stops, const QSet<QString>& lineNames) {
@@ -145,6 +265,7 @@ QList<std::pair<int, StationMonitorPtr>> monitors(const QJsonObject& answer, con
     for (const QJsonObject& json : asList(data.value(u"trafficInfos"))) notices.append(Disruption::fromTrafficInfo(json));
 
     QHash<int, StationParts> stations;
+    TowardsCache clean;
     for (const QJsonObject& monitor : asList(data.value(u"monitors"))) {
         const QJsonObject properties = optionalObject(optionalObject(monitor, u"locationStop"), u"properties");
         const std::optional<int> id = stationId(properties.value(u"name"));
@@ -154,7 +275,7 @@ QList<std::pair<int, StationMonitorPtr>> monitors(const QJsonObject& answer, con
         if (attributes.isObject()) {
             if (const auto rbl = integer(attributes.toObject().value(u"rbl"))) station.stops.insert(*rbl);
         }
-        for (const QJsonObject& line : asList(monitor.value(u"lines"))) readLine(line, station, now);
+        for (const QJsonObject& line : asList(monitor.value(u"lines"))) readLine(line, station, now, clean);
     }
 
     QList<std::pair<int, StationMonitorPtr>> out;
@@ -168,11 +289,10 @@ QList<std::pair<int, StationMonitorPtr>> monitors(const QJsonObject& answer, con
         const auto it = stations.find(id);
         if (it != stations.end()) {
             QSet<QString> names;
-            for (const auto& line : std::as_const(it->lines)) {
-                std::stable_sort(line->departures.begin(), line->departures.end(),
-                                 [](const Departure& a, const Departure& b) { return a.shown() < b.shown(); });
-                names.insert(line->line);
-                board->lines.append(line);
+            for (LineEntry& entry : it->lines) {
+                sortByShown(entry);
+                names.insert(entry.line->line);
+                board->lines.append(entry.line);
             }
             for (const Disruption& d : std::as_const(notices))
                 if (concerns(d, it->stops, names)) board->disruptions.append(d);

@@ -101,6 +101,8 @@ public:
     bool loading() const { return m_loading; }
     const std::optional<QString>& error() const { return m_error; }
     std::optional<int> destinationIndex() const { return m_destinationIndex; }
+    // Index of the boarding stop in the run (0 without a run).
+    int boardIndex() const { return _board(); }
     QDateTime lastPoll() const { return m_lastPoll; }
     bool usedFallback() const { return m_usedFallback; }
     bool isPolling() const { return m_polling; }

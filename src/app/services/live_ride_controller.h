@@ -83,6 +83,13 @@ public:
     LiveActivityBridge& bridge() { return m_bridge; }
     void dispose();
 
+    // What the lock screen shows of the ride at `now`; none without a run or exit stop.
+    static std::optional<RidePayload> rideState(const JourneyTracker& tracker, const RideKey& key,
+                                                const QDateTime& now, bool alertEnabled,
+                                                const std::optional<QString>& then);
+    // The "live_ride" text of a followed ride.
+    static QString savedText(const RideKey& key, std::optional<int> exitDiva, const std::optional<QString>& then);
+
 signals:
     void changed();
 
@@ -91,8 +98,14 @@ private:
         QPointer<JourneyTracker> tracker;
         int count = 0;
     };
+    friend class TestLiveRideController;
+
     void _onSettings();
+    // Takes `tracker` as the followed ride (what `follow` sets up where following is offered).
+    void _attach(JourneyTracker* tracker, const RideKey& key, const std::optional<QString>& then);
     void _detach(bool end);
+    // Mirrors the followed tracker to the lock screen and "live_ride".
+    void _sync();
 
     TrackerFactory m_factory;
     QPointer<LocationService> m_location;
@@ -103,7 +116,7 @@ private:
     QPointer<JourneyTracker> m_followedTracker;
     std::optional<RideKey> m_followedKey;
     std::optional<QString> m_followedThen;
-    std::optional<QVariantMap> m_lastPayload;
+    std::optional<RidePayload> m_lastPayload;
     std::optional<QString> m_lastSaved;
     std::optional<int> m_alertedIndex;
     QDateTime m_alertAt;

@@ -4,12 +4,14 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
 struct PlatformCall {
     QString method;
     QVariant arguments;  // a QVariantMap of the named arguments, or null
+    QStringList keys;    // the argument names in the order sent, where that order is fixed
 
     QVariantMap map() const { return arguments.toMap(); }
 };

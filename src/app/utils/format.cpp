@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
+#include <optional>
 
 #include "l10n/l10n.h"
 #include "utils/time_source.h"
@@ -182,9 +183,70 @@ QString normalizeSearch(const QString& text) {
     return out;
 }
 
-QDateTime parseIsoTime(const QString& text) {
+namespace {
+
+// The number written by the `n` digits at `i`; -1 when one of them is no digit.
+int digitsAt(QStringView s, qsizetype i, int n) {
+    int value = 0;
+    for (int k = 0; k < n; ++k) {
+        const char16_t c = s[i + k].unicode();
+        if (c < u'0' || c > u'9') return -1;
+        value = value * 10 + int(c - u'0');
+    }
+    return value;
+}
+
+// The operators' usual form "yyyy-MM-ddTHH:mm:ss[.zzz]" with "Z" or "±HHmm" / "±HH:mm" as epoch
+// ms, read by hand: Qt's ISO parser and the local time it builds cost several times more.
+// Anything else (no offset, other fractions, blanks, 24:00, odd values) is left to Qt.
+std::optional<qint64> fastIsoMs(QStringView s) {
+    const qsizetype n = s.size();
+    if (n < 20 || s[4] != u'-' || s[7] != u'-' || s[10] != u'T' || s[13] != u':' || s[16] != u':') return std::nullopt;
+    const int year = digitsAt(s, 0, 4), month = digitsAt(s, 5, 2), day = digitsAt(s, 8, 2);
+    const int hour = digitsAt(s, 11, 2), minute = digitsAt(s, 14, 2), second = digitsAt(s, 17, 2);
+    if (year < 1 || month < 0 || day < 0 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
+        second > 59 || !QDate::isValid(year, month, day))
+        return std::nullopt;
+    qsizetype i = 19;
+    int millis = 0;
+    if (s[i] == u'.') {
+        if (n < 24 || (millis = digitsAt(s, 20, 3)) < 0) return std::nullopt;
+        i = 23;
+    }
+    int offset = 0;
+    if (s[i] == u'Z') {
+        if (i + 1 != n) return std::nullopt;
+    } else if (s[i] == u'+' || s[i] == u'-') {
+        int oh = -1, om = -1;
+        if (n - i == 5) {
+            oh = digitsAt(s, i + 1, 2);
+            om = digitsAt(s, i + 3, 2);
+        } else if (n - i == 6 && s[i + 3] == u':') {
+            oh = digitsAt(s, i + 1, 2);
+            om = digitsAt(s, i + 4, 2);
+        }
+        if (oh < 0 || om < 0 || oh > 14 || om > 59) return std::nullopt;
+        offset = (oh * 60 + om) * 60 * (s[i] == u'-' ? -1 : 1);
+    } else {
+        return std::nullopt;
+    }
+    constexpr qint64 kEpochJulianDay = 2440588;  // 1970-01-01
+    const qint64 days = QDate(year, month, day).toJulianDay() - kEpochJulianDay;
+    return (days * 86400 + hour * 3600 + minute * 60 + second - offset) * 1000 + millis;
+}
+
+}  // namespace
+
+QDateTime parseIsoTime(const QString& text, qint64* epochMs) {
+    if (epochMs) *epochMs = 0;
     if (text.isEmpty()) return {};
+    if (const std::optional<qint64> ms = fastIsoMs(text)) {
+        if (epochMs) *epochMs = *ms;
+        return QDateTime::fromMSecsSinceEpoch(*ms);
+    }
     const QDateTime parsed = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
     if (!parsed.isValid()) return {};
-    return parsed.toLocalTime();
+    const QDateTime local = parsed.toLocalTime();
+    if (epochMs) *epochMs = local.toMSecsSinceEpoch();
+    return local;
 }

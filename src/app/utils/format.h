@@ -35,5 +35,6 @@ KOLVANE_APP_EXPORT QString normalizeSearch(const QString& text);
 KOLVANE_APP_EXPORT bool isGerman();
 
 // An ISO 8601 date-time text ("2025-01-12T05:00:00.000+0100", with or without offset) as
-// local time; an invalid QDateTime when it does not parse.
-KOLVANE_APP_EXPORT QDateTime parseIsoTime(const QString& text);
+// local time; an invalid QDateTime when it does not parse. `epochMs`, when given, receives the
+// instant in ms since the epoch (0 when invalid), which the caller can then compare cheaply.
+KOLVANE_APP_EXPORT QDateTime parseIsoTime(const QString& text, qint64* epochMs = nullptr);
