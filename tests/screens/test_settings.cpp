@@ -169,7 +169,9 @@ private slots:
         QVERIFY(click(QStringLiteral("license1")));
         QVERIFY(Screens::waitForFrame(m_window));
         Screens::save(m_window, prefix + QStringLiteral("licenses"));
-        QVERIFY(click(QStringLiteral("backButton")));
+        QQuickItem* back = find(item(QStringLiteral("licensesPage")), QStringLiteral("backButton"));
+        QVERIFY(back);
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre(back));
         QTRY_COMPARE(depth(), 2);
         QTRY_VERIFY(settled());
 
@@ -220,11 +222,16 @@ private slots:
         QCOMPARE(favorites()->pins().at(0).lines(), QStringList({"U4"}));
         QTRY_VERIFY(item(QStringLiteral("pinsCard"))->isVisible());
         QVERIFY(!item(QStringLiteral("pinsBanner"))->isVisible());
+        QTRY_VERIFY(!item(QStringLiteral("pinSave")) || !item(QStringLiteral("pinSave"))->isVisible());
+        QTest::qWait(300);  // the sheet's exit
+
+        // The picked station joined the search history.
+        QCOMPARE(favorites()->searchHistory().size(), 2);
 
         // Clear and undo.
         reveal(QStringLiteral("clearHistoryRow"));
         QQuickItem* subtitle = find(item(QStringLiteral("clearHistoryRow")), QStringLiteral("rowSubtitle"));
-        QCOMPARE(subtitle->property("text").toString(), QStringLiteral("1 Eintrag gespeichert"));
+        QCOMPARE(subtitle->property("text").toString(), QStringLiteral("2 Einträge gespeichert"));
         QVERIFY(click(QStringLiteral("clearHistoryRow")));
         QTRY_COMPARE(subtitle->property("text").toString(), QStringLiteral("Kein Suchverlauf gespeichert"));
         QVERIFY(!item(QStringLiteral("clearHistoryRow"))->isEnabled());
@@ -232,12 +239,18 @@ private slots:
         QTest::qWait(200);
         Screens::save(m_window, QStringLiteral("settings_history_cleared"));
         QVERIFY(click(QStringLiteral("snackAction")));
-        QTRY_COMPARE(subtitle->property("text").toString(), QStringLiteral("1 Eintrag gespeichert"));
+        QTRY_COMPARE(subtitle->property("text").toString(), QStringLiteral("2 Einträge gespeichert"));
         QVERIFY(item(QStringLiteral("clearHistoryRow"))->isEnabled());
+        favorites()->removeSearch(SearchEntry::ofLine(QStringLiteral("U1")));
+        QTRY_COMPARE(subtitle->property("text").toString(), QStringLiteral("1 Eintrag gespeichert"));
 
         // "Device" carries the check while nothing is stored; English switches everything.
         reveal(QStringLiteral("language_en"));
-        QVERIFY(item(QStringLiteral("language_device"))->property("selectedRow").toBool());
+        QVERIFY(item(QStringLiteral("language_de"))->property("selectedRow").toBool());
+        QVERIFY(click(QStringLiteral("language_device")));
+        QCOMPARE(m_app->settings()->locale(), std::nullopt);
+        QTRY_VERIFY(item(QStringLiteral("language_device"))->property("selectedRow").toBool());
+        QVERIFY(!item(QStringLiteral("language_de"))->property("selectedRow").toBool());
         QVERIFY(click(QStringLiteral("language_en")));
         QTRY_VERIFY(isEnglish());
         QCOMPARE(m_app->settings()->locale(), std::optional<QString>(QStringLiteral("en")));

@@ -247,6 +247,9 @@ private slots:
         }
         QCOMPARE(names, QStringList({"Noto Emoji", "Material Icons", "Qt"}));
         QVERIFY(again.packages().at(2).toMap().value("text").toString().contains("LESSER GENERAL PUBLIC LICENSE"));
+        // Wrapped lines join, blank lines part paragraphs, indented lines stay.
+        QCOMPARE(LicensesModel::reflow({"Licensed under", "the License.", "", "    http://x", "Unless", ""}),
+                 QStringLiteral("Licensed under the License.\n\n    http://x\n\nUnless"));
         LicenseRegistry::clear();
     }
 

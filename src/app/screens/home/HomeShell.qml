@@ -51,9 +51,7 @@ Page {
         anchors.topMargin: 4
         anchors.rightMargin: 4
         z: 5
-        ToolTip.visible: hovered
-        ToolTip.text: Language.english ? "Settings" : "Einstellungen"
-        Accessible.name: ToolTip.text
+        Accessible.name: Language.english ? "Settings" : "Einstellungen"
         contentItem: MaterialIcon { name: "tune"; color: Theme.components.appBarForeground }
         onClicked: ApplicationWindow.window.openSettings()
     }

@@ -164,15 +164,4 @@ Dialog {
             onClicked: dialog.close()
         }
     }
-
-    // The window's message sits below the dialog's shade; while the dialog is open the
-    // same message shows above it.
-    SnackBar {
-        parent: Overlay.overlay
-        z: 1000
-        visible: dialog.visible && SnackHost.shown
-        anchors.left: parent ? parent.left : undefined
-        anchors.right: parent ? parent.right : undefined
-        anchors.bottom: parent ? parent.bottom : undefined
-    }
 }

@@ -77,6 +77,7 @@ SubPage {
                 Layout.bottomMargin: 12
                 readOnly: true
                 selectByMouse: true
+                font.family: fontProbe.font.family
                 text: entry.modelData.text
                 textFormat: TextEdit.PlainText
                 wrapMode: TextEdit.Wrap
@@ -93,4 +94,7 @@ SubPage {
             }
         }
     }
+
+    // Text edits do not take the controls' font; they borrow it from a label.
+    Label { id: fontProbe; visible: false }
 }

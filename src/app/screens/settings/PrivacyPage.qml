@@ -146,6 +146,7 @@ SubPage {
         Layout.fillWidth: true
         readOnly: true
         selectByMouse: true
+        font.family: fontProbe.font.family
         textFormat: TextEdit.PlainText
         wrapMode: TextEdit.Wrap
         color: Theme.scheme.onSurfaceVariant
@@ -176,4 +177,7 @@ SubPage {
             }
         }
     }
+
+    // Text edits do not take the controls' font; they borrow it from a label.
+    Label { id: fontProbe; visible: false }
 }

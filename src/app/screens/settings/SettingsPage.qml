@@ -121,9 +121,6 @@ SubPage {
                 implicitHeight: 44
                 radius: height / 2
                 color: "transparent"
-                border.color: Theme.components.segmentBorder
-                border.width: 1
-                clip: true
                 RowLayout {
                     anchors.fill: parent
                     anchors.margins: 1
@@ -143,9 +140,22 @@ SubPage {
                             Layout.fillWidth: true
                             Layout.fillHeight: true
                             onClicked: settings.setThemeMode(modelData.mode)
-                            background: Rectangle {
-                                color: segment.chosen ? Theme.components.segmentSelectedBackground
-                                                      : Theme.components.segmentBackground
+                            // The outer segments round their outer side only.
+                            background: Item {
+                                readonly property color fill: segment.chosen ? Theme.components.segmentSelectedBackground
+                                                                             : Theme.components.segmentBackground
+                                Rectangle {
+                                    anchors.fill: parent
+                                    radius: segment.index === 1 ? 0 : height / 2
+                                    color: parent.fill
+                                }
+                                Rectangle {
+                                    visible: segment.index !== 1
+                                    x: segment.index === 0 ? parent.width / 2 : 0
+                                    width: parent.width / 2
+                                    height: parent.height
+                                    color: parent.fill
+                                }
                                 Rectangle {
                                     visible: segment.index > 0
                                     width: 1
@@ -174,6 +184,13 @@ SubPage {
                             }
                         }
                     }
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    radius: parent.radius
+                    color: "transparent"
+                    border.color: Theme.components.segmentBorder
+                    border.width: 1
                 }
             }
 
@@ -381,6 +398,17 @@ SubPage {
     }
 
     PinSheet { id: pinSheet }
+
+    // The window's message sits below the dialog's shade; while the dialog is open the
+    // same message shows above it.
+    SnackBar {
+        parent: Overlay.overlay
+        z: 1000
+        visible: about.visible && SnackHost.shown
+        anchors.left: parent ? parent.left : undefined
+        anchors.right: parent ? parent.right : undefined
+        anchors.bottom: parent ? parent.bottom : undefined
+    }
 
     function showAbout() { about.open() }
 

@@ -22,7 +22,6 @@ ItemDelegate {
     leftPadding: 16
     rightPadding: 12
     highlighted: selectedRow
-    Material.roundedScale: Material.NotRounded
 
     background: Rectangle {
         color: row.selectedRow ? Widgets.tint(Theme.scheme.primary, 0.10)

@@ -98,11 +98,35 @@ QVariantMap AboutModel::texts() const {
     };
 }
 
+QString LicensesModel::reflow(const QStringList& lines) {
+    // Licence files are wrapped at a fixed width; the page wraps to its own. Blank lines
+    // part paragraphs, indented lines stay on their own.
+    QStringList paragraphs;
+    QString current;
+    const auto flush = [&] {
+        if (!current.isEmpty()) paragraphs.append(current);
+        current.clear();
+    };
+    for (const QString& line : lines) {
+        const QString text = line.trimmed();
+        if (text.isEmpty()) {
+            flush();
+        } else if (line.startsWith(QLatin1Char(' ')) || line.startsWith(QLatin1Char('\t'))) {
+            flush();
+            paragraphs.append(line);
+        } else {
+            current = current.isEmpty() ? text : current + QLatin1Char(' ') + text;
+        }
+    }
+    flush();
+    return paragraphs.join(QStringLiteral("\n\n"));
+}
+
 LicensesModel::LicensesModel(QObject* parent) : QObject(parent) {
     LicenseRegistry::registerBundled();
     for (const LicenseEntry& entry : LicenseRegistry::collect()) {
         m_packages.append(QVariantMap{{QStringLiteral("package"), entry.package},
-                                      {QStringLiteral("text"), entry.paragraphs.join(QLatin1Char('\n')).trimmed()}});
+                                      {QStringLiteral("text"), reflow(entry.paragraphs)}});
     }
     connect(Language::instance(), &Language::changed, this, &LicensesModel::changed);
 }

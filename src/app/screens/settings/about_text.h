@@ -78,6 +78,8 @@ public:
     explicit LicensesModel(QObject* parent = nullptr);
     QVariantList packages() const { return m_packages; }
     QVariantMap texts() const;
+    // Lines of a licence file as paragraphs parted by empty lines.
+    static QString reflow(const QStringList& lines);
 
 signals:
     void changed();
