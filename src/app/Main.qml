@@ -55,6 +55,9 @@ ApplicationWindow {
     Component { id: linePage; LinePage {} }
     Component { id: ridePage; RidePage {} }
     Component { id: onTheGoPage; OnTheGoPage {} }
+    Component { id: settingsPage; SettingsPage {} }
+    Component { id: privacyPage; PrivacyPage {} }
+    Component { id: licensesPage; LicensesPage {} }
 
     // A station's page.
     function openStation(station) {
@@ -97,6 +100,16 @@ ApplicationWindow {
             navigator.pop()
             if (onPicked) onPicked(station)
         }, hint)
+    }
+    function openSettings() {
+        return navigator.push(settingsPage)
+    }
+    // The privacy policy ("/datenschutz").
+    function openPrivacy() {
+        return navigator.push(privacyPage)
+    }
+    function openLicenses() {
+        return navigator.push(licensesPage)
     }
     // Back to the first page.
     function popToHome() {

@@ -8,6 +8,10 @@ QList<LicenseRegistry::Source>& sources() {
     static QList<LicenseRegistry::Source> list;
     return list;
 }
+bool& bundledRegistered() {
+    static bool registered = false;
+    return registered;
+}
 }  // namespace
 
 void LicenseRegistry::addSource(Source source) {
@@ -22,6 +26,14 @@ QList<LicenseEntry> LicenseRegistry::collect() {
 
 void LicenseRegistry::clear() {
     sources().clear();
+    bundledRegistered() = false;
+}
+
+void LicenseRegistry::registerBundled() {
+    if (bundledRegistered()) return;
+    bundledRegistered() = true;
+    addSource([] { return fromFile(QStringLiteral("Material Icons"), QStringLiteral(":/assets/fonts/LICENSE")); });
+    addSource([] { return fromFile(QStringLiteral("Qt"), QStringLiteral(":/assets/legal/qt_license.txt")); });
 }
 
 QList<LicenseEntry> LicenseRegistry::fromFile(const QString& package, const QString& path) {

@@ -21,6 +21,8 @@ public:
     // Every source's entries, in the order the sources were added.
     static QList<LicenseEntry> collect();
     static void clear();
+    // Adds the licences of the shipped icon font and of Qt once (again after clear()).
+    static void registerBundled();
 
     // One entry for `package` whose text is the file at `path`, split into paragraphs at
     // line breaks; none when the file cannot be read.

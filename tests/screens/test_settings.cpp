@@ -1,0 +1,274 @@
+// The settings page, about dialog, licences and privacy policy in the running
+// application: widget pins, history with undo, language and theme switching live, refused
+// links; screenshots light and dark, German and English.
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app.h"
+#include "app_scope.h"
+#include "l10n/l10n.h"
+#include "screenshot.h"
+#include "services/favorites_store.h"
+#include "services/preference_store.h"
+#include "services/settings_store.h"
+#include "task_outcome.h"
+#include "theme.h"
+#include "utils/link_opener.h"
+#include "widgets/snack_host.h"
+
+namespace {
+
+QQuickItem* find(QQuickItem* root, const QString& name) {
+    if (!root) return nullptr;
+    if (root->objectName() == name) return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* hit = find(child, name)) return hit;
+    return nullptr;
+}
+
+QPoint centre(QQuickItem* item) {
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+}  // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    std::unique_ptr<Application> m_app;
+    QQuickWindow* m_window = nullptr;
+    QList<QUrl> m_launched;
+
+    QQuickItem* item(const QString& name) { return find(m_window->contentItem(), name); }
+    bool click(const QString& name) {
+        QQuickItem* target = item(name);
+        if (!target || !target->isVisible()) return false;
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre(target));
+        return true;
+    }
+    QQuickItem* navigator() { return item(QStringLiteral("navigator")); }
+    int depth() { return navigator()->property("depth").toInt(); }
+    bool settled() { return !navigator()->property("busy").toBool(); }
+    FavoritesStore* favorites() { return m_app->scope()->favorites(); }
+    // Brings an item of the settings page into view.
+    void reveal(const QString& name) {
+        QQuickItem* scroller = item(QStringLiteral("settingsScroller"));
+        QQuickItem* target = item(name);
+        QVERIFY(scroller && target);
+        const qreal y = target->mapToItem(scroller->property("contentItem").value<QQuickItem*>(), QPointF(0, 0)).y();
+        const qreal max = qMax(0.0, scroller->property("contentHeight").toReal() - scroller->height());
+        scroller->setProperty("contentY", qBound(0.0, y - 80, max));
+        QVERIFY(Screens::waitForFrame(m_window));
+    }
+
+    bool startWith(const QString& mode, const QString& language) {
+        const QString path = m_dir.filePath(QStringLiteral("prefs-%1-%2.json").arg(mode, language));
+        QFile::remove(path);
+        {
+            PreferenceStore store(path);
+            store.load();
+            SettingsStore settings(&store);
+            settings.setThemeMode(mode == QLatin1String("dark") ? SettingsStore::ThemeMode::Dark
+                                                               : SettingsStore::ThemeMode::Light);
+            settings.setLanguageCode(language);
+        }
+        // The shipped data: the about text names its generated text and the rail timetable's last day.
+        m_app = std::make_unique<Application>(AppOptions{path, {}, QStringList{"de-AT"}});
+        auto out = TaskTest::start(m_app->start());
+        TaskTest::settle(out);
+        m_window = m_app->window();
+        if (!out->value.value_or(false) || !m_window) return false;
+        return Screens::waitForFrame(m_window);
+    }
+
+    bool openSettings() {
+        if (!click(QStringLiteral("navTab3"))) return false;
+        if (!click(QStringLiteral("settingsButton"))) return false;
+        return QTest::qWaitFor([this] { return depth() == 2 && item(QStringLiteral("settingsPage")) && settled(); });
+    }
+
+private slots:
+    void initTestCase() {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        LinkOpener::setLauncher([this](const QUrl& url) {
+            m_launched.append(url);
+            return false;  // the system declines: nothing leaves the test
+        });
+    }
+    void cleanupTestCase() { LinkOpener::setLauncher({}); }
+    void cleanup() {
+        SnackHost::instance()->dismiss();
+        m_app.reset();
+        m_window = nullptr;
+        m_launched.clear();
+        Theme::instance()->setMode(QStringLiteral("system"));
+        useLanguage(QStringLiteral("de"));
+    }
+
+    void screens_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("light de") << "light" << "de";
+        QTest::newRow("dark de") << "dark" << "de";
+        QTest::newRow("light en") << "light" << "en";
+        QTest::newRow("dark en") << "dark" << "en";
+    }
+    // Every screen as the user sees it, with pins and history saved.
+    void screens() {
+        QFETCH(QString, mode);
+        QFETCH(QString, language);
+        const bool english = language == QLatin1String("en");
+        const QString prefix = QStringLiteral("settings_%1_%2_").arg(mode, language);
+        QVERIFY(startWith(mode, language));
+        favorites()->addPin(WidgetPin(60201234, QStringLiteral("Stephansplatz")));
+        favorites()->addPin(WidgetPin(60201095, QStringLiteral("Schwedenplatz"), {"U1", "U4"}));
+        favorites()->addSearch(SearchEntry::station(60201234));
+        favorites()->addSearch(SearchEntry::ofLine(QStringLiteral("U1")));
+        favorites()->addRecentPlace(Place::station(60200657, QStringLiteral("Karlsplatz"), 48.2, 16.37));
+        QVERIFY(openSettings());
+        QCOMPARE(item(QStringLiteral("settingsPage"))->property("title").toString(),
+                 english ? QStringLiteral("Settings") : QStringLiteral("Einstellungen"));
+        QVERIFY(item(QStringLiteral("pinsCard"))->isVisible());
+        QVERIFY(!item(QStringLiteral("pinsBanner"))->isVisible());
+        QVERIFY(item(QStringLiteral("pinRow_60201095-U1_U4")));
+        Screens::save(m_window, prefix + QStringLiteral("top"));
+        reveal(QStringLiteral("language_en"));
+        Screens::save(m_window, prefix + QStringLiteral("middle"));
+        reveal(QStringLiteral("independenceNote"));
+        QCOMPARE(find(item(QStringLiteral("clearHistoryRow")), QStringLiteral("rowSubtitle"))->property("text").toString(),
+                 english ? QStringLiteral("3 entries saved") : QStringLiteral("3 Einträge gespeichert"));
+        Screens::save(m_window, prefix + QStringLiteral("bottom"));
+
+        // The about dialog; a declined link leaves it open and shows the message.
+        reveal(QStringLiteral("aboutRow"));
+        QVERIFY(click(QStringLiteral("aboutRow")));
+        QTRY_VERIFY(item(QStringLiteral("aboutName")));
+        QTest::qWait(300);  // the dialog's entry
+        Screens::save(m_window, prefix + QStringLiteral("about"));
+        QQuickItem* root = m_window->contentItem();
+        QQuickItem* source = find(root, QStringLiteral("aboutSource0"));
+        QVERIFY(source);
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre(source));
+        QTRY_COMPARE(m_launched.size(), 1);
+        QVERIFY(m_launched.at(0).toString().startsWith(QStringLiteral("https://")));
+        QTRY_VERIFY(SnackHost::instance()->shown());
+        QCOMPARE(SnackHost::instance()->text(), LinkOpener::failureText());
+        QVERIFY(find(root, QStringLiteral("aboutName"))->isVisible());
+        QTest::qWait(200);
+        Screens::save(m_window, prefix + QStringLiteral("about_refused"));
+        SnackHost::instance()->dismiss();
+
+        // The licences.
+        QQuickItem* licenses = find(root, QStringLiteral("aboutLicenses"));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre(licenses));
+        QTRY_VERIFY(item(QStringLiteral("licensesPage")));
+        QTRY_VERIFY(settled());
+        QVERIFY(click(QStringLiteral("license1")));
+        QVERIFY(Screens::waitForFrame(m_window));
+        Screens::save(m_window, prefix + QStringLiteral("licenses"));
+        QQuickItem* back = find(item(QStringLiteral("licensesPage")), QStringLiteral("backButton"));
+        QVERIFY(back);
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre(back));
+        QTRY_COMPARE(depth(), 2);
+        QTRY_VERIFY(settled());
+
+        // The privacy policy in the page's language.
+        reveal(QStringLiteral("privacyRow"));
+        QVERIFY(click(QStringLiteral("privacyRow")));
+        QTRY_VERIFY(item(QStringLiteral("privacyPage")));
+        QTRY_VERIFY(item(QStringLiteral("privacyContent"))->isVisible());
+        QTRY_VERIFY(settled());
+        QCOMPARE(item(QStringLiteral("privacyPage"))->property("routeName").toString(), QStringLiteral("/datenschutz"));
+        QVERIFY(item(QStringLiteral("privacyUpdated"))->property("text").toString().startsWith(
+            english ? QStringLiteral("Last updated: ") : QStringLiteral("Stand: ")));
+        Screens::save(m_window, prefix + QStringLiteral("privacy"));
+    }
+
+    // Removing a pin, clearing the history with undo, adding a pin through the picker and
+    // the sheet, and switching the whole interface to English.
+    void interactions() {
+        QVERIFY(startWith(QStringLiteral("light"), QStringLiteral("de")));
+        favorites()->addPin(WidgetPin(60201234, QStringLiteral("Stephansplatz")));
+        favorites()->addSearch(SearchEntry::ofLine(QStringLiteral("U1")));
+        QVERIFY(openSettings());
+
+        QVERIFY(click(QStringLiteral("removePin0")));
+        QTRY_VERIFY(item(QStringLiteral("pinsBanner"))->isVisible());
+        QVERIFY(!item(QStringLiteral("pinsCard"))->isVisible());
+        QVERIFY(favorites()->pins().isEmpty());
+
+        // "Add": the picker closes on the choice and the sheet saves the chosen lines.
+        QVERIFY(click(QStringLiteral("addPinButton")));
+        QTRY_VERIFY(item(QStringLiteral("stationSearchField")));
+        QTRY_VERIFY(settled());
+        QCOMPARE(item(QStringLiteral("stationSearchField"))->property("placeholderText").toString(),
+                 QStringLiteral("Station für Widget"));
+        item(QStringLiteral("stationSearchField"))->forceActiveFocus();
+        for (QChar c : QStringLiteral("schweden")) QTest::keyClick(m_window, c.toLatin1());
+        QTRY_VERIFY(item(QStringLiteral("stationResult0")));
+        QVERIFY(click(QStringLiteral("stationResult0")));
+        QTRY_COMPARE(depth(), 2);
+        QQuickItem* root = m_window->contentItem();
+        QTRY_VERIFY(find(root, QStringLiteral("pinLine_U4")) && find(root, QStringLiteral("pinLine_U4"))->isVisible());
+        QTest::qWait(300);
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre(find(root, QStringLiteral("pinLine_U4"))));
+        Screens::save(m_window, QStringLiteral("settings_pin_sheet"));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre(find(root, QStringLiteral("pinSave"))));
+        QTRY_COMPARE(favorites()->pins().size(), 1);
+        QVERIFY(favorites()->pins().at(0).name().startsWith(QStringLiteral("Schweden")));
+        QCOMPARE(favorites()->pins().at(0).lines(), QStringList({"U4"}));
+        QTRY_VERIFY(item(QStringLiteral("pinsCard"))->isVisible());
+        QVERIFY(!item(QStringLiteral("pinsBanner"))->isVisible());
+        QTRY_VERIFY(!item(QStringLiteral("pinSave")) || !item(QStringLiteral("pinSave"))->isVisible());
+        QTest::qWait(300);  // the sheet's exit
+
+        // The picked station joined the search history.
+        QCOMPARE(favorites()->searchHistory().size(), 2);
+
+        // Clear and undo.
+        reveal(QStringLiteral("clearHistoryRow"));
+        QQuickItem* subtitle = find(item(QStringLiteral("clearHistoryRow")), QStringLiteral("rowSubtitle"));
+        QCOMPARE(subtitle->property("text").toString(), QStringLiteral("2 Einträge gespeichert"));
+        QVERIFY(click(QStringLiteral("clearHistoryRow")));
+        QTRY_COMPARE(subtitle->property("text").toString(), QStringLiteral("Kein Suchverlauf gespeichert"));
+        QVERIFY(!item(QStringLiteral("clearHistoryRow"))->isEnabled());
+        QTRY_VERIFY(item(QStringLiteral("snackAction"))->isVisible());
+        QTest::qWait(200);
+        Screens::save(m_window, QStringLiteral("settings_history_cleared"));
+        QVERIFY(click(QStringLiteral("snackAction")));
+        QTRY_COMPARE(subtitle->property("text").toString(), QStringLiteral("2 Einträge gespeichert"));
+        QVERIFY(item(QStringLiteral("clearHistoryRow"))->isEnabled());
+        favorites()->removeSearch(SearchEntry::ofLine(QStringLiteral("U1")));
+        QTRY_COMPARE(subtitle->property("text").toString(), QStringLiteral("1 Eintrag gespeichert"));
+
+        // "Device" carries the check while nothing is stored; English switches everything.
+        reveal(QStringLiteral("language_en"));
+        QVERIFY(item(QStringLiteral("language_de"))->property("selectedRow").toBool());
+        QVERIFY(click(QStringLiteral("language_device")));
+        QCOMPARE(m_app->settings()->locale(), std::nullopt);
+        QTRY_VERIFY(item(QStringLiteral("language_device"))->property("selectedRow").toBool());
+        QVERIFY(!item(QStringLiteral("language_de"))->property("selectedRow").toBool());
+        QVERIFY(click(QStringLiteral("language_en")));
+        QTRY_VERIFY(isEnglish());
+        QCOMPARE(m_app->settings()->locale(), std::optional<QString>(QStringLiteral("en")));
+        QTRY_COMPARE(item(QStringLiteral("settingsPage"))->property("title").toString(), QStringLiteral("Settings"));
+        QVERIFY(item(QStringLiteral("language_en"))->property("selectedRow").toBool());
+        QCOMPARE(find(item(QStringLiteral("clearHistoryRow")), QStringLiteral("rowSubtitle"))->property("text").toString(),
+                 QStringLiteral("1 entry saved"));
+        QCOMPARE(item(QStringLiteral("navTab2"))->property("text").toString(), QStringLiteral("Lines"));
+
+        // Dark mode from the segmented button.
+        reveal(QStringLiteral("themeSegments"));
+        QVERIFY(click(QStringLiteral("theme_dark")));
+        QTRY_VERIFY(Theme::instance()->dark());
+        QCOMPARE(m_app->settings()->themeMode(), SettingsStore::ThemeMode::Dark);
+        QVERIFY(Screens::waitForFrame(m_window));
+        Screens::save(m_window, QStringLiteral("settings_switched_en_dark"));
+    }
+};
+
+QTEST_MAIN(TestSettings)
+#include "test_settings.moc"
