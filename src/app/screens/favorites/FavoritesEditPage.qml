@@ -102,11 +102,11 @@ Page {
                         width: parent.width
                         height: page.rowHeight
                         y: index * page.rowHeight
-                        z: handle.drag.active ? 2 : 1
-                        color: handle.drag.active ? Theme.scheme.surfaceContainerHigh : "transparent"
+                        z: handle.active ? 2 : 1
+                        color: handle.active ? Theme.scheme.surfaceContainerHigh : "transparent"
                         radius: Theme.components.cardRadius
                         Rectangle {
-                            visible: entry.index > 0 && !handle.drag.active
+                            visible: entry.index > 0 && !handle.active
                             width: parent.width; height: 1
                             color: Theme.scheme.outlineVariant
                         }

@@ -59,12 +59,24 @@ ItemDelegate {
             objectName: "setupButton"
             Layout.minimumHeight: 44
             text: root.step.button
-            flat: false
-            highlighted: false
-            Material.background: Theme.scheme.secondaryContainer
-            Material.foreground: Theme.scheme.onSecondaryContainer
-            Material.elevation: 0
             onClicked: root.run()
+            leftPadding: 16
+            rightPadding: 16
+            background: Rectangle {
+                implicitHeight: 44
+                radius: 22
+                color: Theme.dark ? Qt.rgba(0.13, 0.34, 0.99, 0.2) : "#EAF0FF"
+                opacity: parent.down ? 0.7 : 1
+            }
+            contentItem: Label {
+                text: root.step.button
+                textFormat: Text.PlainText
+                font.pixelSize: 14
+                font.weight: 700
+                color: Theme.dark ? "#9DB6FF" : "#2256FD"
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
         }
     }
 }
