@@ -288,6 +288,25 @@ private slots:
         QVERIFY(click(QStringLiteral("editDone")));
         QTRY_COMPARE(depth(), 1);
         QTRY_VERIFY(settled());
+
+        // The refresh key starts a visible load (the request itself waits for the realtime budget).
+        QObject* feed = item(QStringLiteral("favoritesScreen"))->property("model").value<QObject*>()->property("feed").value<QObject*>();
+        QVERIFY(feed);
+        QTRY_VERIFY(!feed->property("loading").toBool());
+        m_window->requestActivate();
+        QTRY_VERIFY(m_window->isActive());
+        QTest::keyClick(m_window, Qt::Key_R, Qt::ControlModifier);
+        QVERIFY(feed->property("loading").toBool());
+
+        // Pinning a line through the strip's add button.
+        QVERIFY(click(QStringLiteral("pinnedLinesAdd")));
+        QTRY_VERIFY(overlayItem(QStringLiteral("pinLine_2")));
+        QTest::qWait(350);
+        save(prefix + QStringLiteral("pinsheet"));
+        QVERIFY(click(QStringLiteral("pinLine_2")));
+        QTRY_COMPARE(store->pinnedLines(), (QStringList{"U1", "13A", "2"}));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(item(QStringLiteral("pinnedLine_2")));
     }
 };
 
