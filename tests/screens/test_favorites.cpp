@@ -297,6 +297,13 @@ private slots:
         QTRY_VERIFY(m_window->isActive());
         QTest::keyClick(m_window, Qt::Key_R, Qt::ControlModifier);
         QVERIFY(feed->property("loading").toBool());
+        // So does pulling the list down (once: the load before waits for the realtime budget).
+        if (QTest::currentDataTag() == QLatin1String("light de")) {
+            QTRY_VERIFY_WITH_TIMEOUT(!feed->property("loading").toBool(), 30'000);
+            QQuickItem* list = item(QStringLiteral("favoritesList"));
+            drag(list->mapToScene(QPointF(list->width() / 2, 120)).toPoint(), QPoint(0, 260));
+            QTRY_VERIFY(feed->property("loading").toBool());
+        }
 
         // Pinning a line through the strip's add button.
         QVERIFY(click(QStringLiteral("pinnedLinesAdd")));
