@@ -39,7 +39,7 @@ Page {
     Component { id: nearbyTab; NearbyScreen {} }
     Component { id: routeTab; RouteScreen {} }
     Component { id: linesTab; LinesScreen {} }
-    Component { id: favoritesTab; FavoritesPlaceholder {} }
+    Component { id: favoritesTab; FavoritesScreen {} }
     Component { id: disruptionsTab; DisruptionsScreen {} }
 
     // The way into the settings from the favourites tab's app bar.

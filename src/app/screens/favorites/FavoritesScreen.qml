@@ -1,0 +1,313 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Kolvane
+
+// Home tab 3: the user's own board. Everything it shows and decides comes from
+// FavoritesTabModel; this file lays out, animates and routes taps.
+Page {
+    id: screen
+    objectName: "favoritesScreen"
+    readonly property alias model: tab
+    readonly property var texts: tab.texts
+    readonly property var window: ApplicationWindow.window
+
+    FavoritesTabModel {
+        id: tab
+        // Covered by a page (or on another tab): the feed stops.
+        shown: screen.visible
+    }
+
+    background: Rectangle { color: Theme.scheme.surface }
+    header: ToolBar {
+        Material.background: Theme.components.appBarBackground
+        Material.foreground: Theme.components.appBarForeground
+        Material.elevation: 0
+        implicitHeight: 56
+        RowLayout {
+            anchors.fill: parent
+            anchors.rightMargin: 8
+            spacing: 0
+            Label {
+                objectName: "pageTitle"
+                Layout.fillWidth: true
+                leftPadding: 20
+                text: screen.texts.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.pixelSize: Theme.components.appBarTitleSize
+                font.weight: Theme.components.appBarTitleWeight
+                font.letterSpacing: Theme.components.appBarTitleSpacing
+                color: Theme.components.appBarForeground
+            }
+            ToolButton {
+                objectName: "favoritesAdd"
+                Accessible.name: screen.texts.add
+                ToolTip.text: screen.texts.add
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                contentItem: MaterialIcon { name: "add"; color: Theme.components.appBarForeground }
+                onClicked: addSheet.open()
+            }
+            ToolButton {
+                objectName: "favoritesSettings"
+                Accessible.name: screen.texts.settings
+                ToolTip.text: screen.texts.settings
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                contentItem: MaterialIcon { name: "tune"; color: Theme.components.appBarForeground }
+                onClicked: screen.openSettings()
+            }
+        }
+    }
+
+    // Desktop users have no pull gesture: the refresh key does the same.
+    Shortcut {
+        sequences: [StandardKey.Refresh, "Ctrl+R"]
+        enabled: screen.visible
+        onActivated: tab.refresh()
+    }
+
+    Flickable {
+        id: list
+        objectName: "favoritesList"
+        anchors.fill: parent
+        contentHeight: body.implicitHeight + 24
+        boundsBehavior: Flickable.DragOverBounds
+        flickableDirection: Flickable.VerticalFlick
+        clip: true
+        readonly property bool pulled: contentY < -72
+        onDragEnded: if (pulled) tab.refresh()
+        ScrollBar.vertical: ScrollBar {}
+
+        // Pull-to-refresh indicator above the content.
+        BusyIndicator {
+            objectName: "pullIndicator"
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: -height - 8
+            width: 36
+            height: 36
+            running: list.contentY < -24 || (list.dragging && list.pulled)
+            visible: running
+            opacity: Math.min(1, -list.contentY / 72)
+        }
+
+        ColumnLayout {
+            id: body
+            width: list.width
+            spacing: 0
+
+            // 1. Top block
+            SetupCard {
+                objectName: "setupCard"
+                visible: tab.sections.setupCard
+                Layout.fillWidth: true
+                Layout.margins: 16
+                Layout.bottomMargin: 4
+                model: tab
+                onAction: function(name) { screen.run(name) }
+            }
+            QuickActions {
+                objectName: "quickActions"
+                visible: tab.sections.quickActions
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                Layout.topMargin: 12
+                tiles: tab.quickActions
+                onAction: function(name) { screen.run(name) }
+            }
+            SectionHeader {
+                objectName: "myLinesHeader"
+                visible: tab.sections.myLines
+                Layout.fillWidth: true
+                title: screen.texts.myLines
+                trailing: editLink
+            }
+            PinnedLinesStrip {
+                objectName: "favoritesLines"
+                visible: tab.sections.myLines
+                Layout.fillWidth: true
+                alerts: tab.lineAlerts
+                editing: false
+                onAddLine: pinSheet.open()
+            }
+
+            // 2. On my lines
+            SectionHeader {
+                objectName: "onMyLinesHeader"
+                visible: tab.sections.onMyLines
+                Layout.fillWidth: true
+                title: screen.texts.onMyLines
+                trailing: Component {
+                    TextLink {
+                        objectName: "allDisruptions"
+                        text: screen.texts.allDisruptions
+                        onClicked: tab.goToTab(4)
+                    }
+                }
+            }
+            Rectangle {
+                objectName: "onMyLinesCard"
+                visible: tab.sections.onMyLines
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                implicitHeight: tiles.implicitHeight
+                radius: Theme.components.cardRadius
+                color: Theme.components.cardBackground
+                border.color: Theme.components.cardBorder
+                clip: true
+                Column {
+                    id: tiles
+                    width: parent.width
+                    Repeater {
+                        model: tab.onMyLines
+                        delegate: Column {
+                            required property var modelData
+                            required property int index
+                            width: tiles.width
+                            Rectangle { visible: index > 0; width: parent.width; height: 1; color: Theme.scheme.outlineVariant }
+                            DisruptionTile { width: parent.width; disruption: modelData }
+                        }
+                    }
+                    Rectangle { visible: tab.moreOnMyLines !== ""; width: parent.width; height: 1; color: Theme.scheme.outlineVariant }
+                    ItemDelegate {
+                        objectName: "moreOnMyLines"
+                        visible: tab.moreOnMyLines !== ""
+                        width: parent.width
+                        height: 44
+                        onClicked: tab.goToTab(4)
+                        contentItem: RowLayout {
+                            Label {
+                                Layout.fillWidth: true
+                                text: tab.moreOnMyLines
+                                textFormat: Text.PlainText
+                                font.weight: 700
+                                font.pixelSize: 14
+                                color: Theme.scheme.onSurface
+                            }
+                            MaterialIcon { name: "chevron_right"; size: 20; color: Theme.scheme.onSurfaceVariant }
+                        }
+                    }
+                }
+            }
+
+            // 3. Bottom block
+            SectionHeader {
+                objectName: "nearHeader"
+                visible: tab.sections.nearHeader
+                Layout.fillWidth: true
+                title: screen.texts.nearYou
+            }
+            SectionHeader {
+                objectName: "myStationsHeader"
+                visible: tab.sections.myStations
+                Layout.fillWidth: true
+                title: screen.texts.myStations
+                trailing: tab.sections.myStationsEdit ? editLink : null
+            }
+            Repeater {
+                model: tab.sections.myStations ? tab.stations : []
+                delegate: FavoriteStationRow {
+                    required property var modelData
+                    objectName: modelData.key
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    Layout.bottomMargin: 12
+                    row: modelData
+                    feed: tab.feed
+                    favorites: tab.favorites
+                    onRemove: tab.removeFavorite(modelData.diva)
+                }
+            }
+            NearbySuggestions {
+                objectName: "nearbySuggestions"
+                visible: tab.sections.nearbyCard
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                Layout.topMargin: tab.sections.nearHeader ? 0 : 4
+                Layout.bottomMargin: 12
+                stations: tab.nearby
+                saveLabel: screen.texts.save
+                onSave: function(diva) { tab.addFavorite(diva) }
+            }
+            DashedAddButton {
+                objectName: "favoritesAddStation"
+                visible: tab.sections.myStations
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                label: screen.texts.addStation
+                onTap: screen.pickFavoriteStation()
+            }
+            HomeAndSettingsCard {
+                objectName: "homeAndSettings"
+                visible: tab.sections.myStations
+                Layout.fillWidth: true
+                Layout.margins: 16
+                rows: tab.placeRows
+                texts: screen.texts
+                onPick: function(name) { screen.run(name) }
+                onClear: function(which) { if (which === "home") tab.clearHome(); else tab.clearWork() }
+                onSettings: screen.openSettings()
+            }
+        }
+    }
+
+    Component {
+        id: editLink
+        TextLink {
+            objectName: "favoritesEdit"
+            text: screen.texts.edit
+            onClicked: screen.openEditor()
+        }
+    }
+
+    FavoritesAddSheet {
+        id: addSheet
+        objectName: "favoritesAddSheet"
+        texts: screen.texts
+        hasHome: tab.hasHome
+        hasWork: tab.hasWork
+        // The sheet has closed itself; the action runs on the tab.
+        onChosen: function(name) { screen.run(name) }
+    }
+    PinLinesSheet { id: pinSheet; objectName: "pinLinesSheet" }
+
+    Component { id: editPage; FavoritesEditPage {} }
+
+    // The page navigator the home shell sits on.
+    function navigator() {
+        let p = screen.parent
+        while (p && !(p instanceof StackView)) p = p.parent
+        return p
+    }
+    function openEditor() { return screen.navigator().push(editPage) }
+    function openSettings() {
+        if (typeof screen.window.openSettings === "function") screen.window.openSettings()
+    }
+    function pickFavoriteStation() {
+        screen.window.openStationSearch(function(page, station) {
+            tab.addFavorite(station.diva)
+            page.StackView.view.pop()
+        }, screen.texts.addFavorite)
+    }
+    // Runs a named action of the panels and the add sheet.
+    function run(name) {
+        switch (name) {
+        case "station": return pickFavoriteStation()
+        case "line": return pinSheet.open()
+        case "pickHome": return screen.window.pickHome(function(station) { tab.setHomeStation(station) })
+        case "pickWork": return screen.window.pickWork(function(station) { tab.setWorkStation(station) })
+        case "goHome":
+        case "goToWork":
+            tab.goToTab(1)
+            return screen.window.popToHome()
+        case "onTheGo": return screen.window.openOnTheGo()
+        }
+    }
+}
