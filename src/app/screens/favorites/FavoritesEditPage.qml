@@ -101,7 +101,20 @@ Page {
                         objectName: "editRow" + index
                         width: parent.width
                         height: page.rowHeight
-                        y: index * page.rowHeight
+                        // While another row is dragged, the rows between make room for it.
+                        readonly property int place: {
+                            const from = stationDrag.from, to = stationDrag.to
+                            if (from < 0 || index === from) return index
+                            if (from < index && index <= to) return index - 1
+                            if (to <= index && index < from) return index + 1
+                            return index
+                        }
+                        y: place * page.rowHeight
+                        Behavior on y {
+                            enabled: stationDrag.from >= 0 && !handle.active
+                            NumberAnimation { duration: 120; easing.type: Easing.OutCubic }
+                        }
+                        onYChanged: if (handle.active) stationDrag.to = Math.max(0, Math.min(editor.count - 1, Math.round(y / page.rowHeight)))
                         z: handle.active ? 2 : 1
                         color: handle.active ? Theme.scheme.surfaceContainerHigh : "transparent"
                         radius: Theme.components.cardRadius
@@ -127,11 +140,18 @@ Page {
                                     yAxis.maximum: (editor.count - 1) * page.rowHeight
                                     dragThreshold: 0
                                     onActiveChanged: {
-                                        if (active) { stationDrag.active = true; return }
-                                        stationDrag.active = false
+                                        if (active) {
+                                            stationDrag.from = entry.index
+                                            stationDrag.to = entry.index
+                                            stationDrag.active = true
+                                            return
+                                        }
                                         const to = Math.max(0, Math.min(editor.count - 1, Math.round(entry.y / page.rowHeight)))
                                         const from = entry.index
-                                        entry.y = Qt.binding(function() { return entry.index * page.rowHeight })
+                                        stationDrag.active = false
+                                        stationDrag.from = -1
+                                        stationDrag.to = -1
+                                        entry.y = Qt.binding(function() { return entry.place * page.rowHeight })
                                         editor.move(from, to)
                                     }
                                 }
@@ -187,7 +207,12 @@ Page {
             }
         }
     }
-    QtObject { id: stationDrag; property bool active: false }
+    QtObject {
+        id: stationDrag
+        property bool active: false
+        property int from: -1
+        property int to: -1
+    }
 
     Component { id: linesHint; HintText { text: editor.linesHint } }
     Component { id: stationsHint; HintText { text: editor.stationsHint } }

@@ -140,21 +140,17 @@ SubPage {
                             Layout.fillWidth: true
                             Layout.fillHeight: true
                             onClicked: settings.setThemeMode(modelData.mode)
-                            // The outer segments round their outer side only.
+                            // The outer segments round their outer side only: a longer pill
+                            // whose inner end is clipped off (one shape, so translucent fills stay even).
                             background: Item {
-                                readonly property color fill: segment.chosen ? Theme.components.segmentSelectedBackground
-                                                                             : Theme.components.segmentBackground
+                                clip: true
                                 Rectangle {
-                                    anchors.fill: parent
-                                    radius: segment.index === 1 ? 0 : height / 2
-                                    color: parent.fill
-                                }
-                                Rectangle {
-                                    visible: segment.index !== 1
-                                    x: segment.index === 0 ? parent.width / 2 : 0
-                                    width: parent.width / 2
+                                    x: segment.index === 2 ? -height : 0
+                                    width: parent.width + (segment.index === 1 ? 0 : height)
                                     height: parent.height
-                                    color: parent.fill
+                                    radius: segment.index === 1 ? 0 : height / 2
+                                    color: segment.chosen ? Theme.components.segmentSelectedBackground
+                                                          : Theme.components.segmentBackground
                                 }
                                 Rectangle {
                                     visible: segment.index > 0
