@@ -122,6 +122,7 @@ void Application::registerLicenses(const QString& emojiLicensePath) {
     LicenseRegistry::addSource([emojiLicensePath] {
         return LicenseRegistry::fromFile(QStringLiteral("Noto Emoji"), emojiLicensePath);
     });
+    LicenseRegistry::registerBundled();
 }
 
 QString Application::stationDataFailedText() {

@@ -86,7 +86,7 @@ class TestSettings : public QObject {
 
     bool openSettings() {
         if (!click(QStringLiteral("navTab3"))) return false;
-        if (!click(QStringLiteral("settingsButton"))) return false;
+        if (!click(QStringLiteral("favoritesSettings"))) return false;
         return QTest::qWaitFor([this] { return depth() == 2 && item(QStringLiteral("settingsPage")) && settled(); });
     }
 

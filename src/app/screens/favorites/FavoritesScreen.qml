@@ -305,8 +305,8 @@ Page {
         case "pickWork": return screen.window.pickWork(function(station) { tab.setWorkStation(station) })
         case "goHome":
         case "goToWork":
-            tab.goToTab(1)
-            return screen.window.popToHome()
+            if (tab.planTo(name === "goHome")) screen.window.popToHome()
+            return
         case "onTheGo": return screen.window.openOnTheGo()
         }
     }

@@ -153,6 +153,9 @@ public:
     // The board of a favourite for its card (undefined while there is none).
     Q_INVOKABLE QVariant board(int diva) const;
     Q_INVOKABLE void goToTab(int index);
+    // From the current location to home (or work): sets the planner's ends, selects the
+    // route tab and searches. False, and nothing changed, when that place is not saved.
+    Q_INVOKABLE bool planTo(bool home);
 
 signals:
     void changed();

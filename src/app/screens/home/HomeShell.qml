@@ -42,20 +42,6 @@ Page {
     Component { id: favoritesTab; FavoritesScreen {} }
     Component { id: disruptionsTab; DisruptionsScreen {} }
 
-    // The way into the settings from the favourites tab's app bar.
-    ToolButton {
-        objectName: "settingsButton"
-        visible: shell.index === ShellController.Favorites
-        anchors.top: parent.top
-        anchors.right: parent.right
-        anchors.topMargin: 4
-        anchors.rightMargin: 4
-        z: 5
-        Accessible.name: Language.english ? "Settings" : "Einstellungen"
-        contentItem: MaterialIcon { name: "tune"; color: Theme.components.appBarForeground }
-        onClicked: ApplicationWindow.window.openSettings()
-    }
-
     footer: NavBar {
         objectName: "navBar"
         currentIndex: shell.index
