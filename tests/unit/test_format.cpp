@@ -120,6 +120,8 @@ private slots:
         QTest::newRow("upper case abbreviation") << "HAUPTSTR.5" << "hauptstrasse5";
         QTest::newRow("umlauts, accent, runs") << "  Café   Schönbrunn--Ühr\tÄ " << "cafe schonbrunn uhr a";
         QTest::newRow("other letters become blanks") << "Łódź 1" << "d 1";
+        QTest::newRow("capital umlauts and accent") << "ÄÖÜÉ STR." << "aoue strasse";
+        QTest::newRow("capital sharp s") << "GROẞE GASSE" << "grosse gasse";
         QTest::newRow("empty") << "" << "";
     }
     void normalizeSearch() {

@@ -179,6 +179,17 @@ private slots:
                             R"("time":null,"platform":null,"dest":null,"then":null,"shift":0,"trip":""})"));
     }
 
+    // Found by fuzzing: a huge "shift" overflowed the conversion to milliseconds.
+    void aShiftBeyondAnyRangeIsReadAsNoShift() {
+        const QByteArray stored =
+            R"({"leave":1765782000000,"from":"Karlsplatz","to":"Praterstern","arr":1765783500000,)"
+            R"("shift":4444444444444444444444444420})";
+        const auto r = LeaveReminder::fromJson(QJsonDocument::fromJson(stored).object());
+        QVERIFY(r);
+        QCOMPARE(r->shift, 0ms);
+        QCOMPARE(r->from, QStringLiteral("Karlsplatz"));
+    }
+
     void anUnreadableStoredReminderIsRemoved_data() {
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<bool>("kept");

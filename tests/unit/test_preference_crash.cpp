@@ -43,8 +43,8 @@ private slots:
                 if (child.waitForReadyRead(10000)) out += child.readAllStandardOutput();
                 else break;
             }
-            volatile int sink = 0;
-            for (int i = 0; i < spin; ++i) sink = sink + i;
+            volatile unsigned sink = 0;
+            for (int i = 0; i < spin; ++i) sink = sink + unsigned(i);
             ::kill(pid_t(child.processId()), SIGKILL);
             child.waitForFinished(10000);
             out += child.readAllStandardOutput();

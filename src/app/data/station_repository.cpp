@@ -51,6 +51,24 @@ Decoded readJson(const QString& path) {
     return {doc.object(), {}};
 }
 
+// trains.json decoded, and its timetable parsed on the same worker.
+struct DecodedTrains {
+    Decoded file;
+    std::shared_ptr<TrainTimetable> timetable;
+    QString error;  // why the timetable failed to parse
+};
+
+DecodedTrains readTrains(const QString& path) {
+    DecodedTrains out{readJson(path), nullptr, {}};
+    if (!out.file.json) return out;
+    try {
+        out.timetable = std::make_shared<TrainTimetable>(TrainTimetable::parse(*out.file.json));
+    } catch (const std::exception& e) {
+        out.error = QString::fromUtf8(e.what());
+    }
+    return out;
+}
+
 struct ParsedIndex {
     std::shared_ptr<TripIndex> index;
     QString error;
@@ -152,14 +170,17 @@ StationRepository::Base StationRepository::_readStations(const QJsonObject& json
     return base;
 }
 
-void StationRepository::_mergeRail(Base& base, const QJsonObject& trains) {
+void StationRepository::_mergeRail(Base& base, const QJsonObject& trains, std::shared_ptr<TrainTimetable> parsed,
+                                   const QString& parseError) {
     std::shared_ptr<TrainTimetable> timetable;
     try {
         const QJsonValue lines = trains.value(QLatin1String("lines"));
         if (!lines.isObject()) throw DataError(QStringLiteral("lines: not an object"));
         checkStyles(lines.toObject());
         Lines::registerStyles(lines.toObject());
-        timetable = std::make_shared<TrainTimetable>(TrainTimetable::parse(trains));
+        if (parsed) timetable = std::move(parsed);
+        else if (!parseError.isEmpty()) throw DataError(parseError);
+        else timetable = std::make_shared<TrainTimetable>(TrainTimetable::parse(trains));
     } catch (const std::exception& e) {
         qCDebug(lcData).noquote() << "trains.json: no timetable:" << e.what();
         return;
@@ -203,8 +224,16 @@ void StationRepository::_mergeRail(Base& base, const QJsonObject& trains) {
             names.insert(merged.diva, merged.name);
             stations[*at] = std::move(merged);
         }
-        std::stable_sort(stations.begin(), stations.end(),
-                         [](const Station& a, const Station& b) { return a.name < b.name; });
+        // The station file comes in name order: then only the rail stations added at its end need
+        // sorting and merging in, which orders exactly as a stable sort of the whole list.
+        const auto byName = [](const Station& a, const Station& b) { return a.name < b.name; };
+        const auto added = stations.begin() + base.stations.size();
+        if (std::is_sorted(stations.begin(), added, byName)) {
+            std::stable_sort(added, stations.end(), byName);
+            std::inplace_merge(stations.begin(), added, stations.end(), byName);
+        } else {
+            std::stable_sort(stations.begin(), stations.end(), byName);
+        }
 
         base.routes = std::move(routes);
         base.stations = std::move(stations);
@@ -230,7 +259,7 @@ std::shared_ptr<const StationRepository> StationRepository::assemble(const QJson
 
 QCoro::Task<std::shared_ptr<const StationRepository>> StationRepository::load(QString folder) {
     const QString dir = folder.isEmpty() ? QString::fromLatin1(kResourceFolder) : folder;
-    QFuture<Decoded> trains = QtConcurrent::run(readJson, dir + QStringLiteral("/trains.json"));
+    QFuture<DecodedTrains> trains = QtConcurrent::run(readTrains, dir + QStringLiteral("/trains.json"));
     QFuture<ParsedIndex> trips = QtConcurrent::run(readIndex, dir + QStringLiteral("/trips.json"));
     QFuture<Decoded> stations = QtConcurrent::run(readJson, dir + QStringLiteral("/stations.json"));
 
@@ -238,11 +267,11 @@ QCoro::Task<std::shared_ptr<const StationRepository>> StationRepository::load(QS
     if (!stationFile.json) throw stationsFailure(stationFile.error);
     Base base = _readStations(*stationFile.json);
 
-    const Decoded trainFile = co_await trains;
-    if (trainFile.json)
-        _mergeRail(base, *trainFile.json);
+    const DecodedTrains trainFile = co_await trains;
+    if (trainFile.file.json)
+        _mergeRail(base, *trainFile.file.json, trainFile.timetable, trainFile.error);
     else
-        qCDebug(lcData).noquote() << "trains.json: no timetable:" << trainFile.error;
+        qCDebug(lcData).noquote() << "trains.json: no timetable:" << trainFile.file.error;
 
     const ParsedIndex index = co_await trips;
     if (!index.index) qCDebug(lcData).noquote() << "trips.json: no run index:" << index.error;

@@ -70,7 +70,10 @@ private:
 
     struct Base;
     static Base _readStations(const QJsonObject& json);
-    static void _mergeRail(Base& base, const QJsonObject& trains);
+    // `parsed` (or `parseError`) is the timetable already parsed from `trains` on a worker;
+    // without either it is parsed here.
+    static void _mergeRail(Base& base, const QJsonObject& trains, std::shared_ptr<TrainTimetable> parsed = {},
+                           const QString& parseError = {});
     static std::shared_ptr<const StationRepository> _build(Base base, std::shared_ptr<TripIndex> tripIndex);
 
     QList<Station> m_stations;

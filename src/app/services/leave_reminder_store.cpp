@@ -38,6 +38,8 @@ QDateTime timeOf(const QJsonValue& v) {
 
 struct BadField {};
 
+constexpr double kMaxShiftSeconds = 86'400.0 * 366;
+
 std::optional<QString> textOf(const QJsonObject& json, QStringView key) {
     const QJsonValue v = json.value(key);
     if (v.isUndefined() || v.isNull()) return std::nullopt;
@@ -124,7 +126,8 @@ std::optional<LeaveReminder> LeaveReminder::fromJson(const QJsonObject& json) {
         r.dest = JsonRead::integer(json.value(u"dest"));
         r.then = textOf(json, u"then");
         const QJsonValue shift = json.value(u"shift");
-        if (shift.isDouble() && std::isfinite(shift.toDouble()))
+        // A shift beyond any day's range is unreadable, not converted (that would overflow).
+        if (shift.isDouble() && std::isfinite(shift.toDouble()) && std::abs(shift.toDouble()) <= kMaxShiftSeconds)
             r.shift = milliseconds(qint64(shift.toDouble()) * 1000);
         r.trip = textOf(json, u"trip");
         return r;

@@ -142,19 +142,53 @@ QString stripHtml(const QString& html) {
     return kept.join(QLatin1Char('\n'));
 }
 
+namespace {
+
+// The lower-case, umlaut-folded form of one character as far as it can be told without
+// Unicode tables: 0 for a character the full path must handle.
+char16_t foldSimple(char16_t c) {
+    if (c < 0x80) return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    switch (c) {
+    case u'ä': case u'Ä': return u'a';
+    case u'ö': case u'Ö': return u'o';
+    case u'ü': case u'Ü': return u'u';
+    case u'é': case u'É': return u'e';
+    default: return 0;
+    }
+}
+
+}  // namespace
+
 QString normalizeSearch(const QString& text) {
     // Lower case and fold umlauts first, so that "Str." and "STR." both meet the rule below.
-    const QString lower = text.toLower();
+    // Station names are nearly all ASCII and umlauts: those skip the Unicode lower-casing.
     QString folded;
-    folded.reserve(lower.size() + 4);
-    for (const QChar c : lower) {
-        switch (c.unicode()) {
-        case u'ä': folded += QLatin1Char('a'); break;
-        case u'ö': folded += QLatin1Char('o'); break;
-        case u'ü': folded += QLatin1Char('u'); break;
-        case u'ß': folded += QLatin1String("ss"); break;
-        case u'é': folded += QLatin1Char('e'); break;
-        default: folded += c;
+    folded.reserve(text.size() + 4);
+    bool simple = true;
+    for (const QChar c : text) {
+        if (c.unicode() == u'ß') {
+            folded += QLatin1String("ss");
+            continue;
+        }
+        const char16_t f = foldSimple(c.unicode());
+        if (!f) {
+            simple = false;
+            break;
+        }
+        folded += QChar(f);
+    }
+    if (!simple) {
+        const QString lower = text.toLower();
+        folded.clear();
+        for (const QChar c : lower) {
+            switch (c.unicode()) {
+            case u'ä': folded += QLatin1Char('a'); break;
+            case u'ö': folded += QLatin1Char('o'); break;
+            case u'ü': folded += QLatin1Char('u'); break;
+            case u'ß': folded += QLatin1String("ss"); break;
+            case u'é': folded += QLatin1Char('e'); break;
+            default: folded += c;
+            }
         }
     }
 
