@@ -53,6 +53,10 @@ FakeOperatorServer::~FakeOperatorServer() {
     for (const auto& socket : std::as_const(m_held))
         if (socket) socket->abort();
     m_server.close();
+    // Sockets still open die with the server object; their signals must not reach members
+    // that are already gone by then.
+    for (QTcpSocket* socket : m_server.findChildren<QTcpSocket*>()) socket->disconnect(this);
+    for (QTcpSocket* socket : findChildren<QTcpSocket*>()) socket->disconnect(this);
 }
 
 bool FakeOperatorServer::listen() {
