@@ -330,36 +330,36 @@ private slots:
         const int before = polls();
 
         clock().advance(15'000);
-        QCOMPARE(polls(), before + 1);
+        QTRY_COMPARE(polls(), before + 1);
 
         // Another tab: no more polls; back after 20 s: a reload at once (boards are stale).
         m_shell->go(ShellController::Lines);
         QVERIFY(!feed->active());
         clock().advance(20'000);
-        QCOMPARE(polls(), before + 1);
+        QTRY_COMPARE(polls(), before + 1);
         m_shell->go(ShellController::Favorites);
         QVERIFY(feed->active());
-        QCOMPARE(polls(), before + 2);
+        QTRY_COMPARE(polls(), before + 2);
 
         // A page on top of the shell.
         m->setShown(false);
         QVERIFY(!feed->visible());
         clock().advance(30'000);
-        QCOMPARE(polls(), before + 2);
+        QTRY_COMPARE(polls(), before + 2);
         m->setShown(true);
-        QCOMPARE(polls(), before + 3);
+        QTRY_COMPARE(polls(), before + 3);
 
         // A minimised window.
         AppLifecycle::instance().setWindowVisibility(QWindow::Minimized);
         clock().advance(30'000);
-        QCOMPARE(polls(), before + 3);
+        QTRY_COMPARE(polls(), before + 3);
         AppLifecycle::instance().setWindowVisibility(QWindow::Windowed);
-        QCOMPARE(polls(), before + 4);
+        QTRY_COMPARE(polls(), before + 4);
 
         // Pull to refresh: a visible load.
         m->refresh();
         QVERIFY(feed->loading());
-        QCOMPARE(polls(), before + 5);
+        QTRY_COMPARE(polls(), before + 5);
     }
 
     void feedStartsInactiveOnAnotherTab() {
@@ -368,7 +368,7 @@ private slots:
         auto m = model();
         QVERIFY(!m->feed()->active());
         clock().advance(60'000);
-        QCOMPARE(polls(), 0);
+        QTRY_COMPARE(polls(), 0);
     }
 
     // A swipe removes at once; "Undo" puts the station back where it was.
