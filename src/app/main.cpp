@@ -9,6 +9,7 @@
 #include <QCoroTask>
 
 #include "app.h"
+#include "utils/local_zone.h"
 
 void kolvanePrepareEngine(QQmlEngine* engine) {
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -33,6 +34,7 @@ void quitAfterFirstFrame(Application* application) {
 }  // namespace
 
 extern "C" int kolvaneRun(int argc, char** argv) {
+    pinSystemTimeZone();
     QGuiApplication::setOrganizationName(QStringLiteral("Kolvane"));
     QGuiApplication::setApplicationName(QStringLiteral("Kolvane"));
     QGuiApplication::setApplicationVersion(QStringLiteral(KOLVANE_VERSION));

@@ -1,8 +1,11 @@
 #include <QtTest>
 #include <cmath>
+#include <ctime>
+#include <optional>
 
 #include "l10n/l10n.h"
 #include "utils/format.h"
+#include "utils/local_zone.h"
 #include "virtual_clock.h"
 
 using namespace std::chrono_literals;
@@ -173,6 +176,27 @@ private slots:
             QCOMPARE(got.timeSpec(), Qt::LocalTime);
             QCOMPARE(got.toString(Qt::ISODateWithMs), expected.toString(Qt::ISODateWithMs));
             QCOMPARE(ms, expected.toMSecsSinceEpoch());
+        }
+    }
+    // Only an unset TZ is pinned to the system's zone file; a set one, even empty (UTC), stays.
+    void systemTimeZonePinnedOnlyWhenUnset() {
+        if (!QFileInfo::exists(QStringLiteral("/etc/localtime"))) QSKIP("no /etc/localtime here");
+        const QByteArray saved = qgetenv("TZ");
+        auto restore = qScopeGuard([&saved] {
+            qputenv("TZ", saved);
+            tzset();
+        });
+        const std::optional<QByteArray> cases[][2] = {
+            {std::nullopt, QByteArray(":/etc/localtime")},
+            {QByteArray(""), QByteArray("")},
+            {QByteArray("Europe/Vienna"), QByteArray("Europe/Vienna")},
+        };
+        for (const auto& [before, after] : cases) {
+            if (before) qputenv("TZ", *before);
+            else qunsetenv("TZ");
+            pinSystemTimeZone();
+            QCOMPARE(qEnvironmentVariableIsSet("TZ"), true);
+            QCOMPARE(qgetenv("TZ"), *after);
         }
     }
 };
