@@ -161,7 +161,10 @@ private slots:
             "2025-13-01T05:00:00Z",         "2025-01-12T05:60:00Z",  "2025-01-12T05:00:60Z",
             "2025-01-12T05:00:00+01",       "2025-01-12T05:00:00+0160", "2025-01-12T05:00:00.000+01:0",
             "2025-01-12 05:00:00Z",         "2025-01-12T05:00:00Zx", "0000-01-12T05:00:00Z",
-            "2025-01-12T05:00:00.000",      "２０２５-01-12T05:00:00Z", "2025-01-12T05:00:00.000+0100extra"};
+            "2025-01-12T05:00:00.000",      "２０２５-01-12T05:00:00Z", "2025-01-12T05:00:00.000+0100extra",
+            "1900-02-29T05:00:00Z",         "2000-02-29T05:00:00Z",  "2100-02-29T05:00:00Z",
+            "2400-02-29T05:00:00Z",         "0001-01-01T00:00:00Z",  "9999-12-31T23:59:59Z",
+            "2026-12-31T23:59:59+0100",     "2027-03-01T00:00:00Z",  "2026-04-31T05:00:00Z"};
         for (const QString& text : texts) {
             const QDateTime qt = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
             const QDateTime expected = qt.isValid() ? qt.toLocalTime() : QDateTime();
@@ -178,6 +181,7 @@ private slots:
             QCOMPARE(ms, expected.toMSecsSinceEpoch());
         }
     }
+
     // Only an unset TZ is pinned to the system's zone file; a set one, even empty (UTC), stays.
     void systemTimeZonePinnedOnlyWhenUnset() {
         if (!QFileInfo::exists(QStringLiteral("/etc/localtime"))) QSKIP("no /etc/localtime here");

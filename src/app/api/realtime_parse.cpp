@@ -66,33 +66,41 @@ std::optional<int> wholeNumber(const QCborValue& v) {
 
 QCborValue member(const QCborMap& map, const char* key) { return map.value(QLatin1StringView(key)); }
 
-// Missing or null → empty; another type than an object throws.
-QCborMap mapMember(const QCborMap& map, const char* key) {
-    const QCborValue v = member(map, key);
+// Null → empty; another type than an object throws.
+template <typename Value>
+QCborMap mapValue(const Value& v) {
     if (v.isMap()) return v.toMap();
-    if (!absent(v)) throw unexpectedResponse();
+    if (!v.isUndefined() && !v.isNull()) throw unexpectedResponse();
     return {};
 }
 
-// A line's "departures" as asList(value, "departure") reads it: a list, one object, or an
-// object holding either under "departure".
-QList<QCborMap> departureMaps(QCborValue value) {
+// Missing or null → empty; another type than an object throws.
+QCborMap mapMember(const QCborMap& map, const char* key) { return mapValue(member(map, key)); }
+
+// Calls `read` with each departure object of a line's "departures", read as
+// asList(value, "departure") reads it: a list, one object, or an object holding either under
+// "departure". Returns how many there may be, for reserving.
+qsizetype departureCount(const QCborValue& value) {
+    return value.isArray() ? value.toArray().size() : 1;
+}
+
+QCborValue departureHolder(const QCborValue& value) {
     if (value.isMap()) {
         const QCborMap holder = value.toMap();
-        if (holder.contains(QLatin1StringView("departure"))) value = holder.value(QLatin1StringView("departure"));
+        if (const auto it = holder.constFind(QLatin1StringView("departure")); it != holder.constEnd()) return it.value();
     }
-    QList<QCborMap> out;
+    return value;
+}
+
+template <typename Read>
+void forEachDepartureMap(const QCborValue& value, Read&& read) {
     if (value.isArray()) {
         const QCborArray list = value.toArray();
-        out.reserve(list.size());
-        for (qsizetype i = 0, n = list.size(); i < n; ++i) {
-            const QCborValue element = list.at(i);
-            if (element.isMap()) out.append(element.toMap());
-        }
+        for (const QCborValueConstRef element : list)
+            if (element.isMap()) read(element.toMap());
     } else if (value.isMap()) {
-        out.append(value.toMap());
+        read(value.toMap());
     }
-    return out;
 }
 
 QDateTime timeOf(const QCborValue& v, qint64* epochMs) {
@@ -142,7 +150,7 @@ struct TowardsCache {
     }
 };
 
-void readLine(const QJsonObject& json, StationParts& station, const QDateTime& now, TowardsCache& clean) {
+void readLine(const QJsonObject& json, StationParts& station, const QDateTime& now, qint64 nowMs, TowardsCache& clean) {
     const QCborMap line = QCborMap::fromJsonObject(json);
     const QString name = textForm(member(line, "name")).value_or(QString()).trimmed();
     const QCborValue typeValue = member(line, "type");
@@ -176,38 +184,45 @@ void readLine(const QJsonObject& json, StationParts& station, const QDateTime& n
     }
     LineDepartures& target = *entry->line;
 
-    const QList<QCborMap> departures = departureMaps(member(line, "departures"));
-    target.departures.reserve(target.departures.size() + departures.size());
-    entry->shownMs.reserve(entry->shownMs.size() + size_t(departures.size()));
-    const qint64 nowMs = now.toMSecsSinceEpoch();
-    for (const QCborMap& json : departures) {
-        const QCborMap time = mapMember(json, "departureTime");
-        const QCborMap vehicle = mapMember(json, "vehicle");
-        Departure d;
-        d.line = target.line;
-        d.kind = target.kind;
+    const QCborValue departures = departureHolder(member(line, "departures"));
+    const qsizetype expected = departureCount(departures);
+    target.departures.reserve(target.departures.size() + expected);
+    entry->shownMs.reserve(entry->shownMs.size() + size_t(expected));
+    forEachDepartureMap(departures, [&](const QCborMap& json) {
+        // Most departures hold their time only: then there is no vehicle to look for.
+        const auto timeIt = json.constFind(QLatin1StringView("departureTime"));
+        const QCborMap time = timeIt == json.constEnd() ? QCborMap() : mapValue(timeIt.value());
+        const bool timeOnly = timeIt != json.constEnd() && json.size() == 1;
+        const QCborMap vehicle = timeOnly ? QCborMap() : mapMember(json, "vehicle");
         const QCborValue plannedValue = member(time, "timePlanned");
         const QCborValue realValue = member(time, "timeReal");
         qint64 plannedMs = 0, realMs = 0;
-        d.planned = timeOf(plannedValue, &plannedMs);
+        QDateTime planned = timeOf(plannedValue, &plannedMs);
+        QDateTime real;
         if (realValue.isString() && realValue == plannedValue) {
-            d.real = d.planned;  // mostly on time: the same text
+            real = planned;  // mostly on time: the same text
             realMs = plannedMs;
         } else {
-            d.real = timeOf(realValue, &realMs);
+            real = timeOf(realValue, &realMs);
         }
-        d.plannedKnown = d.planned.isValid();
-        if (!d.planned.isValid() && !d.real.isValid()) {
+        const bool plannedKnown = planned.isValid();
+        if (!planned.isValid() && !real.isValid()) {
             const std::optional<int> countdown = wholeNumber(member(time, "countdown"));
-            if (!countdown) continue;
-            d.planned = now.addSecs(qint64(*countdown) * 60);
+            if (!countdown) return;
+            planned = now.addSecs(qint64(*countdown) * 60);
             plannedMs = nowMs + qint64(*countdown) * 60'000;
         }
-        if (!d.planned.isValid()) {
-            d.planned = d.real;
+        if (!planned.isValid()) {
+            planned = real;
             plannedMs = realMs;
         }
 
+        Departure& d = target.departures.emplaceBack();
+        d.line = target.line;
+        d.kind = target.kind;
+        d.planned = std::move(planned);
+        d.real = std::move(real);
+        d.plannedKnown = plannedKnown;
         if (vehicle.isEmpty()) {
             d.towards = towards;
             d.platform = platform.value_or(QString());
@@ -229,8 +244,7 @@ void readLine(const QJsonObject& json, StationParts& station, const QDateTime& n
         }
         d.fetchedAt = now;
         entry->shownMs.push_back(d.real.isValid() ? realMs : plannedMs);
-        target.departures.append(std::move(d));
-    }
+    });
 }
 
 // Departures by shown time, equal times in answer order (the keys stand for `shown()`, whose
@@ -266,6 +280,7 @@ QList<std::pair<int, StationMonitorPtr>> monitors(const QJsonObject& answer, con
 
     QHash<int, StationParts> stations;
     TowardsCache clean;
+    const qint64 nowMs = now.toMSecsSinceEpoch();
     for (const QJsonObject& monitor : asList(data.value(u"monitors"))) {
         const QJsonObject properties = optionalObject(optionalObject(monitor, u"locationStop"), u"properties");
         const std::optional<int> id = stationId(properties.value(u"name"));
@@ -275,7 +290,7 @@ QList<std::pair<int, StationMonitorPtr>> monitors(const QJsonObject& answer, con
         if (attributes.isObject()) {
             if (const auto rbl = integer(attributes.toObject().value(u"rbl"))) station.stops.insert(*rbl);
         }
-        for (const QJsonObject& line : asList(monitor.value(u"lines"))) readLine(line, station, now, clean);
+        for (const QJsonObject& line : asList(monitor.value(u"lines"))) readLine(line, station, now, nowMs, clean);
     }
 
     QList<std::pair<int, StationMonitorPtr>> out;

@@ -230,6 +230,23 @@ int digitsAt(QStringView s, qsizetype i, int n) {
     return value;
 }
 
+int daysInMonth(int year, int month) {
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// Days from 1970-01-01 to a proleptic Gregorian date (years from 1), by the usual era
+// arithmetic: no calendar objects on this path.
+qint64 daysSinceEpoch(int year, int month, int day) {
+    const int y = year - (month <= 2 ? 1 : 0);
+    const int era = y / 400;
+    const int yearOfEra = y - era * 400;
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return qint64(era) * 146097 + dayOfEra - 719468;
+}
+
 // The operators' usual form "yyyy-MM-ddTHH:mm:ss[.zzz]" with "Z" or "±HHmm" / "±HH:mm" as epoch
 // ms, read by hand: Qt's ISO parser and the local time it builds cost several times more.
 // Anything else (no offset, other fractions, blanks, 24:00, odd values) is left to Qt.
@@ -238,8 +255,8 @@ std::optional<qint64> fastIsoMs(QStringView s) {
     if (n < 20 || s[4] != u'-' || s[7] != u'-' || s[10] != u'T' || s[13] != u':' || s[16] != u':') return std::nullopt;
     const int year = digitsAt(s, 0, 4), month = digitsAt(s, 5, 2), day = digitsAt(s, 8, 2);
     const int hour = digitsAt(s, 11, 2), minute = digitsAt(s, 14, 2), second = digitsAt(s, 17, 2);
-    if (year < 1 || month < 0 || day < 0 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
-        second > 59 || !QDate::isValid(year, month, day))
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour < 0 || hour > 23 ||
+        minute < 0 || minute > 59 || second < 0 || second > 59)
         return std::nullopt;
     qsizetype i = 19;
     int millis = 0;
@@ -264,8 +281,7 @@ std::optional<qint64> fastIsoMs(QStringView s) {
     } else {
         return std::nullopt;
     }
-    constexpr qint64 kEpochJulianDay = 2440588;  // 1970-01-01
-    const qint64 days = QDate(year, month, day).toJulianDay() - kEpochJulianDay;
+    const qint64 days = daysSinceEpoch(year, month, day);
     return (days * 86400 + hour * 3600 + minute * 60 + second - offset) * 1000 + millis;
 }
 
