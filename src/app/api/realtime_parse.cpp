@@ -77,9 +77,26 @@ QCborMap mapValue(const Value& v) {
 // Missing or null → empty; another type than an object throws.
 QCborMap mapMember(const QCborMap& map, const char* key) { return mapValue(member(map, key)); }
 
-// Calls `read` with each departure object of a line's "departures", read as
-// asList(value, "departure") reads it: a list, one object, or an object holding either under
-// "departure". Returns how many there may be, for reserving.
+// A member looked at in place: its type and truth cost no copy of the value.
+class Field {
+public:
+    Field(const QCborMap& map, const char* key)
+        : it_(map.constFind(QLatin1StringView(key))), found_(it_ != map.constEnd()) {}
+    QCborValue::Type type() const { return found_ ? it_.value().type() : QCborValue::Undefined; }
+    bool absent() const { return type() == QCborValue::Undefined || type() == QCborValue::Null; }
+    bool isTrue() const { return type() == QCborValue::True; }
+    QCborValue value() const { return found_ ? QCborValue(it_.value()) : QCborValue(); }
+
+private:
+    QCborMap::ConstIterator it_;
+    bool found_;
+};
+
+std::optional<QString> textForm(const Field& f) {
+    return textForm(f.value());
+}
+
+// How many departure objects a line's "departures" may hold, for reserving.
 qsizetype departureCount(const QCborValue& value) {
     return value.isArray() ? value.toArray().size() : 1;
 }
@@ -92,6 +109,9 @@ QCborValue departureHolder(const QCborValue& value) {
     return value;
 }
 
+// Calls `read` with each departure object of a line's "departures", read as
+// asList(value, "departure") reads it: a list, one object, or an object holding either under
+// "departure".
 template <typename Read>
 void forEachDepartureMap(const QCborValue& value, Read&& read) {
     if (value.isArray()) {
@@ -120,7 +140,8 @@ std::optional<int> stationId(const QJsonValue& v) {
 }
 
 // "richtungsId" 1, 2, … as a zero-based direction index.
-std::optional<int> directionIndex(const QCborValue& v) {
+template <typename Value>
+std::optional<int> directionIndex(const Value& v) {
     const std::optional<QString> text = textForm(v);
     if (!text) return std::nullopt;
     bool ok = false;
@@ -230,17 +251,17 @@ void readLine(const QJsonObject& json, StationParts& station, const QDateTime& n
             d.realtime = d.real.isValid() && lineRealtime;
             d.direction = lineDirection;
         } else {
-            const QCborValue ownTowards = member(vehicle, "towards");
-            d.towards = absent(ownTowards) ? towards : clean(textForm(ownTowards).value_or(QString()));
-            const QCborValue ownPlatform = member(vehicle, "platform");
-            d.platform = (absent(ownPlatform) ? platform : textForm(ownPlatform)).value_or(QString());
-            const QCborValue ownBarrierFree = member(vehicle, "barrierFree");
-            d.barrierFree = absent(ownBarrierFree) ? lineBarrierFree : isTrue(ownBarrierFree);
-            const QCborValue ownRealtime = member(vehicle, "realtimeSupported");
-            d.realtime = d.real.isValid() && (absent(ownRealtime) ? lineRealtime : isTrue(ownRealtime));
-            d.atStop = isTrue(member(vehicle, "onStop"));
-            const QCborValue ownDirection = member(vehicle, "richtungsId");
-            d.direction = absent(ownDirection) ? lineDirection : directionIndex(ownDirection);
+            const Field ownTowards(vehicle, "towards");
+            d.towards = ownTowards.absent() ? towards : clean(textForm(ownTowards).value_or(QString()));
+            const Field ownPlatform(vehicle, "platform");
+            d.platform = (ownPlatform.absent() ? platform : textForm(ownPlatform)).value_or(QString());
+            const Field ownBarrierFree(vehicle, "barrierFree");
+            d.barrierFree = ownBarrierFree.absent() ? lineBarrierFree : ownBarrierFree.isTrue();
+            const Field ownRealtime(vehicle, "realtimeSupported");
+            d.realtime = d.real.isValid() && (ownRealtime.absent() ? lineRealtime : ownRealtime.isTrue());
+            d.atStop = Field(vehicle, "onStop").isTrue();
+            const Field ownDirection(vehicle, "richtungsId");
+            d.direction = ownDirection.absent() ? lineDirection : directionIndex(ownDirection);
         }
         d.fetchedAt = now;
         entry->shownMs.push_back(d.real.isValid() ? realMs : plannedMs);
