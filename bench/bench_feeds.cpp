@@ -2,8 +2,6 @@
 // operator server: how many board requests go out, next to what the token budget allows.
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QThread>
 #include <algorithm>
 #include <cmath>
@@ -15,6 +13,7 @@
 #include "api/http.h"
 #include "api/realtime_api.h"
 #include "fake_server.h"
+#include "monitor_answers.h"
 #include "services/departure_service.h"
 #include "services/monitor_feed.h"
 #include "virtual_clock.h"
@@ -26,21 +25,6 @@ namespace {
 const QString kMonitor = QStringLiteral("/ogd_realtime/monitor");
 constexpr qint64 kSimulatedMs = 600'000;
 constexpr qint64 kStepMs = 100;
-
-QByteArray boardsFor(const FakeRequest& request) {
-    QJsonArray monitors;
-    for (const QString& diva : request.values(QStringLiteral("diva"))) {
-        const QJsonObject departure{{"departureTime", QJsonObject{{"countdown", 4}}}};
-        const QJsonObject line{{"name", "13A"},
-                               {"towards", "Hauptbahnhof"},
-                               {"direction", "H"},
-                               {"type", "ptBusCity"},
-                               {"departures", QJsonObject{{"departure", QJsonArray{departure}}}}};
-        monitors.append(QJsonObject{{"locationStop", QJsonObject{{"properties", QJsonObject{{"name", diva}}}}},
-                                    {"lines", QJsonArray{line}}});
-    }
-    return QJsonDocument(QJsonObject{{"data", QJsonObject{{"monitors", monitors}}}}).toJson(QJsonDocument::Compact);
-}
 
 QList<int> ids(int first, int count) {
     QList<int> out;
@@ -69,7 +53,7 @@ Figures simulate() {
     QList<qint64> sentAt;
     server.setHandler([](const FakeRequest& r) -> std::optional<FakeResponse> {
         if (r.path != kMonitor) return std::nullopt;
-        return FakeResponse::json(boardsFor(r));
+        return FakeResponse::json(busBoardsFor(r));
     });
     QObject::connect(&server, &FakeOperatorServer::requestReceived, [&](const FakeRequest& r) {
         if (r.path == kMonitor) sentAt << clock.nowMs() - start;

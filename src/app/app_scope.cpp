@@ -105,16 +105,18 @@ void AppScope::dispose() {
     m_efa = nullptr;
 }
 
+bool AppScope::addPlainEntry(const QString& type) {
+    if (m_disposed || find(type)) return false;
+    m_entries.append({type, nullptr, {}, {}, false, true});
+    return true;
+}
+
 void AppScope::provideRepository(std::shared_ptr<const StationRepository> repository) {
-    if (m_disposed || find(QStringLiteral("StationRepository"))) return;
-    m_entries.append({QStringLiteral("StationRepository"), nullptr, {}, {}, false, true});
-    m_repository = std::move(repository);
+    if (addPlainEntry(QStringLiteral("StationRepository"))) m_repository = std::move(repository);
 }
 
 void AppScope::provideEfa(EfaApi* efa) {
-    if (m_disposed || find(QStringLiteral("EfaApi"))) return;
-    m_entries.append({QStringLiteral("EfaApi"), nullptr, {}, {}, false, true});
-    m_efa = efa;
+    if (addPlainEntry(QStringLiteral("EfaApi"))) m_efa = efa;
 }
 
 std::shared_ptr<const StationRepository> AppScope::repository() const {

@@ -133,6 +133,9 @@ private:
     };
     void addEntry(const char* type, QObject* instance, std::function<QObject*()> make,
                   std::function<void(QObject*)> dispose);
+    // An entry for a plain object kept in its own member; false when there is one already
+    // or the scope is disposed.
+    bool addPlainEntry(const QString& type);
     Entry* find(const QString& type);
     const Entry* find(const QString& type) const;
 

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "app.h"
+#include "app_driver.h"
 #include "app_scope.h"
 #include "data/station_repository.h"
 #include "fake_position_source.h"
@@ -19,10 +20,8 @@
 #include "screenshot.h"
 #include "services/favorites_store.h"
 #include "services/location_service.h"
-#include "services/preference_store.h"
 #include "services/settings_store.h"
 #include "services/shell_controller.h"
-#include "task_outcome.h"
 #include "theme.h"
 #include "widgets/snack_host.h"
 
@@ -72,18 +71,11 @@ QByteArray traffic() {
     return QJsonDocument(QJsonObject{{"data", QJsonObject{{"trafficInfos", infos}}}}).toJson(QJsonDocument::Compact);
 }
 
-QQuickItem* find(QQuickItem* root, const QString& name) {
-    if (root->objectName() == name && root->isVisible()) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* hit = find(child, name)) return hit;
-    return nullptr;
-}
+// Only visible items count in this test.
+QQuickItem* find(QQuickItem* root, const QString& name) { return AppDriver::find(root, name, true); }
 
-QPoint centre(QQuickItem* item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); }
-
-void type(QQuickWindow* window, const QString& text) {
-    for (QChar c : text) QTest::keyClick(window, c.toLatin1());
-}
+using AppDriver::centre;
+using AppDriver::type;
 
 }  // namespace
 
@@ -101,11 +93,7 @@ class TestFavorites : public QObject {
         // Sheets live in the window's overlay, which is a child of the content item's parent.
         return find(m_window->contentItem()->parentItem() ? m_window->contentItem()->parentItem() : m_window->contentItem(), name);
     }
-    bool click(QQuickItem* target) {
-        if (!target || !target->isVisible()) return false;
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre(target));
-        return true;
-    }
+    bool click(QQuickItem* target) { return AppDriver::click(m_window, target); }
     bool click(const QString& name) { return click(overlayItem(name)); }
     QQuickItem* navigator() { return item(QStringLiteral("navigator")); }
     int depth() { return navigator()->property("depth").toInt(); }
@@ -125,29 +113,16 @@ class TestFavorites : public QObject {
     }
 
     bool startWith(const QString& mode, const QString& language) {
-        const QString path = m_dir.filePath(QStringLiteral("prefs-%1-%2.json").arg(mode, language));
-        QFile::remove(path);
-        {
-            PreferenceStore store(path);
-            store.load();
-            SettingsStore settings(&store);
-            settings.setThemeMode(mode == QLatin1String("dark") ? SettingsStore::ThemeMode::Dark
-                                                               : SettingsStore::ThemeMode::Light);
-            settings.setLanguageCode(language);
-        }
         AppOptions options;
-        options.preferencesPath = path;
         options.systemLanguages = QStringList{"de-AT"};
         options.loadRepository = [] { return fewStations(); };
         options.positionSource = [this](QObject* parent) {
             m_source = new FakePositionSource(parent);
             return m_source;
         };
-        m_app = std::make_unique<Application>(options);
-        auto out = TaskTest::start(m_app->start());
-        TaskTest::settle(out);
-        m_window = m_app->window();
-        return out->value.value_or(false) && m_window && Screens::waitForFrame(m_window);
+        m_app = AppDriver::start(m_dir, mode, language, options);
+        m_window = m_app ? m_app->window() : nullptr;
+        return m_app != nullptr;
     }
 
     // Through the station search stand-in, as a user would.

@@ -9,16 +9,15 @@
 #include <QtTest>
 
 #include "app.h"
+#include "app_driver.h"
 #include "app_scope.h"
 #include "l10n/l10n.h"
 #include "l10n/language_scope.h"
 #include "screenshot.h"
 #include "services/favorites_store.h"
 #include "widgets/navigator.h"
-#include "services/preference_store.h"
 #include "services/settings_store.h"
 #include "services/shell_controller.h"
-#include "task_outcome.h"
 #include "theme.h"
 #include "widgets/snack_host.h"
 
@@ -40,20 +39,8 @@ QCoro::Task<QList<Station>> fewStations() {
     };
 }
 
-QQuickItem* find(QQuickItem* root, const QString& name) {
-    if (root->objectName() == name) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* hit = find(child, name)) return hit;
-    return nullptr;
-}
-
-QPoint centre(QQuickItem* item) {
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
-
-void type(QQuickWindow* window, const QString& text) {
-    for (QChar c : text) QTest::keyClick(window, c.toLatin1());
-}
+using AppDriver::find;
+using AppDriver::type;
 
 // The content of a tab, null while it was never selected.
 QQuickItem* tab(QQuickWindow* window, int index) {
@@ -70,31 +57,14 @@ class TestFrame : public QObject {
     QQuickWindow* m_window = nullptr;
 
     QQuickItem* item(const QString& name) { return find(m_window->contentItem(), name); }
-    bool click(const QString& name) {
-        QQuickItem* target = item(name);
-        if (!target || !target->isVisible()) return false;
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre(target));
-        return true;
-    }
+    bool click(const QString& name) { return AppDriver::click(m_window, item(name)); }
     QQuickItem* navigator() { return item(QStringLiteral("navigator")); }
     int depth() { return navigator()->property("depth").toInt(); }
 
     bool startWith(const QString& mode, const QString& language) {
-        const QString path = m_dir.filePath(QStringLiteral("prefs-%1-%2.json").arg(mode, language));
-        QFile::remove(path);
-        {
-            PreferenceStore store(path);
-            store.load();
-            SettingsStore settings(&store);
-            settings.setThemeMode(mode == QLatin1String("dark") ? SettingsStore::ThemeMode::Dark
-                                                               : SettingsStore::ThemeMode::Light);
-            settings.setLanguageCode(language);
-        }
-        m_app = std::make_unique<Application>(AppOptions{path, [] { return fewStations(); }, QStringList{"de-AT"}});
-        auto out = TaskTest::start(m_app->start());
-        TaskTest::settle(out);
-        m_window = m_app->window();
-        return out->value.value_or(false) && m_window && Screens::waitForFrame(m_window);
+        m_app = AppDriver::start(m_dir, mode, language, AppOptions{{}, [] { return fewStations(); }, QStringList{"de-AT"}});
+        m_window = m_app ? m_app->window() : nullptr;
+        return m_app != nullptr;
     }
 
 private slots:

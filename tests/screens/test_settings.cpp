@@ -8,30 +8,20 @@
 #include <QtTest>
 
 #include "app.h"
+#include "app_driver.h"
 #include "app_scope.h"
 #include "l10n/l10n.h"
 #include "screenshot.h"
 #include "services/favorites_store.h"
-#include "services/preference_store.h"
 #include "services/settings_store.h"
-#include "task_outcome.h"
 #include "theme.h"
 #include "utils/link_opener.h"
 #include "widgets/snack_host.h"
 
 namespace {
 
-QQuickItem* find(QQuickItem* root, const QString& name) {
-    if (!root) return nullptr;
-    if (root->objectName() == name) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* hit = find(child, name)) return hit;
-    return nullptr;
-}
-
-QPoint centre(QQuickItem* item) {
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
+using AppDriver::centre;
+using AppDriver::find;
 
 }  // namespace
 
@@ -43,12 +33,7 @@ class TestSettings : public QObject {
     QList<QUrl> m_launched;
 
     QQuickItem* item(const QString& name) { return find(m_window->contentItem(), name); }
-    bool click(const QString& name) {
-        QQuickItem* target = item(name);
-        if (!target || !target->isVisible()) return false;
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre(target));
-        return true;
-    }
+    bool click(const QString& name) { return AppDriver::click(m_window, item(name)); }
     QQuickItem* navigator() { return item(QStringLiteral("navigator")); }
     int depth() { return navigator()->property("depth").toInt(); }
     bool settled() { return !navigator()->property("busy").toBool(); }
@@ -65,23 +50,10 @@ class TestSettings : public QObject {
     }
 
     bool startWith(const QString& mode, const QString& language) {
-        const QString path = m_dir.filePath(QStringLiteral("prefs-%1-%2.json").arg(mode, language));
-        QFile::remove(path);
-        {
-            PreferenceStore store(path);
-            store.load();
-            SettingsStore settings(&store);
-            settings.setThemeMode(mode == QLatin1String("dark") ? SettingsStore::ThemeMode::Dark
-                                                               : SettingsStore::ThemeMode::Light);
-            settings.setLanguageCode(language);
-        }
         // The shipped data: the about text names its generated text and the rail timetable's last day.
-        m_app = std::make_unique<Application>(AppOptions{path, {}, QStringList{"de-AT"}});
-        auto out = TaskTest::start(m_app->start());
-        TaskTest::settle(out);
-        m_window = m_app->window();
-        if (!out->value.value_or(false) || !m_window) return false;
-        return Screens::waitForFrame(m_window);
+        m_app = AppDriver::start(m_dir, mode, language, AppOptions{{}, {}, QStringList{"de-AT"}});
+        m_window = m_app ? m_app->window() : nullptr;
+        return m_app != nullptr;
     }
 
     bool openSettings() {

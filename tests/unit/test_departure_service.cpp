@@ -1,6 +1,5 @@
 // The departure service: live boards from the fake operator server with the scheduled rail
 // departures of the timetable fixture appended, and when a live failure is swallowed.
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "fake_server.h"
 #include "fixtures.h"
 #include "l10n/l10n.h"
+#include "monitor_answers.h"
 #include "services/departure_service.h"
 #include "task_outcome.h"
 #include "virtual_clock.h"
@@ -21,21 +21,6 @@ const QString kMonitor = QStringLiteral("/ogd_realtime/monitor");
 const int kRail = 901;  // a rail station of the timetable fixture
 const int kBus = 4939;  // no rail service
 const QDateTime kMorning(QDate(2026, 6, 10), QTime(8, 0));
-
-QByteArray boardsFor(const FakeRequest& request) {
-    QJsonArray monitors;
-    for (const QString& diva : request.values(QStringLiteral("diva"))) {
-        const QJsonObject departure{{"departureTime", QJsonObject{{"countdown", 4}}}};
-        const QJsonObject line{{"name", "13A"},
-                               {"towards", "Hauptbahnhof"},
-                               {"direction", "H"},
-                               {"type", "ptBusCity"},
-                               {"departures", QJsonObject{{"departure", QJsonArray{departure}}}}};
-        monitors.append(QJsonObject{{"locationStop", QJsonObject{{"properties", QJsonObject{{"name", diva}}}}},
-                                    {"lines", QJsonArray{line}}});
-    }
-    return QJsonDocument(QJsonObject{{"data", QJsonObject{{"monitors", monitors}}}}).toJson(QJsonDocument::Compact);
-}
 
 QStringList lineNames(const StationMonitorPtr& board) {
     QStringList out;
@@ -69,7 +54,7 @@ private slots:
         m_fail = false;
         m_server->setHandler([this](const FakeRequest& r) -> std::optional<FakeResponse> {
             if (r.path != kMonitor) return std::nullopt;
-            return m_fail ? FakeResponse::text(500) : FakeResponse::json(boardsFor(r));
+            return m_fail ? FakeResponse::text(500) : FakeResponse::json(busBoardsFor(r));
         });
         m_client = std::make_unique<JsonClient>();
         m_api = std::make_unique<RealtimeApi>(m_client.get(), m_server->baseUrl());

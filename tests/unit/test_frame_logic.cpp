@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "app_scope.h"
+#include "data/station_repository.h"
 #include "l10n/l10n.h"
 #include "l10n/language_scope.h"
 #include "screens/home/home_nav.h"
@@ -117,27 +119,32 @@ private slots:
     }
 
     void stationSearch() {
-        const QList<Station> stations = {
+        AppScope scope(nullptr);
+        scope.provideRepository(StationRepository::fromStations({
             station(1, "Schottentor"), station(2, "Stephansplatz"), station(3, "Praterstern"),
             station(4, "Schwedenplatz"), station(5, "Karlsplatz"), station(6, "Währinger Straße"),
-        };
-        // Names starting with the text come before names containing it.
-        QCOMPARE(names(StationSearch::search(stations, "platz", 30)),
-                 (QStringList{"Karlsplatz", "Schwedenplatz", "Stephansplatz"}));
-        QCOMPARE(names(StationSearch::search(stations, "S", 30)).first(), QStringLiteral("Schottentor"));
-        QCOMPARE(names(StationSearch::search(stations, "STEPH", 30)), (QStringList{"Stephansplatz"}));
-        QCOMPARE(names(StationSearch::search(stations, "wahringer str", 30)), (QStringList{"Währinger Straße"}));
-        QCOMPARE(StationSearch::search(stations, "s", 2).size(), 2);
-        QVERIFY(StationSearch::search(stations, "  ", 30).isEmpty());
-        QVERIFY(StationSearch::search(stations, "xyz", 30).isEmpty());
-
+        }));
+        scope.makeCurrent();
         StationSearch search;
         QSignalSpy results(&search, &StationSearch::resultsChanged);
-        search.setStations(QVariant::fromValue(stations));
-        search.setQuery(QStringLiteral("prater"));
-        QCOMPARE(search.results().size(), 1);
+        const auto found = [&search](const QString& query) {
+            search.setQuery(query);
+            QList<Station> out;
+            for (const QVariant& v : search.results()) out.append(v.value<Station>());
+            return names(out);
+        };
+        // The running application's stations; names starting with the text come first.
+        QCOMPARE(found("platz"), (QStringList{"Karlsplatz", "Schwedenplatz", "Stephansplatz"}));
+        QCOMPARE(found("S").first(), QStringLiteral("Schottentor"));
+        QCOMPARE(found("STEPH"), (QStringList{"Stephansplatz"}));
+        QCOMPARE(found("wahringer str"), (QStringList{"Währinger Straße"}));
+        QVERIFY(found("  ").isEmpty());
+        QVERIFY(found("xyz").isEmpty());
+        QCOMPARE(found("prater"), (QStringList{"Praterstern"}));
         QCOMPARE(search.results().constFirst().value<Station>().diva, 3);
         QVERIFY(results.size() >= 1);
+        search.setLimit(2);
+        QCOMPARE(found("s").size(), 2);
     }
 
     void languageScopeRefreshesOnlyOnChange() {

@@ -16,6 +16,7 @@
 #include "fixtures.h"
 #include "json_edit.h"
 #include "l10n/l10n.h"
+#include "monitor_answers.h"
 #include "services/journey_tracker.h"
 #include "virtual_clock.h"
 
@@ -68,32 +69,25 @@ struct BoardEntry {
 };
 using Boards = QHash<int, QList<BoardEntry>>;
 
-QString iso(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz+0100")); }
-
 QByteArray monitorAnswer(const FakeRequest& request, const Boards& boards) {
-    QJsonArray monitors;
+    QList<MonitorBoard> out;
     for (const QString& id : request.values(QStringLiteral("diva"))) {
         if (!boards.contains(id.toInt())) continue;
-        QJsonArray lines;
+        MonitorBoard board{id, {}};
         for (const BoardEntry& e : boards.value(id.toInt())) {
-            QJsonArray departures;
+            MonitorLine line{e.line, e.towards, e.direction, QStringLiteral("ptTram"), {}};
             for (const LiveDeparture& d : e.departures) {
-                QJsonObject time{{"timePlanned", iso(d.planned)}};
-                if (d.real.isValid()) time.insert("timeReal", iso(d.real));
-                QJsonObject vehicle{{"onStop", d.onStop}, {"realtimeSupported", true}};
-                if (!d.towards.isEmpty()) vehicle.insert("towards", d.towards);
-                departures.append(QJsonObject{{"departureTime", time}, {"vehicle", vehicle}});
+                MonitorDeparture live;
+                live.planned = d.planned;
+                live.real = d.real;
+                live.vehicle = MonitorVehicle{d.onStop, d.towards};
+                line.departures.append(live);
             }
-            lines.append(QJsonObject{{"name", e.line},
-                                     {"towards", e.towards},
-                                     {"direction", e.direction},
-                                     {"type", "ptTram"},
-                                     {"departures", QJsonObject{{"departure", departures}}}});
+            board.lines.append(line);
         }
-        monitors.append(QJsonObject{{"locationStop", QJsonObject{{"properties", QJsonObject{{"name", id}}}}},
-                                    {"lines", lines}});
+        out.append(board);
     }
-    return QJsonDocument(QJsonObject{{"data", QJsonObject{{"monitors", monitors}}}}).toJson(QJsonDocument::Compact);
+    return monitorAnswer(out);
 }
 
 // A departure-monitor answer holding one run of `line` through `stops` (minute times),

@@ -1,7 +1,5 @@
 // A screen's live departure feed against the fake operator server on the virtual clock:
 // its polling rhythm, rate-limit waits, pauses, station changes and disposal.
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QtTest>
 #include <deque>
@@ -11,6 +9,7 @@
 #include "api/realtime_api.h"
 #include "fake_server.h"
 #include "l10n/l10n.h"
+#include "monitor_answers.h"
 #include "services/app_lifecycle.h"
 #include "services/departure_service.h"
 #include "services/monitor_feed.h"
@@ -22,22 +21,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kMonitor = QStringLiteral("/ogd_realtime/monitor");
-
-// One line with one departure for every station asked for.
-QByteArray boardsFor(const QList<int>& ids) {
-    QJsonArray monitors;
-    for (int id : ids) {
-        const QJsonObject departure{{"departureTime", QJsonObject{{"countdown", 4}}}};
-        const QJsonObject line{{"name", "13A"},
-                               {"towards", "Hauptbahnhof"},
-                               {"direction", "H"},
-                               {"type", "ptBusCity"},
-                               {"departures", QJsonObject{{"departure", QJsonArray{departure}}}}};
-        monitors.append(QJsonObject{{"locationStop", QJsonObject{{"properties", QJsonObject{{"name", QString::number(id)}}}}},
-                                    {"lines", QJsonArray{line}}});
-    }
-    return QJsonDocument(QJsonObject{{"data", QJsonObject{{"monitors", monitors}}}}).toJson(QJsonDocument::Compact);
-}
 
 QList<int> divas(const FakeRequest& request) {
     QList<int> out;
@@ -117,7 +100,7 @@ private slots:
                 return next;
             }
             if (m_hold) return FakeResponse::hold();
-            return FakeResponse::json(boardsFor(divas(r)));
+            return FakeResponse::json(busBoardsFor(divas(r)));
         });
         connect(m_server.get(), &FakeOperatorServer::requestReceived, this, [this](const FakeRequest& r) {
             if (r.path == kMonitor) m_sentAt << elapsed();
@@ -157,7 +140,7 @@ private slots:
         QVERIFY(waitFor([&] { return m_server->heldCount() == 1; }));
         clock().advance(3'000);
         m_hold = false;
-        m_server->releaseHeld(FakeResponse::json(boardsFor({1, 2})));
+        m_server->releaseHeld(FakeResponse::json(busBoardsFor({1, 2})));
         QVERIFY(idle(*f));
         QCOMPARE(changes.count(), 2);
         QCOMPARE(f->monitors().size(), 2);
@@ -298,7 +281,7 @@ private slots:
         QVERIFY(!shared->done);
 
         m_hold = false;
-        m_server->releaseHeld(loadFails ? FakeResponse::text(500) : FakeResponse::json(boardsFor({1})));
+        m_server->releaseHeld(loadFails ? FakeResponse::text(500) : FakeResponse::json(busBoardsFor({1})));
         QVERIFY(waitFor([&] { return shared->done; }));
         QVERIFY(shared->ok());
         QVERIFY(idle(*f));
@@ -372,7 +355,7 @@ private slots:
         else
             f->dispose();
         m_hold = false;
-        m_server->releaseHeld(FakeResponse::json(boardsFor({1, 2})));
+        m_server->releaseHeld(FakeResponse::json(busBoardsFor({1, 2})));
         QVERIFY(waitFor([&] { return waiting->done && !m_api->loading(); }));
         QVERIFY(waiting->ok());  // the caller that waited still finishes
         QCOMPARE(changes.count(), 0);

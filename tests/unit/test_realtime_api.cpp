@@ -1,7 +1,5 @@
 // The realtime client's scheduler and notice lists against the fake operator server, on the
 // virtual clock.
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QtTest>
 #include <deque>
 #include <memory>
@@ -11,6 +9,7 @@
 #include "fake_server.h"
 #include "fixtures.h"
 #include "l10n/l10n.h"
+#include "monitor_answers.h"
 #include "virtual_clock.h"
 
 using namespace std::chrono_literals;
@@ -66,22 +65,6 @@ bool waitFor(const std::function<bool()>& pred, int realMs = 5000) {
         QTest::qWait(2);
     }
     return true;
-}
-
-// One board per requested station: line 13A with one departure four minutes ahead.
-QByteArray monitorAnswer(const FakeRequest& request) {
-    QJsonArray monitors;
-    for (const QString& diva : request.values(QStringLiteral("diva"))) {
-        const QJsonObject departure{{"departureTime", QJsonObject{{"countdown", 4}}}};
-        const QJsonObject line{{"name", "13A"},
-                               {"towards", "Hauptbahnhof"},
-                               {"direction", "H"},
-                               {"type", "ptBusCity"},
-                               {"departures", QJsonObject{{"departure", QJsonArray{departure}}}}};
-        monitors.append(QJsonObject{{"locationStop", QJsonObject{{"properties", QJsonObject{{"name", diva}}}}},
-                                    {"lines", QJsonArray{line}}});
-    }
-    return QJsonDocument(QJsonObject{{"data", QJsonObject{{"monitors", monitors}}}}).toJson(QJsonDocument::Compact);
 }
 
 QList<int> stations(int first, int count) {
@@ -159,7 +142,7 @@ private slots:
                 m_scripted.pop_front();
                 return next;
             }
-            return FakeResponse::json(monitorAnswer(r));
+            return FakeResponse::json(busBoardsFor(r));
         });
         connect(m_server.get(), &FakeOperatorServer::requestReceived, this, [this](const FakeRequest& r) {
             if (r.path == kMonitor) m_sentAt << elapsed();

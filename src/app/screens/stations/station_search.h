@@ -1,11 +1,10 @@
 #pragma once
-// Station search over a plain list of stations: names containing the typed text, those
-// starting with it first, then by name. QML uses it as `StationSearch`.
+// Station search over the running application's stations: the repository's search for the
+// typed text. QML uses it as `StationSearch`.
 
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QVariant>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -15,8 +14,6 @@
 class KOLVANE_APP_EXPORT StationSearch : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    // A QList<Station> wrapped in a QVariant (AppScope.stations).
-    Q_PROPERTY(QVariant stations READ stations WRITE setStations NOTIFY stationsChanged)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     Q_PROPERTY(int limit READ limit WRITE setLimit NOTIFY limitChanged)
     // Station gadgets, best first.
@@ -26,8 +23,6 @@ public:
 
     explicit StationSearch(QObject* parent = nullptr);
 
-    QVariant stations() const { return QVariant::fromValue(m_stations); }
-    void setStations(const QVariant& stations);
     QString query() const { return m_query; }
     void setQuery(const QString& query);
     int limit() const { return m_limit; }
@@ -37,11 +32,7 @@ public:
     // Records a picked station in the search history of the running application.
     Q_INVOKABLE static void record(const Station& station);
 
-    // Blank text finds nothing; case, accents and punctuation do not matter.
-    static QList<Station> search(const QList<Station>& stations, const QString& query, int limit);
-
 signals:
-    void stationsChanged();
     void queryChanged();
     void limitChanged();
     void resultsChanged();
@@ -49,7 +40,6 @@ signals:
 private:
     void update();
 
-    QList<Station> m_stations;
     QString m_query;
     int m_limit = kDefaultLimit;
     QVariantList m_results;
