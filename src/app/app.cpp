@@ -285,7 +285,6 @@ void Application::assembleScope() {
     m_scope->provideLazy<PlannerController>([efa, repository, realtime] {
         return std::make_unique<PlannerController>(efa, repository, realtime);
     });
-    m_scope->setStations(m_repository->stations());
     m_scope->makeCurrent();
     connect(&AppLifecycle::instance(), &AppLifecycle::pausedChanged, this, &Application::followPause);
     followPause(AppLifecycle::instance().paused());

@@ -50,8 +50,6 @@ class KOLVANE_APP_EXPORT AppScope : public QObject {
     Q_PROPERTY(LeaveReminderStore* reminders READ reminders CONSTANT)
     Q_PROPERTY(DisruptionStore* disruptions READ disruptions CONSTANT)
     Q_PROPERTY(PlannerController* planner READ planner CONSTANT)
-    // The stations loaded at start-up (a QList<Station>), for the station search.
-    Q_PROPERTY(QVariant stations READ stations CONSTANT)
 public:
     // No default constructor: Qt 6.4 would use it for QML instead of create().
     explicit AppScope(QObject* parent);
@@ -98,8 +96,6 @@ public:
     void dispose();
     bool isDisposed() const { return m_disposed; }
 
-    QVariant stations() const { return m_stations; }
-    void setStations(const QList<Station>& stations) { m_stations = QVariant::fromValue(stations); }
 
     ShellController* shell();
     Clock* clock();
@@ -142,7 +138,6 @@ private:
     QList<Entry> m_entries;
     QList<QString> m_createdOrder;
     bool m_disposed = false;
-    QVariant m_stations;
     std::shared_ptr<const StationRepository> m_repository;
     EfaApi* m_efa = nullptr;
 };
