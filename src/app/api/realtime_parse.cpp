@@ -184,7 +184,8 @@ void readLine(const QJsonObject& json, StationParts& station, const QDateTime& n
     // What a departure without its own value takes from its line, read once per line.
     const bool lineBarrierFree = isTrue(member(line, "barrierFree"));
     const bool lineRealtime = isTrue(member(line, "realtimeSupported"));
-    const std::optional<int> lineDirection = directionIndex(member(line, "richtungsId"));
+    const QCborValue rawDirection = member(line, "richtungsId");
+    const std::optional<int> lineDirection = directionIndex(rawDirection);
 
     // Platforms of one station list the same line separately; they share one entry.
     const QString key = name + QLatin1Char('|') + direction + QLatin1Char('|') + towards;
@@ -251,8 +252,14 @@ void readLine(const QJsonObject& json, StationParts& station, const QDateTime& n
             d.realtime = d.real.isValid() && lineRealtime;
             d.direction = lineDirection;
         } else {
+            // A vehicle mostly repeats its line's texts: the same value reads the same.
             const Field ownTowards(vehicle, "towards");
-            d.towards = ownTowards.absent() ? towards : clean(textForm(ownTowards).value_or(QString()));
+            if (ownTowards.absent()) {
+                d.towards = towards;
+            } else {
+                const QCborValue value = ownTowards.value();
+                d.towards = value == rawTowards ? towards : clean(textForm(value).value_or(QString()));
+            }
             const Field ownPlatform(vehicle, "platform");
             d.platform = (ownPlatform.absent() ? platform : textForm(ownPlatform)).value_or(QString());
             const Field ownBarrierFree(vehicle, "barrierFree");
@@ -261,7 +268,12 @@ void readLine(const QJsonObject& json, StationParts& station, const QDateTime& n
             d.realtime = d.real.isValid() && (ownRealtime.absent() ? lineRealtime : ownRealtime.isTrue());
             d.atStop = Field(vehicle, "onStop").isTrue();
             const Field ownDirection(vehicle, "richtungsId");
-            d.direction = ownDirection.absent() ? lineDirection : directionIndex(ownDirection);
+            if (ownDirection.absent()) {
+                d.direction = lineDirection;
+            } else {
+                const QCborValue value = ownDirection.value();
+                d.direction = value == rawDirection ? lineDirection : directionIndex(value);
+            }
         }
         d.fetchedAt = now;
         entry->shownMs.push_back(d.real.isValid() ? realMs : plannedMs);
