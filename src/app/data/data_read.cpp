@@ -1,5 +1,7 @@
 #include "data/data_read.h"
 
+#include <cmath>
+
 namespace DataRead {
 
 QString Where::toString() const {
@@ -12,6 +14,11 @@ QString Where::toString() const {
 
 void fail(const Where& where, const char* what) {
     throw DataError(QStringLiteral("%1: %2").arg(where.toString(), QLatin1String(what)));
+}
+
+void wrongNumber(double value, const Where& where) {
+    if (!std::isfinite(value) || value != std::floor(value)) fail(where, "not a whole number");
+    fail(where, "out of range");
 }
 
 QJsonArray array(const QJsonObject& json, const char* key) {

@@ -13,7 +13,6 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
-#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -32,13 +31,9 @@ struct Where {
 
 [[noreturn]] void fail(const Where& where, const char* what);
 
-// A whole number within [low, high] from what the JSON reader stored: NaN, which is what
-// anything but a number reads as below, is no whole number.
-inline int whole(double d, int low, int high, const Where& where) {
-    if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 9.0e15) fail(where, "not a whole number");
-    if (d < double(low) || d > double(high)) fail(where, "out of range");
-    return int(d);
-}
+// Why `value` (read as a double, NaN for anything but a number) is no whole number within
+// [low, high].
+[[noreturn]] void wrongNumber(double value, const Where& where);
 
 // Element `index` of an array, unchecked: `index` must be below its size.
 inline QJsonValueConstRef item(const QJsonArray& array, qsizetype index) { return array.constBegin()[index]; }
@@ -47,10 +42,13 @@ inline QJsonValueConstRef item(const QJsonArray& array, qsizetype index) { retur
 QJsonArray array(const QJsonObject& json, const char* key);
 QJsonObject object(const QJsonObject& json, const char* key);
 
-// A whole number within [low, high] (any int when not given).
+// A whole number within [low, high] (any int when not given). A number stored whole, or as
+// a double without fraction, reads as itself; anything else as a value outside every int range.
 template <typename Value>
 int integer(const Value& value, int low, int high, const Where& where) {
-    return whole(value.toDouble(std::numeric_limits<double>::quiet_NaN()), low, high, where);
+    const qint64 i = value.toInteger(std::numeric_limits<qint64>::min());
+    if (i >= low && i <= high) return int(i);
+    wrongNumber(value.toDouble(std::numeric_limits<double>::quiet_NaN()), where);
 }
 template <typename Value>
 int integer(const Value& value, const Where& where) {
