@@ -237,7 +237,7 @@ void StationRepository::_mergeRail(Base& base, const QJsonObject& trains, std::s
         Station& merged = stations[*at];
         for (const QString& line : std::as_const(rail.lines))
             if (!merged.lines.contains(line)) merged.lines.append(line);
-        std::stable_sort(merged.lines.begin(), merged.lines.end(), &Lines::lessThan);
+        Lines::sort(merged.lines);
         names.insert(merged.diva, merged.name);
     }
     timetable->setStationNames(std::move(names));
@@ -316,7 +316,7 @@ StationRepository::StationRepository(QList<Station> stations, QString generated,
         m_lineScore.append(int(std::min<qsizetype>(s.lines.size(), 3)));
     }
     m_lineNames = m_routes.keys();
-    std::stable_sort(m_lineNames.begin(), m_lineNames.end(), &Lines::lessThan);
+    Lines::sort(m_lineNames);
 }
 
 const Station* StationRepository::byDiva(int diva) const {
