@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numeric>
 #include <vector>
 
 #include <QCoroFuture>
@@ -134,6 +133,24 @@ void addRoutes(QHash<QString, LineRoute>& routes, const QJsonObject& json) {
     }
 }
 
+// A station in name order (UTF-16 code units, as QString's operator<). The first four code
+// units, packed into a number with zeros past the end, decide most comparisons: where two
+// heads differ they order as the names do, and only equal heads need the string compare.
+struct StationName {
+    quint64 head;
+    Station* station;
+
+    static StationName of(Station& s) {
+        quint64 head = 0;
+        for (qsizetype i = 0; i < 4; ++i) head = head << 16 | (i < s.name.size() ? s.name.at(i).unicode() : 0u);
+        return {head, &s};
+    }
+    friend bool operator<(const StationName& a, const StationName& b) {
+        if (a.head != b.head) return a.head < b.head;
+        return a.station->name < b.station->name;
+    }
+};
+
 }  // namespace
 
 StationRepository::Base StationRepository::_readStations(const QJsonObject& json) {
@@ -222,19 +239,24 @@ void StationRepository::_mergeRail(Base& base, const QJsonObject& trains, std::s
 
     for (auto it = railRoutes.begin(); it != railRoutes.end(); ++it) base.routes.insert(it.key(), std::move(*it));
 
-    QList<Station>& stations = base.stations;
-    const qsizetype fromFile = stations.size();
+    // Stations known to the file take the rail lines; the others join them. `all` is the
+    // merged list in that order, as positions into the two lists.
+    Station* const fromFile = base.stations.data();
+    const qsizetype fileCount = base.stations.size();
     QHash<int, qsizetype> position;
-    position.reserve(fromFile);
-    for (qsizetype i = 0; i < fromFile; ++i) position.insert(stations[i].diva, i);
+    position.reserve(fileCount);
+    for (qsizetype i = 0; i < fileCount; ++i) position.insert(fromFile[i].diva, i);
     QHash<int, QString> names = timetable->stationNames();
+    std::vector<StationName> all;
+    all.reserve(size_t(fileCount + railStations.size()));
+    for (qsizetype i = 0; i < fileCount; ++i) all.push_back(StationName::of(fromFile[i]));
     for (Station& rail : railStations) {
         const auto at = position.constFind(rail.diva);
         if (at == position.constEnd()) {
-            stations.append(std::move(rail));
+            all.push_back(StationName::of(rail));
             continue;
         }
-        Station& merged = stations[*at];
+        Station& merged = fromFile[*at];
         for (const QString& line : std::as_const(rail.lines))
             if (!merged.lines.contains(line)) merged.lines.append(line);
         Lines::sort(merged.lines);
@@ -242,23 +264,19 @@ void StationRepository::_mergeRail(Base& base, const QJsonObject& trains, std::s
     }
     timetable->setStationNames(std::move(names));
 
-    // A stable sort by name, done on positions: each station then moves once.
-    std::vector<qsizetype> order(size_t(stations.size()));
-    std::iota(order.begin(), order.end(), 0);
-    const auto byName = [&stations](qsizetype a, qsizetype b) { return stations[a].name < stations[b].name; };
     // The station file may come in name order: then only the rail stations added at its end
     // need sorting and merging in, which orders exactly as a stable sort of the whole list.
-    const auto added = order.begin() + fromFile;
-    if (std::is_sorted(order.begin(), added, byName)) {
-        std::stable_sort(added, order.end(), byName);
-        std::inplace_merge(order.begin(), added, order.end(), byName);
+    const auto added = all.begin() + fileCount;
+    if (std::is_sorted(all.begin(), added)) {
+        std::stable_sort(added, all.end());
+        std::inplace_merge(all.begin(), added, all.end());
     } else {
-        std::stable_sort(order.begin(), order.end(), byName);
+        std::stable_sort(all.begin(), all.end());
     }
     QList<Station> sorted;
-    sorted.reserve(stations.size());
-    for (const qsizetype i : order) sorted.append(std::move(stations[i]));
-    stations = std::move(sorted);
+    sorted.reserve(qsizetype(all.size()));
+    for (const StationName& s : all) sorted.append(std::move(*s.station));
+    base.stations = std::move(sorted);
 }
 
 std::shared_ptr<const StationRepository> StationRepository::_build(Base base, std::shared_ptr<TripIndex> tripIndex) {
