@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QTimer>
+#include <chrono>
+#include <ctime>
 #include <memory>
 
 #include <QCoroTask>
@@ -19,6 +21,17 @@
 namespace {
 
 using Repo = std::shared_ptr<const StationRepository>;
+
+// CPU time of this thread: the split between decode and build stays fair on a busy machine.
+struct ThreadClock {
+    using duration = std::chrono::nanoseconds;
+    using time_point = std::chrono::time_point<ThreadClock, duration>;
+    static time_point now() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return time_point(duration(qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec));
+    }
+};
 
 QByteArray resource(const char* name) {
     QFile file(QStringLiteral(":/assets/data/") + QLatin1String(name));
@@ -148,6 +161,34 @@ static void BM_DataBuildUiThread(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DataBuildUiThread)->Unit(benchmark::kMillisecond);
+
+// Decode and build of the three files in one thread, each part timed in thread CPU time, and
+// what the build adds in per cent of the decode.
+static void BM_DataDecodeAndBuild(benchmark::State& state) {
+    const Files& f = files();
+    using Clock = ThreadClock;
+    Clock::duration decode{}, build{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        const QJsonObject stations = QJsonDocument::fromJson(f.stations).object();
+        const QJsonObject trains = QJsonDocument::fromJson(f.trains).object();
+        const QJsonObject trips = QJsonDocument::fromJson(f.trips).object();
+        const auto t1 = Clock::now();
+        auto index = std::make_shared<TripIndex>(TripIndex::parse(trips));
+        Repo repo = StationRepository::assemble(stations, trains, std::move(index));
+        const auto t2 = Clock::now();
+        decode += t1 - t0;
+        build += t2 - t1;
+        benchmark::DoNotOptimize(repo);
+    }
+    const double n = double(state.iterations());
+    const double decodeMs = std::chrono::duration<double, std::milli>(decode).count() / n;
+    const double buildMs = std::chrono::duration<double, std::milli>(build).count() / n;
+    state.counters["decode_ms"] = decodeMs;
+    state.counters["build_ms"] = buildMs;
+    state.counters["build_adds_pct"] = 100.0 * buildMs / decodeMs;
+}
+BENCHMARK(BM_DataDecodeAndBuild)->Unit(benchmark::kMillisecond);
 
 // A bare pass over the normalised names: the floor of a search.
 static void BM_Search_Baseline(benchmark::State& state) {

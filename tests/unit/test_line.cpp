@@ -145,6 +145,9 @@ private slots:
         QRandomGenerator rng(7);
         for (int round = 0; round < 5; ++round) {
             std::shuffle(names.begin(), names.end(), rng);
+            QStringList sorted = names;
+            Lines::sort(sorted);
+            QCOMPARE(sorted, expected);
             std::sort(names.begin(), names.end(), Lines::lessThan);
             QCOMPARE(names, expected);
         }

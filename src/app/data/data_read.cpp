@@ -1,9 +1,6 @@
 #include "data/data_read.h"
 
-#include <QCborArray>
-#include <QCborValue>
 #include <cmath>
-#include <limits>
 
 namespace DataRead {
 
@@ -19,24 +16,10 @@ void fail(const Where& where, const char* what) {
     throw DataError(QStringLiteral("%1: %2").arg(where.toString(), QLatin1String(what)));
 }
 
-namespace {
-
-// A whole number as the JSON reader stored it: an integer, or a double without fraction.
-bool whole(double d, qint64& out) {
-    if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 9.0e15) return false;
-    out = qint64(d);
-    return true;
+void wrongNumber(double value, const Where& where) {
+    if (!std::isfinite(value) || value != std::floor(value)) fail(where, "not a whole number");
+    fail(where, "out of range");
 }
-
-bool whole(const QCborValue& v, qint64& out) {
-    if (v.isInteger()) {
-        out = v.toInteger();
-        return true;
-    }
-    return v.isDouble() && whole(v.toDouble(), out);
-}
-
-}  // namespace
 
 QJsonArray array(const QJsonObject& json, const char* key) {
     const QJsonValue v = json.value(QLatin1String(key));
@@ -48,53 +31,6 @@ QJsonObject object(const QJsonObject& json, const char* key) {
     const QJsonValue v = json.value(QLatin1String(key));
     if (!v.isObject()) fail(Where{key}, v.isUndefined() ? "missing" : "not an object");
     return v.toObject();
-}
-
-int integer(const QJsonValue& value, int low, int high, const Where& where) {
-    qint64 i = 0;
-    if (!value.isDouble() || !whole(value.toDouble(), i)) fail(where, "not a whole number");
-    if (i < low || i > high) fail(where, "out of range");
-    return int(i);
-}
-
-int integer(const QJsonValue& value, const Where& where) {
-    return integer(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), where);
-}
-
-QString text(const QJsonValue& value, const Where& where) {
-    if (!value.isString()) fail(where, "not a text");
-    return value.toString();
-}
-
-double number(const QJsonValue& value, const Where& where) {
-    if (!value.isDouble()) fail(where, "not a number");
-    return value.toDouble();
-}
-
-QJsonArray array(const QJsonValue& value, const Where& where) {
-    if (!value.isArray()) fail(where, "not an array");
-    return value.toArray();
-}
-
-QJsonValue at(const QJsonArray& array, qsizetype index, const Where& where) {
-    if (index >= array.size()) fail(where, "too short");
-    return array.at(index);
-}
-
-std::vector<int> integers(const QJsonValue& value, int low, int high, const Where& where) {
-    if (!value.isArray()) fail(where, "not an array");
-    // The JSON array shares its storage with this CBOR view; reading elements through it
-    // skips the per-element JSON value wrappers.
-    const QCborArray cbor = QCborArray::fromJsonArray(value.toArray());
-    std::vector<int> out;
-    out.reserve(size_t(cbor.size()));
-    for (qsizetype k = 0, n = cbor.size(); k < n; ++k) {
-        qint64 i = 0;
-        if (!whole(cbor.at(k), i)) fail(where, "not a whole number");
-        if (i < low || i > high) fail(where, "out of range");
-        out.push_back(int(i));
-    }
-    return out;
 }
 
 QDate date(const QJsonObject& json, const char* key) {
@@ -109,10 +45,10 @@ QDate date(const QJsonObject& json, const char* key) {
     return d;
 }
 
-QByteArray bitmap(const QJsonValue& value, qsizetype minBytes, const Where& where) {
-    const QString s = text(value, where);
-    const auto decoded = QByteArray::fromBase64Encoding(s.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || s.size() % 4 != 0) fail(where, "bad base64");
+QByteArray bitmap(const QString& base64, qsizetype minBytes, const Where& where) {
+    const auto decoded =
+        QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || base64.size() % 4 != 0) fail(where, "bad base64");
     if (decoded.decoded.size() < minBytes) fail(where, "bitmap shorter than the days need");
     return decoded.decoded;
 }

@@ -98,35 +98,58 @@ bool absent(const QJsonValue& v) { return v.isUndefined() || v.isNull(); }
 // The registry keeps whatever it took before a bad entry, so the whole object is checked first.
 void checkStyles(const QJsonObject& lines) {
     for (auto it = lines.begin(); it != lines.end(); ++it) {
-        const QJsonArray parts = it.value().toArray();
-        if (!it.value().isArray() || parts.size() < 3 || !parts[0].isString() || !parts[1].isString() ||
-            !parts[2].isString())
+        const QJsonValueConstRef value = it.value();
+        const QJsonArray parts = value.toArray();
+        if (!value.isArray() || parts.size() < 3 || !DataRead::item(parts, 0).isString() ||
+            !DataRead::item(parts, 1).isString() || !DataRead::item(parts, 2).isString())
             throw DataError(QStringLiteral("lines.%1 has the wrong form").arg(it.key()));
     }
 }
 
 // Line name -> [[direction name, [station ids]], ...]; a line met again replaces the earlier one.
 void addRoutes(QHash<QString, LineRoute>& routes, const QJsonObject& json) {
+    routes.reserve(routes.size() + json.size());
     for (auto it = json.begin(); it != json.end(); ++it) {
-        const QString where = QStringLiteral("routes.%1 has the wrong form").arg(it.key());
-        if (!it.value().isArray()) throw DataError(where);
+        const QString line = it.key();
+        const auto wrongForm = [&line] { return DataError(QStringLiteral("routes.%1 has the wrong form").arg(line)); };
+        if (!it.value().isArray()) throw wrongForm();
+        const QJsonArray directions = it.value().toArray();
         LineRoute route;
-        route.line = it.key();
-        for (const QJsonValue& d : it.value().toArray()) {
+        route.line = line;
+        route.directions.reserve(directions.size());
+        for (const QJsonValueConstRef d : directions) {
+            if (!d.isArray()) throw wrongForm();
             const QJsonArray direction = d.toArray();
-            if (!d.isArray() || direction.size() < 2 || !direction[0].isString() || !direction[1].isArray())
-                throw DataError(where);
+            if (direction.size() < 2) throw wrongForm();
+            const QJsonValueConstRef name = DataRead::item(direction, 0), stops = DataRead::item(direction, 1);
+            if (!name.isString() || !stops.isArray()) throw wrongForm();
             LineDirection out;
-            out.name = direction[0].toString();
-            const std::vector<int> stops =
-                DataRead::integers(direction[1], std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
-                                   DataRead::Where{"routes", -1, -1, it.key()});
-            out.stops = QList<int>(stops.begin(), stops.end());
+            out.name = name.toString();
+            DataRead::integers(stops, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+                               DataRead::Where{"routes", -1, -1, line}, out.stops);
             route.directions.append(std::move(out));
         }
-        routes.insert(it.key(), std::move(route));
+        routes.insert(line, std::move(route));
     }
 }
+
+// A station in name order (UTF-16 code units, as QString's operator<). The first four code
+// units, packed into a number with zeros past the end, decide most comparisons: where two
+// heads differ they order as the names do, and only equal heads need the string compare.
+struct StationName {
+    quint64 head;
+    Station* station;
+
+    static StationName of(Station& s) {
+        quint64 head = 0;
+        for (qsizetype i = 0; i < 4; ++i) head = head << 16 | (i < s.name.size() ? s.name.at(i).unicode() : 0u);
+        return {head, &s};
+    }
+    friend bool operator<(const StationName& a, const StationName& b) {
+        if (a.head != b.head) return a.head < b.head;
+        return a.station->name < b.station->name;
+    }
+};
 
 }  // namespace
 
@@ -151,8 +174,9 @@ StationRepository::Base StationRepository::_readStations(const QJsonObject& json
     base.stations.reserve(list.size());
     for (qsizetype i = 0; i < list.size(); ++i) {
         try {
-            if (!list[i].isArray()) throw unexpectedResponse();
-            base.stations.append(Station::fromCompact(list[i].toArray()));
+            const QJsonValueConstRef station = DataRead::item(list, i);
+            if (!station.isArray()) throw unexpectedResponse();
+            base.stations.append(Station::fromCompact(station.toArray()));
         } catch (const ApiException&) {
             throw stationsFailure(QStringLiteral("station %1 has the wrong form").arg(i));
         }
@@ -187,60 +211,72 @@ void StationRepository::_mergeRail(Base& base, const QJsonObject& trains, std::s
     }
     base.timetable = timetable;
 
-    // Routes, stations and names are merged on copies and taken over together, so that a bad
-    // entry never leaves a half-merged, unsorted station list.
+    // Routes and stations are read whole before any of them is merged, so that a bad entry
+    // never leaves a half-merged, unsorted station list.
+    QHash<QString, LineRoute> railRoutes;
+    QList<Station> railStations;
     try {
-        QHash<QString, LineRoute> routes = base.routes;
-        const QJsonValue railRoutes = trains.value(QLatin1String("routes"));
-        if (!absent(railRoutes)) {
-            if (!railRoutes.isObject()) throw DataError(QStringLiteral("routes: not an object"));
-            addRoutes(routes, railRoutes.toObject());
+        const QJsonValue routes = trains.value(QLatin1String("routes"));
+        if (!absent(routes)) {
+            if (!routes.isObject()) throw DataError(QStringLiteral("routes: not an object"));
+            addRoutes(railRoutes, routes.toObject());
         }
-
-        QList<Station> stations = base.stations;
-        QHash<int, qsizetype> position;
-        position.reserve(stations.size());
-        for (qsizetype i = 0; i < stations.size(); ++i) position.insert(stations[i].diva, i);
-        QHash<int, QString> names = timetable->stationNames();
-
-        const QJsonArray railStations = trains.value(QLatin1String("stations")).toArray();
-        for (qsizetype i = 0; i < railStations.size(); ++i) {
-            if (!railStations[i].isArray()) throw DataError(QStringLiteral("stations[%1]: not an array").arg(i));
-            Station rail;
+        const QJsonArray list = trains.value(QLatin1String("stations")).toArray();
+        railStations.reserve(list.size());
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const QJsonValueConstRef station = DataRead::item(list, i);
+            if (!station.isArray()) throw DataError(QStringLiteral("stations[%1]: not an array").arg(i));
             try {
-                rail = Station::fromCompact(railStations[i].toArray());
+                railStations.append(Station::fromCompact(station.toArray()));
             } catch (const ApiException&) {
                 throw DataError(QStringLiteral("stations[%1]: wrong form").arg(i));
             }
-            const auto at = position.constFind(rail.diva);
-            if (at == position.constEnd()) {
-                stations.append(rail);
-                continue;
-            }
-            Station merged = stations[*at];
-            for (const QString& line : rail.lines)
-                if (!merged.lines.contains(line)) merged.lines.append(line);
-            std::stable_sort(merged.lines.begin(), merged.lines.end(), &Lines::lessThan);
-            names.insert(merged.diva, merged.name);
-            stations[*at] = std::move(merged);
         }
-        // The station file comes in name order: then only the rail stations added at its end need
-        // sorting and merging in, which orders exactly as a stable sort of the whole list.
-        const auto byName = [](const Station& a, const Station& b) { return a.name < b.name; };
-        const auto added = stations.begin() + base.stations.size();
-        if (std::is_sorted(stations.begin(), added, byName)) {
-            std::stable_sort(added, stations.end(), byName);
-            std::inplace_merge(stations.begin(), added, stations.end(), byName);
-        } else {
-            std::stable_sort(stations.begin(), stations.end(), byName);
-        }
-
-        base.routes = std::move(routes);
-        base.stations = std::move(stations);
-        timetable->setStationNames(std::move(names));
     } catch (const std::exception& e) {
         qCDebug(lcData).noquote() << "trains.json: rail stations and routes not merged:" << e.what();
+        return;
     }
+
+    for (auto it = railRoutes.begin(); it != railRoutes.end(); ++it) base.routes.insert(it.key(), std::move(*it));
+
+    // Stations known to the file take the rail lines; the others join them. `all` is the
+    // merged list in that order, as positions into the two lists.
+    Station* const fromFile = base.stations.data();
+    const qsizetype fileCount = base.stations.size();
+    QHash<int, qsizetype> position;
+    position.reserve(fileCount);
+    for (qsizetype i = 0; i < fileCount; ++i) position.insert(fromFile[i].diva, i);
+    QHash<int, QString> names = timetable->stationNames();
+    std::vector<StationName> all;
+    all.reserve(size_t(fileCount + railStations.size()));
+    for (qsizetype i = 0; i < fileCount; ++i) all.push_back(StationName::of(fromFile[i]));
+    for (Station& rail : railStations) {
+        const auto at = position.constFind(rail.diva);
+        if (at == position.constEnd()) {
+            all.push_back(StationName::of(rail));
+            continue;
+        }
+        Station& merged = fromFile[*at];
+        for (const QString& line : std::as_const(rail.lines))
+            if (!merged.lines.contains(line)) merged.lines.append(line);
+        Lines::sort(merged.lines);
+        names.insert(merged.diva, merged.name);
+    }
+    timetable->setStationNames(std::move(names));
+
+    // The station file may come in name order: then only the rail stations added at its end
+    // need sorting and merging in, which orders exactly as a stable sort of the whole list.
+    const auto added = all.begin() + fileCount;
+    if (std::is_sorted(all.begin(), added)) {
+        std::stable_sort(added, all.end());
+        std::inplace_merge(all.begin(), added, all.end());
+    } else {
+        std::stable_sort(all.begin(), all.end());
+    }
+    QList<Station> sorted;
+    sorted.reserve(qsizetype(all.size()));
+    for (const StationName& s : all) sorted.append(std::move(*s.station));
+    base.stations = std::move(sorted);
 }
 
 std::shared_ptr<const StationRepository> StationRepository::_build(Base base, std::shared_ptr<TripIndex> tripIndex) {
@@ -298,7 +334,7 @@ StationRepository::StationRepository(QList<Station> stations, QString generated,
         m_lineScore.append(int(std::min<qsizetype>(s.lines.size(), 3)));
     }
     m_lineNames = m_routes.keys();
-    std::stable_sort(m_lineNames.begin(), m_lineNames.end(), &Lines::lessThan);
+    Lines::sort(m_lineNames);
 }
 
 const Station* StationRepository::byDiva(int diva) const {

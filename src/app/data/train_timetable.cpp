@@ -26,14 +26,18 @@ TrainTimetable TrainTimetable::parse(const QJsonObject& json) {
     if (days.isUndefined()) throw DataError(QStringLiteral("days: missing"));
     t.m_days = integer(days, 0, 100'000, Where{"days"});
 
-    for (const QJsonValue& v : array(json, "lineNames")) t.m_lineNames.append(text(v, Where{"lineNames"}));
-    for (const QJsonValue& v : array(json, "headsigns")) t.m_headsigns.append(text(v, Where{"headsigns"}));
+    const QJsonArray lineNames = array(json, "lineNames");
+    t.m_lineNames.reserve(lineNames.size());
+    for (const QJsonValueConstRef v : lineNames) t.m_lineNames.append(text(v, Where{"lineNames"}));
+    const QJsonArray headsigns = array(json, "headsigns");
+    t.m_headsigns.reserve(headsigns.size());
+    for (const QJsonValueConstRef v : headsigns) t.m_headsigns.append(text(v, Where{"headsigns"}));
 
     const QJsonArray services = array(json, "services");
     t.m_serviceStride = (t.m_days + 7) / 8;
     t.m_serviceBits.reserve(services.size() * t.m_serviceStride);
     for (qsizetype i = 0; i < services.size(); ++i)
-        t.m_serviceBits.append(bitmap(services[i], t.m_serviceStride, Where{"services", i}).left(t.m_serviceStride));
+        t.m_serviceBits.append(bitmap(item(services, i), t.m_serviceStride, Where{"services", i}).left(t.m_serviceStride));
 
     auto denseStation = [&t](int id) {
         const auto it = t.m_stationIndex.constFind(id);
@@ -45,13 +49,17 @@ TrainTimetable TrainTimetable::parse(const QJsonObject& json) {
     };
 
     const QJsonArray stations = array(json, "stations");
+    t.m_stationIds.reserve(size_t(stations.size()));
+    t.m_stationIndex.reserve(stations.size());
+    t.m_stationNames.reserve(stations.size());
+    t.m_positions.reserve(stations.size());
     for (qsizetype i = 0; i < stations.size(); ++i) {
         const Where w{"stations", i};
-        const QJsonArray s = array(stations[i], w);
-        const int id = integer(at(s, 0, w), w);
-        const QString name = text(at(s, 1, w), w);
-        const double lat = number(at(s, 2, w), w);
-        const double lon = number(at(s, 3, w), w);
+        const QJsonArray s = record(item(stations, i), 4, w);
+        const int id = integer(item(s, 0), w);
+        const QString name = text(item(s, 1), w);
+        const double lat = number(item(s, 2), w);
+        const double lon = number(item(s, 3), w);
         denseStation(id);
         t.m_stationNames.insert(id, name);
         t.m_positions.insert(id, LatLon{lat, lon});
@@ -61,14 +69,14 @@ TrainTimetable TrainTimetable::parse(const QJsonObject& json) {
     t.m_patternFirst.reserve(size_t(patterns.size()) + 1);
     t.m_patternFirst.push_back(0);
     for (qsizetype i = 0; i < patterns.size(); ++i) {
-        const QJsonArray stops = array(patterns[i], Where{"patterns", i});
+        const QJsonArray stops = array(item(patterns, i), Where{"patterns", i});
         for (qsizetype j = 0; j < stops.size(); ++j) {
             const Where w{"patterns", i, j};
-            const QJsonArray stop = array(stops[j], w);
-            t.m_stopStation.push_back(denseStation(integer(at(stop, 0, w), w)));
-            t.m_stopArrival.push_back(integer(at(stop, 1, w), 0, kMaxMinute, w));
-            t.m_stopDeparture.push_back(integer(at(stop, 2, w), 0, kMaxMinute, w));
-            t.m_stopPlatform.append(text(at(stop, 3, w), w));
+            const QJsonArray stop = record(item(stops, j), 4, w);
+            t.m_stopStation.push_back(denseStation(integer(item(stop, 0), w)));
+            t.m_stopArrival.push_back(integer(item(stop, 1), 0, kMaxMinute, w));
+            t.m_stopDeparture.push_back(integer(item(stop, 2), 0, kMaxMinute, w));
+            t.m_stopPlatform.append(text(item(stop, 3), w));
         }
         t.m_patternFirst.push_back(int(t.m_stopStation.size()));
     }
@@ -82,16 +90,17 @@ TrainTimetable TrainTimetable::parse(const QJsonObject& json) {
     t.m_tripHeadsign.reserve(n);
     t.m_tripService.reserve(n);
     t.m_tripDirection.reserve(n);
+    t.m_tripName.reserve(trips.size());
     for (qsizetype i = 0; i < trips.size(); ++i) {
         const Where w{"trips", i};
-        const QJsonArray trip = array(trips[i], w);
-        t.m_tripPattern.push_back(integer(at(trip, 0, w), 0, patternCount - 1, w));
-        t.m_tripStart.push_back(integer(at(trip, 1, w), 0, kMaxMinute, w));
-        t.m_tripLine.push_back(integer(at(trip, 2, w), 0, int(t.m_lineNames.size()) - 1, w));
-        t.m_tripHeadsign.push_back(integer(at(trip, 3, w), 0, int(t.m_headsigns.size()) - 1, w));
-        t.m_tripService.push_back(integer(at(trip, 4, w), 0, int(services.size()) - 1, w));
-        t.m_tripName.append(text(at(trip, 5, w), w));
-        t.m_tripDirection.push_back(integer(at(trip, 6, w), w));
+        const QJsonArray trip = record(item(trips, i), 7, w);
+        t.m_tripPattern.push_back(integer(item(trip, 0), 0, patternCount - 1, w));
+        t.m_tripStart.push_back(integer(item(trip, 1), 0, kMaxMinute, w));
+        t.m_tripLine.push_back(integer(item(trip, 2), 0, int(t.m_lineNames.size()) - 1, w));
+        t.m_tripHeadsign.push_back(integer(item(trip, 3), 0, int(t.m_headsigns.size()) - 1, w));
+        t.m_tripService.push_back(integer(item(trip, 4), 0, int(services.size()) - 1, w));
+        t.m_tripName.append(text(item(trip, 5), w));
+        t.m_tripDirection.push_back(integer(item(trip, 6), w));
     }
     return t;
 }

@@ -36,19 +36,22 @@ TripIndex TripIndex::parse(const QJsonObject& json) {
     // Runs store their service as 16 bits.
     if (services.size() > std::numeric_limits<quint16>::max() + 1)
         throw DataError(QStringLiteral("services: too many"));
+    const int serviceCount = int(services.size());
     index.m_serviceStride = (index.m_days + 7) / 8;
+    index.m_serviceBits.reserve(services.size() * index.m_serviceStride);
     for (qsizetype i = 0; i < services.size(); ++i)
         index.m_serviceBits.append(
-            bitmap(services[i], index.m_serviceStride, Where{"services", i}).left(index.m_serviceStride));
+            bitmap(item(services, i), index.m_serviceStride, Where{"services", i}).left(index.m_serviceStride));
 
     const QJsonArray patterns = array(json, "patterns");
     index.m_patterns.reserve(size_t(patterns.size()));
     for (qsizetype i = 0; i < patterns.size(); ++i) {
-        index.m_patterns.push_back(integers(patterns[i], std::numeric_limits<int>::min(),
+        index.m_patterns.push_back(integers(item(patterns, i), std::numeric_limits<int>::min(),
                                             std::numeric_limits<int>::max(), Where{"patterns", i}));
     }
 
     const QJsonObject lines = object(json, "lines");
+    index.m_lines.reserve(lines.size());
     for (auto it = lines.begin(); it != lines.end(); ++it) {
         const QString line = it.key();
         const QJsonArray groups = array(it.value(), Where{"lines", -1, -1, line});
@@ -56,27 +59,31 @@ TripIndex TripIndex::parse(const QJsonObject& json) {
         parsed.reserve(size_t(groups.size()));
         for (qsizetype g = 0; g < groups.size(); ++g) {
             const Where w{"lines", g, -1, line};
-            const QJsonArray group = array(groups[g], w);
+            const QJsonArray group = record(item(groups, g), 4, w);
             Group out;
-            out.direction = integer(at(group, 0, w), w);
-            out.pattern = integer(at(group, 1, w), 0, int(index.m_patterns.size()) - 1, w);
-            out.offsets = integers(at(group, 2, w), 0, kMaxMinute, w);
+            out.direction = integer(item(group, 0), w);
+            out.pattern = integer(item(group, 1), 0, int(index.m_patterns.size()) - 1, w);
+            integers(item(group, 2), 0, kMaxMinute, w, out.offsets);
             if (out.offsets.size() != index.m_patterns[size_t(out.pattern)].size())
                 fail(w, "offsets do not match the pattern");
-            // Deltas are never negative (the starts must ascend for the binary search); every
-            // value here is at most a week, so the checks below see no overflow.
-            const std::vector<int> runs = integers(at(group, 3, w), 0, kMaxMinute, w);
-            const size_t pairs = runs.size() / 2;  // a trailing unpaired element is ignored
+            // Pairs of start delta and service. Deltas are never negative (the starts must
+            // ascend for the binary search); every value here is at most a week, so the checks
+            // below see no overflow. A trailing unpaired element is checked, then ignored.
+            const QJsonArray runs = array(item(group, 3), w);
+            const size_t pairs = size_t(runs.size()) / 2;
             out.starts.reserve(pairs);
             out.services.reserve(pairs);
             int start = 0;
-            for (size_t r = 0; r < pairs; ++r) {
-                start += runs[2 * r];
+            auto run = runs.constBegin();
+            for (size_t r = 0; r < pairs; ++r, run += 2) {
+                start += integer(run[0], 0, kMaxMinute, w);
+                const int service = integer(run[1], 0, kMaxMinute, w);
                 if (start > kMaxMinute) fail(w, "start out of range");
-                if (runs[2 * r + 1] >= services.size()) fail(w, "service out of range");
+                if (service >= serviceCount) fail(w, "service out of range");
                 out.starts.push_back(qint32(start));
-                out.services.push_back(quint16(runs[2 * r + 1]));
+                out.services.push_back(quint16(service));
             }
+            if (runs.size() % 2 != 0) integer(item(runs, runs.size() - 1), 0, kMaxMinute, w);
             parsed.push_back(std::move(out));
         }
         index.m_lines.insert(line, std::move(parsed));

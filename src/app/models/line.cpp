@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QMetaEnum>
+#include <algorithm>
+#include <vector>
 
 #include "api/api_exception.h"
 #include "l10n/l10n.h"
@@ -227,9 +229,10 @@ LineKind Lines::kindFromEfa(std::optional<int> code, const QString& name) {
     }
 }
 
-int Lines::compare(const QString& a, const QString& b) {
-    const int byKind = order(guessKind(a)) - order(guessKind(b));
-    if (byKind != 0) return sign(byKind);
+namespace {
+
+// Line names of one kind: first digit run, then UTF-16 code units.
+int compareWithinKind(const QString& a, const QString& b) {
     const auto na = firstNumber(a);
     const auto nb = firstNumber(b);
     if (na && nb) {
@@ -238,6 +241,29 @@ int Lines::compare(const QString& a, const QString& b) {
         return na ? -1 : 1;
     }
     return sign(QString::compare(a, b, Qt::CaseSensitive));
+}
+
+}  // namespace
+
+int Lines::compare(const QString& a, const QString& b) {
+    const int byKind = order(guessKind(a)) - order(guessKind(b));
+    if (byKind != 0) return sign(byKind);
+    return compareWithinKind(a, b);
+}
+
+void Lines::sort(QStringList& names) {
+    if (names.size() < 2) return;
+    std::vector<std::pair<int, qsizetype>> keyed;  // kind order, position
+    keyed.reserve(size_t(names.size()));
+    for (qsizetype i = 0; i < names.size(); ++i) keyed.emplace_back(order(guessKind(names.at(i))), i);
+    std::stable_sort(keyed.begin(), keyed.end(), [&names](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        return compareWithinKind(names.at(a.second), names.at(b.second)) < 0;
+    });
+    QStringList sorted;
+    sorted.reserve(names.size());
+    for (const auto& k : keyed) sorted.append(std::move(names[k.second]));
+    names = std::move(sorted);
 }
 
 std::optional<QRgb> Lines::metroColour(const QString& name) {

@@ -81,6 +81,8 @@ public:
     // Negative, zero or positive.
     static int compare(const QString& a, const QString& b);
     static bool lessThan(const QString& a, const QString& b) { return compare(a, b) < 0; }
+    // A stable sort in that order, guessing each name's kind once rather than at every comparison.
+    static void sort(QStringList& names);
 
     // The fixed background of U1-U6, nothing for any other name.
     static std::optional<QRgb> metroColour(const QString& name);

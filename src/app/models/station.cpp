@@ -7,17 +7,20 @@
 
 Station Station::fromCompact(const QJsonArray& compact) {
     if (compact.size() < 5) throw unexpectedResponse();
-    const auto id = JsonRead::integer(compact[0]);
-    if (!id || !compact[1].isString() || !compact[2].isDouble() || !compact[3].isDouble() || !compact[4].isArray())
+    // Elements read in place: no value copy of each (the station file holds thousands).
+    const auto at = compact.constBegin();
+    const QJsonValueConstRef name = at[1], lat = at[2], lon = at[3], lineList = at[4];
+    const auto id = JsonRead::integer(at[0]);
+    if (!id || !name.isString() || !lat.isDouble() || !lon.isDouble() || !lineList.isArray())
         throw unexpectedResponse();
     Station s;
     s.diva = *id;
-    s.name = compact[1].toString();
-    s.lat = compact[2].toDouble();
-    s.lon = compact[3].toDouble();
-    const QJsonArray lines = compact[4].toArray();
+    s.name = name.toString();
+    s.lat = lat.toDouble();
+    s.lon = lon.toDouble();
+    const QJsonArray lines = lineList.toArray();
     s.lines.reserve(lines.size());
-    for (const QJsonValue& line : lines) {
+    for (const QJsonValueConstRef line : lines) {
         if (!line.isString()) throw unexpectedResponse();
         s.lines.append(line.toString());
     }

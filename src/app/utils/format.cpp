@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <cmath>
 #include <optional>
 
@@ -162,12 +163,13 @@ char16_t foldSimple(char16_t c) {
 QString normalizeSearch(const QString& text) {
     // Lower case and fold umlauts first, so that "Str." and "STR." both meet the rule below.
     // Station names are nearly all ASCII and umlauts: those skip the Unicode lower-casing.
-    QString folded;
-    folded.reserve(text.size() + 4);
+    // Both passes write into stack buffers; the key is the only string allocated.
+    QVarLengthArray<char16_t, 128> folded;
     bool simple = true;
     for (const QChar c : text) {
         if (c.unicode() == u'ß') {
-            folded += QLatin1String("ss");
+            folded.append(u's');
+            folded.append(u's');
             continue;
         }
         const char16_t f = foldSimple(c.unicode());
@@ -175,46 +177,43 @@ QString normalizeSearch(const QString& text) {
             simple = false;
             break;
         }
-        folded += QChar(f);
+        folded.append(f);
     }
     if (!simple) {
         const QString lower = text.toLower();
         folded.clear();
         for (const QChar c : lower) {
             switch (c.unicode()) {
-            case u'ä': folded += QLatin1Char('a'); break;
-            case u'ö': folded += QLatin1Char('o'); break;
-            case u'ü': folded += QLatin1Char('u'); break;
-            case u'ß': folded += QLatin1String("ss"); break;
-            case u'é': folded += QLatin1Char('e'); break;
-            default: folded += c;
+            case u'ä': folded.append(u'a'); break;
+            case u'ö': folded.append(u'o'); break;
+            case u'ü': folded.append(u'u'); break;
+            case u'ß': folded.append(u's'); folded.append(u's'); break;
+            case u'é': folded.append(u'e'); break;
+            default: folded.append(c.unicode());
             }
         }
     }
 
-    QString out;
-    out.reserve(folded.size() + 8);
+    QVarLengthArray<char16_t, 128> out;
     bool pendingBlank = false;
-    auto put = [&](QLatin1String piece) {
-        if (pendingBlank && !out.isEmpty()) out += QLatin1Char(' ');
+    auto put = [&](QStringView piece) {
+        if (pendingBlank && !out.isEmpty()) out.append(u' ');
         pendingBlank = false;
-        out += piece;
+        out.append(piece.utf16(), piece.size());
     };
     const qsizetype n = folded.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = folded.at(i).unicode();
-        if (c == u's' && i + 3 < n && folded.at(i + 1) == u't' && folded.at(i + 2) == u'r' &&
-            folded.at(i + 3) == u'.') {
-            put(QLatin1String("strasse"));
+        const char16_t c = folded[i];
+        if (c == u's' && i + 3 < n && folded[i + 1] == u't' && folded[i + 2] == u'r' && folded[i + 3] == u'.') {
+            put(u"strasse");
             i += 3;
         } else if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) {
-            const char ch = char(c);
-            put(QLatin1String(&ch, 1));
+            put(QStringView(&c, 1));
         } else {
             pendingBlank = true;
         }
     }
-    return out;
+    return QString(reinterpret_cast<const QChar*>(out.constData()), out.size());
 }
 
 namespace {
