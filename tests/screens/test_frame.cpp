@@ -62,7 +62,10 @@ class TestFrame : public QObject {
     int depth() { return navigator()->property("depth").toInt(); }
 
     bool startWith(const QString& mode, const QString& language) {
-        m_app = AppDriver::start(m_dir, mode, language, AppOptions{{}, [] { return fewStations(); }, QStringList{"de-AT"}});
+        AppOptions options;
+        options.loadStations = [] { return fewStations(); };
+        options.systemLanguages = QStringList{"de-AT"};
+        m_app = AppDriver::start(m_dir, mode, language, std::move(options));
         m_window = m_app ? m_app->window() : nullptr;
         return m_app != nullptr;
     }

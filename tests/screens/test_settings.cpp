@@ -51,7 +51,9 @@ class TestSettings : public QObject {
 
     bool startWith(const QString& mode, const QString& language) {
         // The shipped data: the about text names its generated text and the rail timetable's last day.
-        m_app = AppDriver::start(m_dir, mode, language, AppOptions{{}, {}, QStringList{"de-AT"}});
+        AppOptions options;
+        options.systemLanguages = QStringList{"de-AT"};
+        m_app = AppDriver::start(m_dir, mode, language, std::move(options));
         m_window = m_app ? m_app->window() : nullptr;
         return m_app != nullptr;
     }

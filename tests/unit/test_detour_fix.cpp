@@ -73,10 +73,6 @@ Trip detourTrip() {
 
 const LineRoute kRoute{"U3", {LineDirection{"Simmering", {kT, 5, 6, kA, kB}}, LineDirection{"Ottakring", {kB, kA, 6, 5, kT}}}};
 
-QString iso(const QDateTime& t) {
-    return t.toString(Qt::ISODateWithMs).replace("Z", "+0000");
-}
-
 // One board: departures of `line` towards `towards` at the given minutes after base().
 QJsonObject monitor(int diva, const QString& line, const QString& towards, const QList<int>& minutes) {
     QJsonArray deps;
