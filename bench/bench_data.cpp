@@ -9,29 +9,18 @@
 #include <QJsonDocument>
 #include <QTimer>
 #include <chrono>
-#include <ctime>
 #include <memory>
 
 #include <QCoroTask>
 
 #include "api/api_exception.h"
+#include "bench_util.h"
 #include "data/station_repository.h"
 #include "data/trip_index.h"
 
 namespace {
 
 using Repo = std::shared_ptr<const StationRepository>;
-
-// CPU time of this thread: the split between decode and build stays fair on a busy machine.
-struct ThreadClock {
-    using duration = std::chrono::nanoseconds;
-    using time_point = std::chrono::time_point<ThreadClock, duration>;
-    static time_point now() {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return time_point(duration(qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec));
-    }
-};
 
 QByteArray resource(const char* name) {
     QFile file(QStringLiteral(":/assets/data/") + QLatin1String(name));
@@ -166,7 +155,7 @@ BENCHMARK(BM_DataBuildUiThread)->Unit(benchmark::kMillisecond);
 // what the build adds in per cent of the decode.
 static void BM_DataDecodeAndBuild(benchmark::State& state) {
     const Files& f = files();
-    using Clock = ThreadClock;
+    using Clock = BenchUtil::ThreadClock;
     Clock::duration decode{}, build{};
     for (auto _ : state) {
         const auto t0 = Clock::now();

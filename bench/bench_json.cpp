@@ -7,23 +7,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <chrono>
-#include <ctime>
 
 #include "api/realtime_parse.h"
 #include "bench_util.h"
 
 namespace {
-
-// CPU time of this thread: the split below stays fair on a busy machine.
-struct ThreadClock {
-    using duration = std::chrono::nanoseconds;
-    using time_point = std::chrono::time_point<ThreadClock, duration>;
-    static time_point now() {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return time_point(duration(qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec));
-    }
-};
 
 const QDateTime kNow(QDate(2025, 1, 12), QTime(5, 0));
 
@@ -101,7 +89,7 @@ static void BM_SixtyStationsDecodeAndParse(benchmark::State& state) {
         state.SkipWithError("../shared/fixtures/realtime is absent");
         return;
     }
-    using Clock = ThreadClock;
+    using Clock = BenchUtil::ThreadClock;
     Clock::duration decode{}, parse{};
     qsizetype departures = 0;
     for (auto _ : state) {

@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace BenchUtil {
 
@@ -21,5 +23,16 @@ inline QByteArray readFile(const QString& path) {
     }
     return file.readAll();
 }
+
+// CPU time of the calling thread: a split of one run into parts stays fair on a busy machine.
+struct ThreadClock {
+    using duration = std::chrono::nanoseconds;
+    using time_point = std::chrono::time_point<ThreadClock, duration>;
+    static time_point now() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return time_point(duration(qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec));
+    }
+};
 
 }  // namespace BenchUtil
