@@ -167,12 +167,7 @@ private slots:
     }
 
     void favorites_data() {
-        QTest::addColumn<QString>("mode");
-        QTest::addColumn<QString>("language");
-        QTest::newRow("light de") << "light" << "de";
-        QTest::newRow("dark de") << "dark" << "de";
-        QTest::newRow("light en") << "light" << "en";
-        QTest::newRow("dark en") << "dark" << "en";
+        Screens::addLooks();
     }
     void favorites() {
         QFETCH(QString, mode);

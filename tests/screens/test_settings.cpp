@@ -83,12 +83,7 @@ private slots:
     }
 
     void screens_data() {
-        QTest::addColumn<QString>("mode");
-        QTest::addColumn<QString>("language");
-        QTest::newRow("light de") << "light" << "de";
-        QTest::newRow("dark de") << "dark" << "de";
-        QTest::newRow("light en") << "light" << "en";
-        QTest::newRow("dark en") << "dark" << "en";
+        Screens::addLooks();
     }
     // Every screen as the user sees it, with pins and history saved.
     void screens() {

@@ -43,12 +43,7 @@ private slots:
     }
 
     void gallery_data() {
-        QTest::addColumn<QString>("mode");
-        QTest::addColumn<QString>("language");
-        QTest::newRow("light de") << "light" << "de";
-        QTest::newRow("dark de") << "dark" << "de";
-        QTest::newRow("light en") << "light" << "en";
-        QTest::newRow("dark en") << "dark" << "en";
+        Screens::addLooks();
     }
     void gallery() {
         QFETCH(QString, mode);

@@ -11,6 +11,15 @@ QString screenshotDir() {
     return QStringLiteral(KOLVANE_SCREENSHOT_DIR);
 }
 
+void addLooks() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("language");
+    QTest::newRow("light de") << "light" << "de";
+    QTest::newRow("dark de") << "dark" << "de";
+    QTest::newRow("light en") << "light" << "en";
+    QTest::newRow("dark en") << "dark" << "en";
+}
+
 bool waitForFrame(QQuickWindow* window, int timeoutMs) {
     if (!QTest::qWaitForWindowExposed(window, timeoutMs)) return false;
     QSignalSpy swapped(window, &QQuickWindow::frameSwapped);

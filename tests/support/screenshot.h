@@ -14,5 +14,7 @@ bool waitForFrame(QQuickWindow* window, int timeoutMs = 5000);
 // Grabs the window and writes build/screenshots/<name>.png; returns the image.
 QImage save(QQuickWindow* window, const QString& name);
 QString screenshotDir();
+// Test data of the columns "mode" and "language": light and dark, in German and English.
+void addLooks();
 
 }  // namespace Screens
