@@ -46,7 +46,11 @@ private slots:
             SettingsStore(&store).setThemeMode(theme == QLatin1String("dark") ? SettingsStore::ThemeMode::Dark
                                                                               : SettingsStore::ThemeMode::Light);
         }
-        Application app({path, [] { return noStations(); }, QStringList{"de"}});
+        AppOptions options;
+        options.preferencesPath = path;
+        options.loadStations = [] { return noStations(); };
+        options.systemLanguages = QStringList{"de"};
+        Application app(std::move(options));
         auto out = TaskTest::start(app.start());
         TaskTest::settle(out);
         QVERIFY(out->value.value_or(false));
