@@ -14,23 +14,13 @@
 #include "services/app_lifecycle.h"
 #include "services/disruption_store.h"
 #include "virtual_clock.h"
+#include "wait.h"
 
 namespace {
 
 const QString kTraffic = QStringLiteral("/ogd_realtime/trafficInfoList");
 const QString kNews = QStringLiteral("/ogd_realtime/newsList");
 const QDateTime kStart(QDate(2026, 12, 15), QTime(8, 0));
-
-bool waitFor(const std::function<bool()>& pred, int realMs = 5000) {
-    QElapsedTimer t;
-    t.start();
-    QCoreApplication::processEvents();
-    while (!pred()) {
-        if (t.elapsed() > realMs) return false;
-        QTest::qWait(2);
-    }
-    return true;
-}
 
 QJsonObject notice(const char* name, int category, const char* title, QStringList lines = {},
                    const char* start = nullptr, const char* end = nullptr) {

@@ -26,6 +26,7 @@
 #include "services/shell_controller.h"
 #include "task_outcome.h"
 #include "virtual_clock.h"
+#include "wait.h"
 #include "widgets/snack_host.h"
 
 namespace {
@@ -73,17 +74,6 @@ QByteArray majors(const QList<QStringList>& lines) {
                                  {"relatedLines", QJsonArray::fromStringList(l)}});
     }
     return QJsonDocument(QJsonObject{{"data", QJsonObject{{"trafficInfos", infos}}}}).toJson(QJsonDocument::Compact);
-}
-
-bool waitFor(const std::function<bool()>& pred, int realMs = 5000) {
-    QElapsedTimer t;
-    t.start();
-    QCoreApplication::processEvents();
-    while (!pred()) {
-        if (t.elapsed() > realMs) return false;
-        QTest::qWait(2);
-    }
-    return true;
 }
 
 QStringList names(const QVariantList& rows, const char* key = "station") {

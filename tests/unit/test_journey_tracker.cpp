@@ -19,6 +19,7 @@
 #include "monitor_answers.h"
 #include "services/journey_tracker.h"
 #include "virtual_clock.h"
+#include "wait.h"
 
 using namespace std::chrono_literals;
 using Ride = JourneyTracker::Ride;
@@ -123,17 +124,6 @@ QList<std::pair<int, QTime>> minuteStops(const QList<int>& divas, QTime first = 
 }
 
 // Lets real network replies arrive; the virtual clock stands still meanwhile.
-bool waitFor(const std::function<bool()>& pred, int realMs = 5000) {
-    QElapsedTimer t;
-    t.start();
-    QCoreApplication::processEvents();
-    while (!pred()) {
-        if (t.elapsed() > realMs) return false;
-        QTest::qWait(2);
-    }
-    return true;
-}
-
 }  // namespace
 
 Q_DECLARE_METATYPE(BoardEntry)

@@ -15,6 +15,7 @@
 #include "services/monitor_feed.h"
 #include "task_outcome.h"
 #include "virtual_clock.h"
+#include "wait.h"
 
 using namespace std::chrono_literals;
 
@@ -29,17 +30,6 @@ QList<int> divas(const FakeRequest& request) {
 }
 
 // Lets real replies arrive until `pred` holds; virtual time stands still meanwhile.
-bool waitFor(const std::function<bool()>& pred, int realMs = 5000) {
-    QElapsedTimer t;
-    t.start();
-    QCoreApplication::processEvents();
-    while (!pred()) {
-        if (t.elapsed() > realMs) return false;
-        QTest::qWait(2);
-    }
-    return true;
-}
-
 FakeResponse tooMany(const QByteArray& retryAfter) {
     return FakeResponse::text(429).retryAfter(retryAfter);
 }

@@ -11,6 +11,7 @@
 #include "l10n/l10n.h"
 #include "monitor_answers.h"
 #include "virtual_clock.h"
+#include "wait.h"
 
 using namespace std::chrono_literals;
 
@@ -56,17 +57,6 @@ using Boards = std::shared_ptr<Outcome<StationBoards>>;
 using Notices = std::shared_ptr<Outcome<QList<Disruption>>>;
 
 // Lets real replies arrive until `pred` holds; the virtual clock stands still meanwhile.
-bool waitFor(const std::function<bool()>& pred, int realMs = 5000) {
-    QElapsedTimer t;
-    t.start();
-    QCoreApplication::processEvents();
-    while (!pred()) {
-        if (t.elapsed() > realMs) return false;
-        QTest::qWait(2);
-    }
-    return true;
-}
-
 QList<int> stations(int first, int count) {
     QList<int> out;
     for (int i = 0; i < count; ++i) out << first + i;
