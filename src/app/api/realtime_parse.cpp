@@ -92,10 +92,6 @@ private:
     bool found_;
 };
 
-std::optional<QString> textForm(const Field& f) {
-    return textForm(f.value());
-}
-
 // How many departure objects a line's "departures" may hold, for reserving.
 qsizetype departureCount(const QCborValue& value) {
     return value.isArray() ? value.toArray().size() : 1;
@@ -140,8 +136,7 @@ std::optional<int> stationId(const QJsonValue& v) {
 }
 
 // "richtungsId" 1, 2, … as a zero-based direction index.
-template <typename Value>
-std::optional<int> directionIndex(const Value& v) {
+std::optional<int> directionIndex(const QCborValue& v) {
     const std::optional<QString> text = textForm(v);
     if (!text) return std::nullopt;
     bool ok = false;
@@ -261,7 +256,7 @@ void readLine(const QJsonObject& json, StationParts& station, const QDateTime& n
                 d.towards = value == rawTowards ? towards : clean(textForm(value).value_or(QString()));
             }
             const Field ownPlatform(vehicle, "platform");
-            d.platform = (ownPlatform.absent() ? platform : textForm(ownPlatform)).value_or(QString());
+            d.platform = (ownPlatform.absent() ? platform : textForm(ownPlatform.value())).value_or(QString());
             const Field ownBarrierFree(vehicle, "barrierFree");
             d.barrierFree = ownBarrierFree.absent() ? lineBarrierFree : ownBarrierFree.isTrue();
             const Field ownRealtime(vehicle, "realtimeSupported");
