@@ -21,6 +21,8 @@ private slots:
             R"(["60201198", "A", 48, 16, []])", R"([1.5, "A", 48, 16, []])", R"([1, 2, 48, 16, []])",
             R"([1, "A", "48", 16, []])",       R"([1, "A", 48, 16, "U1"])", R"([1, "A", 48, 16, [1]])",
             R"([1, "A", 48, 16])",             R"([])",
+            R"([1, null, 48, 16, []])",        R"([1, "A", 48, 16, [null]])",
+            R"([3000000000, "A", 48, 16, []])", R"([1, "A", null, 16, []])",
         };
         for (const char* json : bad) {
             QVERIFY_THROWS_EXCEPTION(ApiException, Station::fromCompact(QJsonDocument::fromJson(json).array()));

@@ -322,24 +322,39 @@ StationRepository::StationRepository(QList<Station> stations, QString generated,
       m_timetable(std::move(timetable)),
       m_tripIndex(std::move(tripIndex)),
       m_routes(std::move(routes)) {
-    m_stationsById.reserve(m_stations.size());
-    m_searchNames.reserve(m_stations.size());
-    m_noMetro.reserve(m_stations.size());
-    m_lineScore.reserve(m_stations.size());
-    for (const Station& s : std::as_const(m_stations)) {
-        m_stationsById.insert(s.diva, s);
-        m_searchNames.append(normalizeSearch(s.name));
-        m_noMetro.append(std::none_of(s.lines.begin(), s.lines.end(),
-                                      [](const QString& l) { return Lines::guessKind(l) == LineKind::metro; }));
-        m_lineScore.append(int(std::min<qsizetype>(s.lines.size(), 3)));
-    }
-    m_lineNames = m_routes.keys();
-    Lines::sort(m_lineNames);
+    m_indexById.reserve(m_stations.size());
+    for (qsizetype i = 0; i < m_stations.size(); ++i) m_indexById.insert(m_stations.at(i).diva, i);
+}
+
+const QStringList& StationRepository::lineNames() const {
+    std::call_once(m_lineNamesOnce, [this] {
+        QStringList names = m_routes.keys();
+        Lines::sort(names);
+        m_lineNames = std::move(names);
+    });
+    return m_lineNames;
+}
+
+const StationRepository::SearchTables& StationRepository::searchTables() const {
+    std::call_once(m_searchOnce, [this] {
+        SearchTables t;
+        t.names.reserve(m_stations.size());
+        t.noMetro.reserve(m_stations.size());
+        t.lineScore.reserve(m_stations.size());
+        for (const Station& s : m_stations) {
+            t.names.append(normalizeSearch(s.name));
+            t.noMetro.append(std::none_of(s.lines.begin(), s.lines.end(),
+                                          [](const QString& l) { return Lines::guessKind(l) == LineKind::metro; }));
+            t.lineScore.append(int(std::min<qsizetype>(s.lines.size(), 3)));
+        }
+        m_search = std::move(t);
+    });
+    return m_search;
 }
 
 const Station* StationRepository::byDiva(int diva) const {
-    const auto it = m_stationsById.constFind(diva);
-    return it == m_stationsById.constEnd() ? nullptr : &*it;
+    const auto it = m_indexById.constFind(diva);
+    return it == m_indexById.constEnd() ? nullptr : &m_stations.at(*it);
 }
 
 const LineRoute* StationRepository::route(const QString& line) const {
@@ -375,16 +390,17 @@ QList<Station> StationRepository::search(const QString& query, int limit) const 
     const QStringList tokens = q.split(u' ', Qt::SkipEmptyParts);
     const QString firstWord = u' ' + tokens.first();
 
+    const SearchTables& tables = searchTables();
     std::vector<std::pair<int, qsizetype>> scored;
-    for (qsizetype i = 0; i < m_searchNames.size(); ++i) {
-        const QString& name = m_searchNames[i];
+    for (qsizetype i = 0; i < tables.names.size(); ++i) {
+        const QString& name = tables.names[i];
         if (!std::all_of(tokens.begin(), tokens.end(), [&name](const QString& t) { return name.contains(t); }))
             continue;
         const int rank = name == q                                                      ? 0
                          : name.startsWith(q)                                           ? 1
                          : name.startsWith(tokens.first()) || name.contains(firstWord) ? 2
                                                                                         : 3;
-        scored.emplace_back(10 * rank + (m_noMetro[i] ? 3 : 0) - m_lineScore[i], i);
+        scored.emplace_back(10 * rank + (tables.noMetro[i] ? 3 : 0) - tables.lineScore[i], i);
     }
     std::stable_sort(scored.begin(), scored.end(), [this](const auto& a, const auto& b) {
         if (a.first != b.first) return a.first < b.first;
@@ -402,7 +418,7 @@ QStringList StationRepository::searchLines(const QString& query) const {
     constexpr qsizetype kMax = 12;
     QStringList exact;
     QStringList prefix;
-    for (const QString& line : m_lineNames) {
+    for (const QString& line : lineNames()) {
         const QString upper = line.toUpper();
         if (upper == q)
             exact.append(line);

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include <QCoroTask>
@@ -59,10 +60,9 @@ public:
     const TripIndex* tripIndex() const { return m_tripIndex.get(); }
     const QHash<QString, LineRoute>& routes() const { return m_routes; }
     // The route keys in line order.
-    const QStringList& lineNames() const { return m_lineNames; }
-    const QHash<int, Station>& stationsById() const { return m_stationsById; }
+    const QStringList& lineNames() const;
     // Normalised names, parallel to stations().
-    const QStringList& searchNames() const { return m_searchNames; }
+    const QStringList& searchNames() const { return searchTables().names; }
 
 private:
     StationRepository(QList<Station> stations, QString generated, QHash<QString, LineRoute> routes,
@@ -81,10 +81,18 @@ private:
     std::shared_ptr<TrainTimetable> m_timetable;
     std::shared_ptr<TripIndex> m_tripIndex;
     QHash<QString, LineRoute> m_routes;
-    QStringList m_lineNames;
-    QHash<int, Station> m_stationsById;
-    QStringList m_searchNames;
-    // Per station, for the search score: served by no metro line; number of lines (up to 3).
-    QList<bool> m_noMetro;
-    QList<int> m_lineScore;
+    QHash<int, qsizetype> m_indexById;  // into m_stations; a repeated id keeps its last station
+
+    // What the searches read, built at the first search, not at load: a start that never
+    // searches pays nothing, and loading stays short.
+    mutable std::once_flag m_lineNamesOnce;
+    mutable QStringList m_lineNames;
+    struct SearchTables {  // parallel to m_stations
+        QStringList names;    // normalised names
+        QList<bool> noMetro;  // served by no metro line
+        QList<int> lineScore; // number of lines, up to 3
+    };
+    const SearchTables& searchTables() const;
+    mutable std::once_flag m_searchOnce;
+    mutable SearchTables m_search;
 };

@@ -1,28 +1,35 @@
 #include "models/station.h"
 
 #include <cmath>
+#include <limits>
 
 #include "api/api_exception.h"
 #include "utils/json_read.h"
 
 Station Station::fromCompact(const QJsonArray& compact) {
     if (compact.size() < 5) throw unexpectedResponse();
-    // Elements read in place: no value copy of each (the station file holds thousands).
+    // Elements read in place: no value copy of each (the station file holds thousands). A
+    // read of the wrong type gives NaN or an empty text, so the type is asked only then.
     const auto at = compact.constBegin();
-    const QJsonValueConstRef name = at[1], lat = at[2], lon = at[3], lineList = at[4];
-    const auto id = JsonRead::integer(at[0]);
-    if (!id || !name.isString() || !lat.isDouble() || !lon.isDouble() || !lineList.isArray())
+    const QJsonValueConstRef name = at[1], lineList = at[4];
+    const double id = at[0].toDouble(qQNaN());
+    const double lat = at[2].toDouble(qQNaN());
+    const double lon = at[3].toDouble(qQNaN());
+    if (!(id == std::floor(id) && id >= std::numeric_limits<int>::min() && id <= std::numeric_limits<int>::max()) ||
+        std::isnan(lat) || std::isnan(lon) || !lineList.isArray())
         throw unexpectedResponse();
     Station s;
-    s.diva = *id;
+    s.diva = int(id);
     s.name = name.toString();
-    s.lat = lat.toDouble();
-    s.lon = lon.toDouble();
+    if (s.name.isEmpty() && !name.isString()) throw unexpectedResponse();
+    s.lat = lat;
+    s.lon = lon;
     const QJsonArray lines = lineList.toArray();
     s.lines.reserve(lines.size());
     for (const QJsonValueConstRef line : lines) {
-        if (!line.isString()) throw unexpectedResponse();
-        s.lines.append(line.toString());
+        QString text = line.toString();
+        if (text.isEmpty() && !line.isString()) throw unexpectedResponse();
+        s.lines.append(std::move(text));
     }
     return s;
 }
