@@ -105,11 +105,10 @@ QCborValue departureHolder(const QCborValue& value) {
     return value;
 }
 
-// Calls `read` with each departure object of a line's "departures", read as
-// asList(value, "departure") reads it: a list, one object, or an object holding either under
-// "departure".
+// Calls `read` with each object of a list read as asList reads it: the objects of a list
+// (other elements skipped), or one object standing alone.
 template <typename Read>
-void forEachDepartureMap(const QCborValue& value, Read&& read) {
+void forEachMap(const QCborValue& value, Read&& read) {
     if (value.isArray()) {
         const QCborArray list = value.toArray();
         for (const QCborValueConstRef element : list)
@@ -125,8 +124,8 @@ QDateTime timeOf(const QCborValue& v, qint64* epochMs) {
     return QDateTime();
 }
 
-std::optional<int> stationId(const QJsonValue& v) {
-    if (v.isDouble()) return JsonRead::integer(v);
+std::optional<int> stationId(const QCborValue& v) {
+    if (v.isInteger() || v.isDouble()) return wholeNumber(v);
     if (v.isString()) {
         bool ok = false;
         const int id = v.toString().trimmed().toInt(&ok);
@@ -150,10 +149,17 @@ struct LineEntry {
     std::vector<qint64> shownMs;  // epoch ms of each departure's shown time, for sorting
 };
 
+// Platforms of one station list the same line separately; they share one entry.
+struct LineKey {
+    QString name, direction, towards;
+    friend bool operator==(const LineKey&, const LineKey&) = default;
+    friend size_t qHash(const LineKey& k, size_t seed) { return qHashMulti(seed, k.name, k.direction, k.towards); }
+};
+
 struct StationParts {
     QSet<int> stops;
     QList<LineEntry> lines;
-    QHash<QString, qsizetype> byKey;
+    QHash<LineKey, qsizetype> byKey;
 };
 
 // _cleanTowards once per distinct text of an answer.
@@ -166,12 +172,10 @@ struct TowardsCache {
     }
 };
 
-void readLine(const QJsonObject& json, StationParts& station, const QDateTime& now, qint64 nowMs, TowardsCache& clean) {
-    const QCborMap line = QCborMap::fromJsonObject(json);
+void readLine(const QCborMap& line, StationParts& station, const QDateTime& now, qint64 nowMs, TowardsCache& clean) {
     const QString name = textForm(member(line, "name")).value_or(QString()).trimmed();
     const QCborValue typeValue = member(line, "type");
     if (!absent(typeValue) && !typeValue.isString()) throw unexpectedResponse();
-    const std::optional<QString> type = absent(typeValue) ? std::nullopt : std::optional(typeValue.toString());
     const QCborValue rawTowards = member(line, "towards");
     const QString towards = clean(textForm(rawTowards).value_or(QString()));
     const QString direction = textForm(member(line, "direction")).value_or(QString());
@@ -182,8 +186,7 @@ void readLine(const QJsonObject& json, StationParts& station, const QDateTime& n
     const QCborValue rawDirection = member(line, "richtungsId");
     const std::optional<int> lineDirection = directionIndex(rawDirection);
 
-    // Platforms of one station list the same line separately; they share one entry.
-    const QString key = name + QLatin1Char('|') + direction + QLatin1Char('|') + towards;
+    LineKey key{name, direction, towards};
     LineEntry* entry = nullptr;
     if (const auto it = station.byKey.constFind(key); it != station.byKey.constEnd()) {
         entry = &station.lines[*it];
@@ -192,10 +195,10 @@ void readLine(const QJsonObject& json, StationParts& station, const QDateTime& n
         made->line = name;
         made->towards = towards;
         made->direction = direction;
-        made->kind = Lines::kindFromRealtime(type, name);
+        made->kind = Lines::kindFromRealtime(absent(typeValue) ? std::nullopt : std::optional(typeValue.toString()), name);
         made->platform = platform.value_or(QString());
         made->barrierFree = lineBarrierFree;
-        station.byKey.insert(key, station.lines.size());
+        station.byKey.insert(std::move(key), station.lines.size());
         station.lines.append({std::move(made), {}});
         entry = &station.lines.last();
     }
@@ -205,7 +208,7 @@ void readLine(const QJsonObject& json, StationParts& station, const QDateTime& n
     const qsizetype expected = departureCount(departures);
     target.departures.reserve(target.departures.size() + expected);
     entry->shownMs.reserve(entry->shownMs.size() + size_t(expected));
-    forEachDepartureMap(departures, [&](const QCborMap& json) {
+    forEachMap(departures, [&](const QCborMap& json) {
         // Most departures hold their time only: then there is no vehicle to look for.
         const auto timeIt = json.constFind(QLatin1StringView("departureTime"));
         const QCborMap time = timeIt == json.constEnd() ? QCborMap() : mapValue(timeIt.value());
@@ -309,17 +312,18 @@ QList<std::pair<int, StationMonitorPtr>> monitors(const QJsonObject& answer, con
     QHash<int, StationParts> stations;
     TowardsCache clean;
     const qint64 nowMs = now.toMSecsSinceEpoch();
-    for (const QJsonObject& monitor : asList(data.value(u"monitors"))) {
-        const QJsonObject properties = optionalObject(optionalObject(monitor, u"locationStop"), u"properties");
-        const std::optional<int> id = stationId(properties.value(u"name"));
-        if (!id) continue;
+    const QCborMap content = QCborMap::fromJsonObject(data);
+    forEachMap(member(content, "monitors"), [&](const QCborMap& monitor) {
+        const QCborMap properties = mapMember(mapMember(monitor, "locationStop"), "properties");
+        const std::optional<int> id = stationId(member(properties, "name"));
+        if (!id) return;
         StationParts& station = stations[*id];
-        const QJsonValue attributes = properties.value(u"attributes");
-        if (attributes.isObject()) {
-            if (const auto rbl = integer(attributes.toObject().value(u"rbl"))) station.stops.insert(*rbl);
+        const QCborValue attributes = member(properties, "attributes");
+        if (attributes.isMap()) {
+            if (const auto rbl = wholeNumber(member(attributes.toMap(), "rbl"))) station.stops.insert(*rbl);
         }
-        for (const QJsonObject& line : asList(monitor.value(u"lines"))) readLine(line, station, now, nowMs, clean);
-    }
+        forEachMap(member(monitor, "lines"), [&](const QCborMap& line) { readLine(line, station, now, nowMs, clean); });
+    });
 
     QList<std::pair<int, StationMonitorPtr>> out;
     out.reserve(ids.size());
@@ -331,14 +335,17 @@ QList<std::pair<int, StationMonitorPtr>> monitors(const QJsonObject& answer, con
         board->fetchedAt = now;
         const auto it = stations.find(id);
         if (it != stations.end()) {
-            QSet<QString> names;
+            board->lines.reserve(it->lines.size());
             for (LineEntry& entry : it->lines) {
                 sortByShown(entry);
-                names.insert(entry.line->line);
                 board->lines.append(entry.line);
             }
-            for (const Disruption& d : std::as_const(notices))
-                if (concerns(d, it->stops, names)) board->disruptions.append(d);
+            if (!notices.isEmpty()) {
+                QSet<QString> names;
+                for (const LineEntry& entry : std::as_const(it->lines)) names.insert(entry.line->line);
+                for (const Disruption& d : std::as_const(notices))
+                    if (concerns(d, it->stops, names)) board->disruptions.append(d);
+            }
         }
         out.append({id, std::move(board)});
     }
