@@ -68,7 +68,11 @@ class TestRegionalRouter : public QObject {
         QList<QList<Leg>> list;
         for (int i = 0; i < r.value("calcNumberOfTrips").toInt(); ++i) {
             const QDateTime dep = arr ? at.addSecs(-(22 + 10 * i) * 60) : at.addSecs((2 + 10 * i) * 60);
-            list.append({Leg{arr ? "ARR" : "DEP", dep, dep.addSecs(20 * 60)}});
+            Leg leg;
+            leg.line = arr ? "ARR" : "DEP";
+            leg.departure = dep;
+            leg.arrival = dep.addSecs(20 * 60);
+            list.append({leg});
         }
         return FakeResponse::json(trips(list));
     }

@@ -62,6 +62,15 @@ bool startApp(Application& app) {
     return out->done && out->value.value_or(false);
 }
 
+// Options of a test start: its preferences file, its stations and the desktop's languages.
+AppOptions options(const QString& preferences, StationLoader stations, std::optional<QStringList> languages) {
+    AppOptions o;
+    o.preferencesPath = preferences;
+    o.loadStations = std::move(stations);
+    o.systemLanguages = std::move(languages);
+    return o;
+}
+
 }  // namespace
 
 class TestStartup : public QObject {
@@ -72,7 +81,7 @@ private slots:
 
     void runsInOrderAndCreatesLazyEntriesOnDemand() {
         QTemporaryDir dir;
-        Application app({preferencesWith(dir, {}), [] { return someStations(); }, QStringList{"de-AT"}});
+        Application app(options(preferencesWith(dir, {}), [] { return someStations(); }, QStringList{"de-AT"}));
         QVERIFY(startApp(app));
         QCOMPARE(app.steps(), (QStringList{"preferences", "stations", "widgets", "network", "favorites", "settings",
                                            "language", "location", "rides", "scope", "frame"}));
@@ -119,7 +128,7 @@ private slots:
         QFETCH(bool, english);
         useLanguage(english ? QStringLiteral("de") : QStringLiteral("en"));  // the opposite first
         QTemporaryDir dir;
-        Application app({preferencesWith(dir, stored), [] { return someStations(); }, system});
+        Application app(options(preferencesWith(dir, stored), [] { return someStations(); }, system));
         QVERIFY(startApp(app));
         QCOMPARE(isEnglish(), english);
         QQuickItem* label = find(app.window()->contentItem(), QStringLiteral("navTab0"));
@@ -141,7 +150,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, button);
         QTemporaryDir dir;
-        Application app({preferencesWith(dir, stored), [] { return brokenStations(); }, QStringList{"en"}});
+        Application app(options(preferencesWith(dir, stored), [] { return brokenStations(); }, QStringList{"en"}));
         QSignalSpy finished(&app, &Application::finished);
         QVERIFY(!startApp(app));
         QVERIFY(app.failed());
@@ -202,7 +211,7 @@ private slots:
 
     void servicesAreWiredAtStart() {
         QTemporaryDir dir;
-        Application app({preferencesWith(dir, {}), [] { return someStations(); }, QStringList{"de"}});
+        Application app(options(preferencesWith(dir, {}), [] { return someStations(); }, QStringList{"de"}));
         QVERIFY(startApp(app));
         AppScope* scope = app.scope();
         QCOMPARE(scope->repository(), app.repository());
@@ -248,7 +257,7 @@ private slots:
         QTemporaryDir dir;
         QStringList order;
         {
-            Application app({preferencesWith(dir, {}), [] { return someStations(); }, QStringList{"de"}});
+            Application app(options(preferencesWith(dir, {}), [] { return someStations(); }, QStringList{"de"}));
             QVERIFY(startApp(app));
             auto record = [&order](QObject* object, const QString& name) {
                 QObject::connect(object, &QObject::destroyed, [&order, name] { order.append(name); });
