@@ -185,6 +185,30 @@ private slots:
         }
     }
 
+    // One instant in several forms and stations, next to one half a minute later: each reads as
+    // its own local time, whatever the stations before it held.
+    void plannedTimesAcrossStations() {
+        const QByteArray answer = R"({"data": {"monitors": [
+          {"locationStop": {"properties": {"name": "1"}}, "lines": [{"name": "13A", "departures": {"departure": [
+            {"departureTime": {"timePlanned": "2026-12-15T08:10:00.000+0100"}},
+            {"departureTime": {"timePlanned": "2026-12-15T08:10:30.000+0100"}}]}}]},
+          {"locationStop": {"properties": {"name": "2"}}, "lines": [{"name": "2", "departures": {"departure": [
+            {"departureTime": {"timePlanned": "2026-12-15T07:10:00Z"}},
+            {"departureTime": {"timePlanned": "2026-12-15T08:10:00"}},
+            {"departureTime": {"timePlanned": "2026-12-15T08:10:30.000+0100"}}]}}]}]}})";
+        const StationBoards boards = boardsOf(objectOf(answer), {1, 2});
+        const QList<QList<QDateTime>> expected = {{at(8, 10), at(8, 10, 30)}, {at(8, 10), at(8, 10), at(8, 10, 30)}};
+        for (int station : {1, 2}) {
+            const QList<Departure>& deps = boards.value(station)->lines.at(0)->departures;
+            QCOMPARE(deps.size(), expected.at(station - 1).size());
+            for (qsizetype i = 0; i < deps.size(); ++i) {
+                QCOMPARE(deps.at(i).planned, expected.at(station - 1).at(i));
+                QCOMPARE(deps.at(i).planned.time(), expected.at(station - 1).at(i).time());
+                QCOMPARE(deps.at(i).planned.timeSpec(), Qt::LocalTime);
+            }
+        }
+    }
+
     void directionFromRichtungsId() {
         const QList<Departure> deps = fixture("direction.json", {60200007}).value(60200007)->lines.at(0)->departures;
         const QList<std::optional<int>> expected = {1, 1, 0, std::nullopt, std::nullopt,

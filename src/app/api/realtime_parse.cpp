@@ -124,6 +124,23 @@ QDateTime timeOf(const QCborValue& v, qint64* epochMs) {
     return QDateTime();
 }
 
+// The local times of an answer's timetabled instants. Timetabled times sit on a half-minute
+// grid, so across the stations of one answer most of them repeat, while each conversion to
+// local time asks the time zone again; live estimates are to the second and seldom repeat.
+struct PlannedTimes {
+    QHash<qint64, QDateTime> known;
+    QDateTime operator()(const QCborValue& v, qint64* epochMs) {
+        if (!v.isString()) return timeOf(v, epochMs);
+        const QString text = v.toString();
+        const std::optional<qint64> ms = isoTimeMs(text);
+        if (!ms) return parseIsoTime(text, epochMs);
+        *epochMs = *ms;
+        auto it = known.constFind(*ms);
+        if (it == known.constEnd()) it = known.insert(*ms, QDateTime::fromMSecsSinceEpoch(*ms));
+        return *it;
+    }
+};
+
 std::optional<int> stationId(const QCborValue& v) {
     if (v.isInteger() || v.isDouble()) return wholeNumber(v);
     if (v.isString()) {
@@ -172,7 +189,8 @@ struct TowardsCache {
     }
 };
 
-void readLine(const QCborMap& line, StationParts& station, const QDateTime& now, qint64 nowMs, TowardsCache& clean) {
+void readLine(const QCborMap& line, StationParts& station, const QDateTime& now, qint64 nowMs, TowardsCache& clean,
+              PlannedTimes& plannedTime) {
     const QString name = textForm(member(line, "name")).value_or(QString()).trimmed();
     const QCborValue typeValue = member(line, "type");
     if (!absent(typeValue) && !typeValue.isString()) throw unexpectedResponse();
@@ -217,7 +235,7 @@ void readLine(const QCborMap& line, StationParts& station, const QDateTime& now,
         const QCborValue plannedValue = member(time, "timePlanned");
         const QCborValue realValue = member(time, "timeReal");
         qint64 plannedMs = 0, realMs = 0;
-        QDateTime planned = timeOf(plannedValue, &plannedMs);
+        QDateTime planned = plannedTime(plannedValue, &plannedMs);
         QDateTime real;
         if (realValue.isString() && realValue == plannedValue) {
             real = planned;  // mostly on time: the same text
@@ -311,6 +329,7 @@ QList<std::pair<int, StationMonitorPtr>> monitors(const QJsonObject& answer, con
 
     QHash<int, StationParts> stations;
     TowardsCache clean;
+    PlannedTimes plannedTimes;
     const qint64 nowMs = now.toMSecsSinceEpoch();
     const QCborMap content = QCborMap::fromJsonObject(data);
     forEachMap(member(content, "monitors"), [&](const QCborMap& monitor) {
@@ -322,7 +341,7 @@ QList<std::pair<int, StationMonitorPtr>> monitors(const QJsonObject& answer, con
         if (attributes.isMap()) {
             if (const auto rbl = wholeNumber(member(attributes.toMap(), "rbl"))) station.stops.insert(*rbl);
         }
-        forEachMap(member(monitor, "lines"), [&](const QCborMap& line) { readLine(line, station, now, nowMs, clean); });
+        forEachMap(member(monitor, "lines"), [&](const QCborMap& line) { readLine(line, station, now, nowMs, clean, plannedTimes); });
     });
 
     QList<std::pair<int, StationMonitorPtr>> out;

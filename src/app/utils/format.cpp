@@ -286,6 +286,8 @@ std::optional<qint64> fastIsoMs(QStringView s) {
 
 }  // namespace
 
+std::optional<qint64> isoTimeMs(QStringView text) { return fastIsoMs(text); }
+
 QDateTime parseIsoTime(const QString& text, qint64* epochMs) {
     if (epochMs) *epochMs = 0;
     if (text.isEmpty()) return {};

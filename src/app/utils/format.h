@@ -3,6 +3,7 @@
 // operator HTML and of search input. Texts follow the current language (l10n.h).
 
 #include <QDateTime>
+#include <optional>
 #include <QString>
 #include <chrono>
 
@@ -38,3 +39,7 @@ KOLVANE_APP_EXPORT bool isGerman();
 // local time; an invalid QDateTime when it does not parse. `epochMs`, when given, receives the
 // instant in ms since the epoch (0 when invalid), which the caller can then compare cheaply.
 KOLVANE_APP_EXPORT QDateTime parseIsoTime(const QString& text, qint64* epochMs = nullptr);
+// The instant of a text in the operators' usual ISO form ("yyyy-MM-ddTHH:mm:ss[.zzz]" with
+// "Z" or an offset) in ms since the epoch, without building a local time; none for any other
+// form, which parseIsoTime still reads.
+KOLVANE_APP_EXPORT std::optional<qint64> isoTimeMs(QStringView text);
