@@ -253,13 +253,18 @@ private slots:
         QVERIFY(generated.contains("2025-01-20") && generated.contains("2026-12-15"));
 
         const QJsonArray stations = file.value("stations").toArray();
-        // The station without a position is left out; file order is kept.
-        QCOMPARE(stations.size(), 5);
-        QCOMPARE(stations[0].toArray(),
-                 QJsonArray({60200001, "Karlsplatz", 48.2, 16.37, QJsonArray({"U1", "2", "13A"})}));
-        QCOMPARE(stations[1].toArray().at(4).toArray(), QJsonArray({"U1", "N6", "N17R"}));
+        // The station without a position is left out; the others come in name order.
+        QStringList names;
+        QHash<int, QJsonArray> byId;
+        for (const QJsonValue& v : stations) {
+            names << v.toArray().at(1).toString();
+            byId.insert(v.toArray().at(0).toInt(), v.toArray());
+        }
+        QCOMPARE(names, QStringList({"Hauptbahnhof", "Karlsplatz", "Nestroyplatz", "Praterstern", "Stephansplatz"}));
+        QCOMPARE(byId.value(60200001), QJsonArray({60200001, "Karlsplatz", 48.2, 16.37, QJsonArray({"U1", "2", "13A"})}));
+        QCOMPARE(byId.value(60200002).at(4).toArray(), QJsonArray({"U1", "N6", "N17R"}));
         // S-Bahn lines are left to the rail file.
-        QCOMPARE(stations[2].toArray().at(4).toArray(), QJsonArray({"U1", "2"}));
+        QCOMPARE(byId.value(60200003).at(4).toArray(), QJsonArray({"U1", "2"}));
 
         const QJsonObject lines = file.value("lines").toObject();
         QCOMPARE(lines.value("U1").toArray(), QJsonArray({"metro", "E3000F", "FFFFFF"}));

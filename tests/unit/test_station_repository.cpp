@@ -124,6 +124,17 @@ private slots:
                  (QStringList{"U1", "U2", "U6", "S1", "S45", "5", "1A", "13A", "U", "N6"}));
     }
 
+    void repeatedIdKeepsTheLaterStation() {
+        const Repo repo = StationRepository::fromStations(
+            {Station{7, "Erste", 48.1, 16.1, {}}, Station{8, "Andere", 48.2, 16.2, {}}, Station{7, "Zweite", 48.3, 16.3, {}}});
+        QCOMPARE(repo->byDiva(7)->name, QStringLiteral("Zweite"));
+        QCOMPARE(repo->byDiva(8)->name, QStringLiteral("Andere"));
+        QVERIFY(!repo->byDiva(9));
+        QCOMPARE(repo->stationsById().size(), 2);
+        QCOMPARE(repo->stationsById().value(7).name, QStringLiteral("Zweite"));
+        QCOMPARE(repo->stations().size(), 3);
+    }
+
     void loadsTheShippedFiles() {
         const Loaded loaded = load(QString());
         QVERIFY2(loaded.repo, qPrintable(loaded.error));

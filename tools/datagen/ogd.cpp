@@ -290,8 +290,15 @@ QJsonObject OgdNetwork::stationsJson(const QDate& today) const {
         lineStyles.insert(it.key(), QJsonArray{it.value(), bg, fg});
     }
 
+    // In name order (code units, as the application sorts): loading then only sorts the rail
+    // stations it merges in.
+    QList<const OgdStation*> byName;
+    byName.reserve(stations.size());
+    for (const OgdStation& s : stations) byName.append(&s);
+    std::stable_sort(byName.begin(), byName.end(), [](const OgdStation* a, const OgdStation* b) { return a->name < b->name; });
     QJsonArray stationList;
-    for (const OgdStation& s : stations) {
+    for (const OgdStation* station : std::as_const(byName)) {
+        const OgdStation& s = *station;
         QStringList served = linesAt.value(s.diva);
         sortLines(served, kinds);
         stationList.append(QJsonArray{s.diva, s.name, s.lat, s.lon, QJsonArray::fromStringList(served)});

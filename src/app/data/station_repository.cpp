@@ -326,6 +326,16 @@ StationRepository::StationRepository(QList<Station> stations, QString generated,
     for (qsizetype i = 0; i < m_stations.size(); ++i) m_indexById.insert(m_stations.at(i).diva, i);
 }
 
+const QHash<int, Station>& StationRepository::stationsById() const {
+    std::call_once(m_byIdOnce, [this] {
+        QHash<int, Station> byId;
+        byId.reserve(m_indexById.size());
+        for (auto it = m_indexById.cbegin(); it != m_indexById.cend(); ++it) byId.insert(it.key(), m_stations.at(*it));
+        m_stationsById = std::move(byId);
+    });
+    return m_stationsById;
+}
+
 const QStringList& StationRepository::lineNames() const {
     std::call_once(m_lineNamesOnce, [this] {
         QStringList names = m_routes.keys();

@@ -61,6 +61,8 @@ public:
     const QHash<QString, LineRoute>& routes() const { return m_routes; }
     // The route keys in line order.
     const QStringList& lineNames() const;
+    // Stations by id (a repeated id keeps its last station); built at the first call.
+    const QHash<int, Station>& stationsById() const;
     // Normalised names, parallel to stations().
     const QStringList& searchNames() const { return searchTables().names; }
 
@@ -95,4 +97,6 @@ private:
     const SearchTables& searchTables() const;
     mutable std::once_flag m_searchOnce;
     mutable SearchTables m_search;
+    mutable std::once_flag m_byIdOnce;
+    mutable QHash<int, Station> m_stationsById;
 };
