@@ -82,7 +82,8 @@ const Answer& sixtyStations(int variants = 1) {
     QList<QJsonArray> groups;  // the monitors of one recorded station
     for (const char* name : {"monitor-stop-4939-data.json", "monitor-stop-3435-data.json",
                              "monitor-stop-651-data.json", "monitor-stop-784-data.json"}) {
-        const QByteArray bytes = BenchUtil::readFile(BenchUtil::sharedPath(QStringLiteral("fixtures/realtime/") + name));
+        const QByteArray bytes =
+            BenchUtil::readFile(BenchUtil::sharedPath(QStringLiteral("fixtures/realtime/") + name));
         if (bytes.isEmpty()) return a;
         groups << QJsonDocument::fromJson(bytes).object().value("data").toObject().value("monitors").toArray();
     }

@@ -261,7 +261,8 @@ private slots:
             byId.insert(v.toArray().at(0).toInt(), v.toArray());
         }
         QCOMPARE(names, QStringList({"Hauptbahnhof", "Karlsplatz", "Nestroyplatz", "Praterstern", "Stephansplatz"}));
-        QCOMPARE(byId.value(60200001), QJsonArray({60200001, "Karlsplatz", 48.2, 16.37, QJsonArray({"U1", "2", "13A"})}));
+        QCOMPARE(byId.value(60200001),
+                 QJsonArray({60200001, "Karlsplatz", 48.2, 16.37, QJsonArray({"U1", "2", "13A"})}));
         QCOMPARE(byId.value(60200002).at(4).toArray(), QJsonArray({"U1", "N6", "N17R"}));
         // S-Bahn lines are left to the rail file.
         QCOMPARE(byId.value(60200003).at(4).toArray(), QJsonArray({"U1", "2"}));

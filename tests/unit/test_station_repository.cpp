@@ -126,7 +126,8 @@ private slots:
 
     void repeatedIdKeepsTheLaterStation() {
         const Repo repo = StationRepository::fromStations(
-            {Station{7, "Erste", 48.1, 16.1, {}}, Station{8, "Andere", 48.2, 16.2, {}}, Station{7, "Zweite", 48.3, 16.3, {}}});
+            {Station{7, "Erste", 48.1, 16.1, {}}, Station{8, "Andere", 48.2, 16.2, {}},
+             Station{7, "Zweite", 48.3, 16.3, {}}});
         QCOMPARE(repo->byDiva(7)->name, QStringLiteral("Zweite"));
         QCOMPARE(repo->byDiva(8)->name, QStringLiteral("Andere"));
         QVERIFY(!repo->byDiva(9));

@@ -295,7 +295,8 @@ QJsonObject OgdNetwork::stationsJson(const QDate& today) const {
     QList<const OgdStation*> byName;
     byName.reserve(stations.size());
     for (const OgdStation& s : stations) byName.append(&s);
-    std::stable_sort(byName.begin(), byName.end(), [](const OgdStation* a, const OgdStation* b) { return a->name < b->name; });
+    std::stable_sort(byName.begin(), byName.end(),
+                     [](const OgdStation* a, const OgdStation* b) { return a->name < b->name; });
     QJsonArray stationList;
     for (const OgdStation* station : std::as_const(byName)) {
         const OgdStation& s = *station;

@@ -213,7 +213,8 @@ void readLine(const QCborMap& line, StationParts& station, const QDateTime& now,
         made->line = name;
         made->towards = towards;
         made->direction = direction;
-        made->kind = Lines::kindFromRealtime(absent(typeValue) ? std::nullopt : std::optional(typeValue.toString()), name);
+        const std::optional<QString> type = absent(typeValue) ? std::nullopt : std::optional(typeValue.toString());
+        made->kind = Lines::kindFromRealtime(type, name);
         made->platform = platform.value_or(QString());
         made->barrierFree = lineBarrierFree;
         station.byKey.insert(std::move(key), station.lines.size());
@@ -341,7 +342,8 @@ QList<std::pair<int, StationMonitorPtr>> monitors(const QJsonObject& answer, con
         if (attributes.isMap()) {
             if (const auto rbl = wholeNumber(member(attributes.toMap(), "rbl"))) station.stops.insert(*rbl);
         }
-        forEachMap(member(monitor, "lines"), [&](const QCborMap& line) { readLine(line, station, now, nowMs, clean, plannedTimes); });
+        forEachMap(member(monitor, "lines"),
+                   [&](const QCborMap& line) { readLine(line, station, now, nowMs, clean, plannedTimes); });
     });
 
     QList<std::pair<int, StationMonitorPtr>> out;

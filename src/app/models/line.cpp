@@ -86,8 +86,7 @@ Registry& registry() {
     return r;
 }
 
-std::optional<QRgb> parseHex(const QJsonValue& value) {
-    const QString text = value.toString();
+std::optional<QRgb> parseHex(const QString& text) {
     if (text.size() != 6) return std::nullopt;
     bool ok = false;
     const uint rgb = text.toUInt(&ok, 16);
@@ -163,16 +162,21 @@ int sign(int v) { return (v > 0) - (v < 0); }
 void Lines::registerStyles(const QJsonObject& lines) {
     Registry& r = registry();
     r.guesses.clear();
+    r.styles.reserve(r.styles.size() + lines.size());
     for (auto it = lines.begin(); it != lines.end(); ++it) {
-        const QJsonValue value = it.value();
+        // Read in place: no value copy of each part.
+        const QJsonValueConstRef value = it.value();
         if (!value.isArray()) throw unexpectedResponse();
         const QJsonArray parts = value.toArray();
-        if (parts.size() < 3 || !parts[0].isString() || !parts[1].isString() || !parts[2].isString())
-            throw unexpectedResponse();
+        if (parts.size() < 3) throw unexpectedResponse();
+        const auto part = parts.constBegin();
+        const QJsonValueConstRef word = part[0], back = part[1], fore = part[2];
+        if (!word.isString() || !back.isString() || !fore.isString()) throw unexpectedResponse();
         const QString name = it.key();
-        const LineKind kind = kindFromWord(parts[0].toString());
-        const QRgb background = metroColour(name).value_or(parseHex(parts[1]).value_or(fallbackBackground(kind)));
-        const QRgb foreground = parseHex(parts[2]).value_or(kWhite);
+        const LineKind kind = kindFromWord(word.toString());
+        const QRgb background =
+            metroColour(name).value_or(parseHex(back.toString()).value_or(fallbackBackground(kind)));
+        const QRgb foreground = parseHex(fore.toString()).value_or(kWhite);
         r.styles.insert(name, LineStyle(kind, background, foreground));
     }
 }
