@@ -134,6 +134,11 @@ private slots:
         QVERIFY(missing);
         QVERIFY(missing->lines.isEmpty() && missing->disruptions.isEmpty());
         QCOMPARE(missing->fetchedAt, kNow);
+
+        // Texts holding the separator of a joined key stay apart: "A|", "" and "A", "|" differ.
+        const QByteArray odd = R"({"data": {"monitors": [{"locationStop": {"properties": {"name": "1"}}, "lines": [
+            {"name": "A|", "direction": "", "towards": "X"}, {"name": "A", "direction": "|", "towards": "X"}]}]}})";
+        QCOMPARE(boardsOf(objectOf(odd), {1}).value(1)->lines.size(), 2);
     }
 
     void vehicleFieldsOverLineFields() {
