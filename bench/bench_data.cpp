@@ -203,6 +203,23 @@ static void BM_Search(benchmark::State& state) {
 }
 BENCHMARK(BM_Search)->Unit(benchmark::kMicrosecond);
 
+// The first search of a fresh repository, which also builds the search keys.
+static void BM_SearchFirst(benchmark::State& state) {
+    const QJsonObject stations = QJsonDocument::fromJson(files().stations).object();
+    const QJsonObject trains = QJsonDocument::fromJson(files().trains).object();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Repo repo = StationRepository::assemble(stations, trains, nullptr);
+        state.ResumeTiming();
+        QList<Station> found = repo->search(QStringLiteral("platz"));
+        benchmark::DoNotOptimize(found);
+        state.PauseTiming();
+        repo.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SearchFirst)->Unit(benchmark::kMicrosecond);
+
 // A bare distance pass over all stations: the floor of a nearest-station query.
 static void BM_Nearby_Baseline(benchmark::State& state) {
     const QList<Station>& stations = repository()->stations();
