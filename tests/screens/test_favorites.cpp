@@ -133,6 +133,7 @@ class TestFavorites : public QObject {
         item(QStringLiteral("stationSearchField"))->forceActiveFocus();
         type(m_window, typed);
         QTRY_VERIFY(item(QStringLiteral("stationResult0")));
+        QVERIFY(Screens::waitForFrame(m_window));  // the results laid out where the click lands
         QVERIFY(click(QStringLiteral("stationResult0")));
         QTRY_COMPARE(depth(), 1);
         QTRY_VERIFY(settled());

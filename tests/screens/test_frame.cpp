@@ -190,6 +190,7 @@ private slots:
         item(QStringLiteral("stationSearchField"))->forceActiveFocus();
         type(m_window, QStringLiteral("prater"));
         QTRY_VERIFY(item(QStringLiteral("stationResult0")));
+        QVERIFY(Screens::waitForFrame(m_window));  // the results laid out where the click lands
         QVERIFY(click(QStringLiteral("stationResult0")));
         // The callback closed the picker and the route screen shows the choice.
         QTRY_COMPARE(depth(), 1);

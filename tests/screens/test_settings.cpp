@@ -178,6 +178,7 @@ private slots:
         item(QStringLiteral("stationSearchField"))->forceActiveFocus();
         for (QChar c : QStringLiteral("schweden")) QTest::keyClick(m_window, c.toLatin1());
         QTRY_VERIFY(item(QStringLiteral("stationResult0")));
+        QVERIFY(Screens::waitForFrame(m_window));  // the results laid out where the click lands
         QVERIFY(click(QStringLiteral("stationResult0")));
         QTRY_COMPARE(depth(), 2);
         QQuickItem* root = m_window->contentItem();
