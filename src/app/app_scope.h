@@ -96,7 +96,6 @@ public:
     void dispose();
     bool isDisposed() const { return m_disposed; }
 
-
     ShellController* shell();
     Clock* clock();
     SettingsStore* settings();

@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "api/api_exception.h"
-#include "utils/json_read.h"
 
 Station Station::fromCompact(const QJsonArray& compact) {
     if (compact.size() < 5) throw unexpectedResponse();

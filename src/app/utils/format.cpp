@@ -246,10 +246,12 @@ qint64 daysSinceEpoch(int year, int month, int day) {
     return qint64(era) * 146097 + dayOfEra - 719468;
 }
 
+}  // namespace
+
 // The operators' usual form "yyyy-MM-ddTHH:mm:ss[.zzz]" with "Z" or "±HHmm" / "±HH:mm" as epoch
 // ms, read by hand: Qt's ISO parser and the local time it builds cost several times more.
 // Anything else (no offset, other fractions, blanks, 24:00, odd values) is left to Qt.
-std::optional<qint64> fastIsoMs(QStringView s) {
+std::optional<qint64> isoTimeMs(QStringView s) {
     const qsizetype n = s.size();
     if (n < 20 || s[4] != u'-' || s[7] != u'-' || s[10] != u'T' || s[13] != u':' || s[16] != u':') return std::nullopt;
     const int year = digitsAt(s, 0, 4), month = digitsAt(s, 5, 2), day = digitsAt(s, 8, 2);
@@ -284,14 +286,11 @@ std::optional<qint64> fastIsoMs(QStringView s) {
     return (days * 86400 + hour * 3600 + minute * 60 + second - offset) * 1000 + millis;
 }
 
-}  // namespace
-
-std::optional<qint64> isoTimeMs(QStringView text) { return fastIsoMs(text); }
 
 QDateTime parseIsoTime(const QString& text, qint64* epochMs) {
     if (epochMs) *epochMs = 0;
     if (text.isEmpty()) return {};
-    if (const std::optional<qint64> ms = fastIsoMs(text)) {
+    if (const std::optional<qint64> ms = isoTimeMs(text)) {
         if (epochMs) *epochMs = *ms;
         return QDateTime::fromMSecsSinceEpoch(*ms);
     }

@@ -3,9 +3,9 @@
 // operator HTML and of search input. Texts follow the current language (l10n.h).
 
 #include <QDateTime>
-#include <optional>
 #include <QString>
 #include <chrono>
+#include <optional>
 
 #include "app_export.h"
 #include "utils/geo.h"
