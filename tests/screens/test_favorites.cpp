@@ -221,6 +221,7 @@ private slots:
         QTRY_VERIFY(find(item(QStringLiteral("fav-60200657")), QStringLiteral("rowBadge")));
         QCOMPARE(find(item(QStringLiteral("quickAction0")), QStringLiteral("tileLabel"))->property("text").toString(),
                  english ? QStringLiteral("Go home") : QStringLiteral("Nach Hause"));
+        QTest::qWait(400);  // a countdown that just changed finishes its roll
         save(prefix + QStringLiteral("full"));
 
         // A half-done swipe shows the red background; let go and the card comes back.
