@@ -467,6 +467,21 @@ private slots:
         QCOMPARE(server().requestCount(path), 3);
     }
 
+    void staleFallbackCountsTheAgeWhenTheFailureArrives() {
+        // 590 s old when asked, 605 s old when the request times out: too old to stand in.
+        const QString path = QStringLiteral("/ogd_routing/XML_DM_REQUEST");
+        server().enqueue(path, FakeResponse::json(R"({"n":1})"));
+        QVERIFY(run(client().get(url(path))).ok);
+        clock().advance(590'000);
+        server().enqueue(path, FakeResponse::hold());
+        auto out = start(client().get(url(path)));
+        QTRY_COMPARE(server().heldCount(), 1);
+        clock().advance(15'000);
+        QVERIFY(settle(out));
+        QVERIFY(!out->ok);
+        QCOMPARE(out->error, QStringLiteral("Zeitüberschreitung – bitte später erneut versuchen."));
+    }
+
     void destroyedClientFailsItsWaitingCallers() {
         server().serve("/ogd_realtime/monitor", FakeResponse::hold());
         auto out = start(client().get(url("/ogd_realtime/monitor")));

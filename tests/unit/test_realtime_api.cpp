@@ -332,6 +332,36 @@ private slots:
         QVERIFY(!tooOld->ok);
     }
 
+    void fallbackBoardsAreJudgedWhenTheFailureArrives() {
+        load({1});
+        clock().advance(60'000);
+        load({3});
+        clock().advance(510'000);  // board 1 is 570 s old, board 3 510 s
+        server().enqueue(kTrafficInfos, FakeResponse::text(429).retryAfter("60"));
+        auto notices = start(api().trafficInfos());
+        QVERIFY(settle(notices));
+        QVERIFY(notices->rateLimited);
+
+        // Station 2 has no board, so the call waits out the block; its request then fails,
+        // by which time board 1 is past 600 s and must not be handed out.
+        m_scripted.push_back(FakeResponse::text(500));
+        auto out = start(api().monitors({1, 2, 3}));
+        QVERIFY(drive(out, 61'000));
+        QCOMPARE(m_sentAt.last(), 630'100);
+        QVERIFY(out->ok);
+        QCOMPARE(out->value.keys(), QList<int>{3});
+
+        // Nothing left young enough: the failure itself reaches the caller.
+        server().enqueue(kTrafficInfos, FakeResponse::text(429).retryAfter("60"));
+        notices = start(api().trafficInfos());
+        QVERIFY(settle(notices));
+        m_scripted.push_back(FakeResponse::text(500));
+        auto none = start(api().monitors({3, 4}));
+        QVERIFY(drive(none, 120'000, 500));
+        QVERIFY(!none->ok);
+        QCOMPARE(none->error, QStringLiteral("Server-Fehler (500). Bitte später erneut versuchen."));
+    }
+
     void answersOfTheWrongShapeFailTheRequest() {
         m_scripted.push_back(FakeResponse::json(R"({"data":{"monitors":[{"locationStop":{"properties":[]}}]}})"));
         auto out = start(api().monitors({1}));

@@ -183,8 +183,11 @@ QCoro::Task<StationBoards> RealtimeApi::monitors(QList<int> ids, bool force, boo
 
     if (failure) {
         if (self) {
+            // Judged now, not when asked: the wait for a token or the end of a block can have
+            // aged a board past its limit.
+            const qint64 failedAt = nowMs();
             for (int id : std::as_const(distinct)) {
-                if (!result.contains(id) && _usable(id, now)) result.insert(id, m_boards.value(id));
+                if (!result.contains(id) && _usable(id, failedAt)) result.insert(id, m_boards.value(id));
             }
         }
         if (result.isEmpty()) std::rethrow_exception(failure);
