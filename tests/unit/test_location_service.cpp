@@ -21,12 +21,14 @@ class TestLocationService : public QObject {
     FakePositionSource* m_source = nullptr;
     bool m_noSource = false;
     std::optional<LatLon> m_home;
+    std::function<void(FakePositionSource&)> m_prepare;  // runs on each new source
 
     std::unique_ptr<LocationService> make() {
         return std::make_unique<LocationService>([this] { return m_home; }, m_prefs.get(), nullptr,
                                                  [this](QObject* parent) -> QGeoPositionInfoSource* {
                                                      if (m_noSource) return nullptr;
                                                      m_source = new FakePositionSource(parent);
+                                                     if (m_prepare) m_prepare(*m_source);
                                                      return m_source;
                                                  });
     }
@@ -40,6 +42,7 @@ private slots:
         m_prefs->load();
         m_noSource = false;
         m_home.reset();
+        m_prepare = {};
     }
     void cleanup() { m_clock.reset(); }
 
@@ -91,6 +94,35 @@ private slots:
         QVERIFY(run->done);
         QCOMPARE(int(service->status()), status);
         QCOMPARE(m_source->updating, streaming);
+    }
+
+    void answersFromInsideTheRequestEndTheStart_data() {
+        QTest::addColumn<int>("error");  // -1: a fix
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("streaming");
+        QTest::newRow("access refused") << int(QGeoPositionInfoSource::AccessError) << int(LocationStatus::denied) << false;
+        QTest::newRow("fix") << -1 << int(LocationStatus::ok) << true;
+    }
+    void answersFromInsideTheRequestEndTheStart() {
+        QFETCH(int, error);
+        QFETCH(int, status);
+        QFETCH(bool, streaming);
+        m_prepare = [error](FakePositionSource& source) {
+            if (error == -1) source.fixWhenRequested = FakePositionSource::at(48.21, 16.37);
+            else source.failWhenRequested = QGeoPositionInfoSource::Error(error);
+        };
+        auto service = make();
+        auto run = TaskTest::start(service->start());
+        m_clock->clock.advance(LocationService::kFixTimeoutMs);
+        QVERIFY(run->done);
+        QCOMPARE(int(service->status()), status);
+        QCOMPARE(m_source->updating, streaming);
+
+        // "Allow" asks the platform again instead of returning at once.
+        run = TaskTest::start(service->start());
+        QVERIFY(run->done);
+        QCOMPARE(m_source->requests, 2);
+        QCOMPARE(int(service->status()), status);
     }
 
     void noPositionSourceMeansServiceOffAndFallback() {

@@ -125,7 +125,8 @@ QCoro::Task<> LocationService::start() {
     });
     limit->start(kFixTimeoutMs);
     source->requestUpdate(int(kFixTimeoutMs));
-    co_await qCoro(w, &FixWaiter::done);
+    // Some sources answer from inside requestUpdate() (the Windows one when access is refused).
+    if (w->outcome == FixWaiter::Outcome::pending) co_await qCoro(w, &FixWaiter::done);
     if (!self || m_disposed) co_return;
     disconnect(updated);
     disconnect(failed);
