@@ -7,6 +7,56 @@
 #include "services/preference_store.h"
 #include "services/settings_store.h"
 #include "services/widget_sync.h"
+#include "virtual_clock.h"
+
+#ifdef Q_OS_LINUX
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Takes from this thread the superuser's right to read and write any file, so that a file's
+// mode bits hold for the tests (run as root) as they do for any user. Gives it back at the end.
+class FileModesApply {
+public:
+    FileModesApply() {
+#ifdef Q_OS_LINUX
+        if (syscall(SYS_capget, &m_header, m_saved) != 0) return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_reduced = syscall(SYS_capset, &m_header, reduced) == 0;
+#endif
+    }
+    ~FileModesApply() {
+#ifdef Q_OS_LINUX
+        if (m_reduced) syscall(SYS_capset, &m_header, m_saved);
+#endif
+    }
+    FileModesApply(const FileModesApply&) = delete;
+    FileModesApply& operator=(const FileModesApply&) = delete;
+
+private:
+#ifdef Q_OS_LINUX
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_reduced = false;
+#endif
+};
+
+QByteArray contentsOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+}  // namespace
 
 class TestPreferences : public QObject {
     Q_OBJECT
@@ -64,6 +114,71 @@ private slots:
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("{\"favorites\": [1, 2"));
         kept.remove();
+    }
+
+    void fileThatCannotBeOpenedIsNeverWrittenOver() {
+        const QByteArray old = "{\"favorites\": \"[{\\\"diva\\\":60201234}]\", \"theme_mode\": \"dark\"}";
+        writeFile(path(), old);
+        {
+            QFile::setPermissions(path(), QFile::WriteOwner);  // unreadable, as when another program locks it
+            FileModesApply modes;
+            if (QFile probe(path()); probe.open(QIODevice::ReadOnly)) QSKIP("file modes do not stop this user reading");
+            PreferenceStore store(path());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot open the settings file"));
+            QVERIFY(!store.load());
+            QVERIFY(store.held());
+            QSignalSpy failed(&store, &PreferenceStore::writeFailed);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("kept in memory"));
+            QVERIFY(!store.setString("theme_mode", "light"));
+            QCOMPARE(failed.count(), 1);
+            QCOMPARE(store.getString("theme_mode"), std::optional<QString>("light"));
+
+            // Readable again, the file still waits for the next start: the stores began
+            // without its values, so writing now would replace them.
+            QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("kept in memory"));
+            QVERIFY(!store.setBool("live_activity", false));
+            QCOMPARE(failed.count(), 2);
+        }
+        QCOMPARE(contentsOf(path()), old);
+        PreferenceStore next(path());
+        QVERIFY(next.load());
+        QVERIFY(!next.held());
+        QCOMPARE(next.getString("theme_mode"), std::optional<QString>("dark"));
+        QVERIFY(next.setString("language", "en"));
+        QCOMPARE(next.getString("favorites"), std::optional<QString>("[{\"diva\":60201234}]"));
+    }
+
+    void unreadableFileThatCannotBeMovedAsideIsKept() {
+        ScopedVirtualClock clock(QDateTime(QDate(2026, 12, 15), QTime(7, 0), Qt::UTC));
+        const QByteArray old = "{\"favorites\": [1, 2";
+        writeFile(path(), old);
+        // Something already holds the name the file would be moved to.
+        const QString aside = path() + ".unreadable-20261215070000";
+        QVERIFY(QDir().mkpath(aside + "/inside"));
+
+        PreferenceStore store(path());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be read nor moved aside"));
+        QVERIFY(!store.load());
+        QVERIFY(store.held());
+        QSignalSpy failed(&store, &PreferenceStore::writeFailed);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be read nor moved aside"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("kept in memory"));
+        QVERIFY(!store.setString("theme_mode", "dark"));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(contentsOf(path()), old);
+
+        // Once the file can be moved aside, the changes kept so far are written.
+        QVERIFY(QDir(aside).removeRecursively());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be read and was moved aside"));
+        QVERIFY(store.setString("language", "en"));
+        QVERIFY(!store.held());
+        QCOMPARE(contentsOf(aside), old);
+        PreferenceStore next(path());
+        QVERIFY(next.load());
+        QCOMPARE(next.getString("theme_mode"), std::optional<QString>("dark"));
+        QCOMPARE(next.getString("language"), std::optional<QString>("en"));
+        QFile::remove(aside);
     }
 
     void failedWriteIsReportedAndValueKept() {

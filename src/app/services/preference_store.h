@@ -22,8 +22,14 @@ public:
     static QString defaultPath();
 
     // Reads the file. A missing file is an empty store. A file that cannot be read as a
-    // JSON object is moved aside (never overwritten) and the store starts empty.
+    // JSON object is moved aside and the store starts empty. A file that did not load and
+    // is still in place (it cannot be opened, or moving it aside failed) is never written
+    // over: the store starts empty and holds every change in memory, each write failing,
+    // until the file is gone or, when unreadable, has been moved aside; a file that cannot
+    // be opened waits for the next load. Returns false when the file did not load.
     bool load();
+    // The file did not load and is left as it is; changes stay in memory.
+    bool held() const { return m_hold != Hold::none; }
 
     QString filePath() const { return m_path; }
     bool contains(const QString& key) const { return m_values.contains(key); }
@@ -34,8 +40,9 @@ public:
     std::optional<QStringList> getStringList(const QString& key) const;
     std::optional<bool> getBool(const QString& key) const;
 
-    // Each change is written to disk at once, atomically. Returns false (and logs) when
-    // the file could not be written; the value is kept in memory either way.
+    // Each change is written to disk at once, atomically. Returns false (logs and emits
+    // writeFailed) when the file could not be written or is held; the value is kept in
+    // memory either way.
     bool setString(const QString& key, const QString& value);
     bool setStringList(const QString& key, const QStringList& value);
     bool setBool(const QString& key, bool value);
@@ -45,9 +52,14 @@ signals:
     void writeFailed(const QString& reason);
 
 private:
+    enum class Hold { none, unopened, unparsed };
+
     bool set(const QString& key, const QJsonValue& value);
     bool write();
+    bool moveAside();
+    bool release();
 
     QString m_path;
     QHash<QString, QJsonValue> m_values;
+    Hold m_hold = Hold::none;
 };
