@@ -1,5 +1,6 @@
-// The shipped data files: loading them next to a plain decode of the same bytes, the station
-// queries, a busy station's scheduled board and the run look-up.
+// The data files as the application loads them (its stations, the schematic rail timetable
+// and run index of the test data): loading them next to a plain decode of the same bytes, the
+// station queries, a busy station's scheduled board and the run look-up.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -22,15 +23,17 @@ namespace {
 
 using Repo = std::shared_ptr<const StationRepository>;
 
-QByteArray resource(const char* name) {
-    QFile file(QStringLiteral(":/assets/data/") + QLatin1String(name));
+const QString kRailData = QStringLiteral(KOLVANE_SOURCE_DIR "/tests/data");
+
+QByteArray read(const QString& path) {
+    QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 struct Files {
-    QByteArray stations = resource("stations.json");
-    QByteArray trains = resource("trains.json");
-    QByteArray trips = resource("trips.json");
+    QByteArray stations = read(QStringLiteral(":/assets/data/stations.json"));
+    QByteArray trains = read(kRailData + QStringLiteral("/trains.json"));
+    QByteArray trips = read(kRailData + QStringLiteral("/trips.json"));
     qint64 total() const { return stations.size() + trains.size() + trips.size(); }
 };
 const Files& files() {
@@ -48,7 +51,7 @@ double residentMb() {
 
 QCoro::Task<> runLoad(std::shared_ptr<Repo> out, QEventLoop* loop) {
     try {
-        *out = co_await StationRepository::load();
+        *out = co_await StationRepository::load({}, kRailData);
     } catch (const ApiException&) {
     }
     loop->quit();
@@ -109,14 +112,14 @@ static void BM_DataLoad_Baseline(benchmark::State& state) {
 }
 BENCHMARK(BM_DataLoad_Baseline)->Unit(benchmark::kMillisecond);
 
-// The whole asynchronous load from the resources, workers included.
+// The whole asynchronous load, workers included.
 static void BM_DataLoad(benchmark::State& state) {
     const double before = residentMb();
     Repo keep;
     for (auto _ : state) {
         keep = loadNow();
         if (!keep) {
-            state.SkipWithError("the shipped data did not load");
+            state.SkipWithError("the data did not load");
             return;
         }
     }

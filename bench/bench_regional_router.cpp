@@ -1,4 +1,4 @@
-// The regional rail router on the shipped rail timetable with the planner's answers already
+// The regional rail router on the schematic rail timetable of the test data with the planner's answers already
 // in the response cache (warmed once against the fake operator server), so what is measured
 // is the router's own work: candidate stations, the connection scans and the assembly.
 #include <QCoreApplication>
@@ -19,9 +19,8 @@
 
 namespace {
 
-QJsonObject asset(const char* name) {
-    return QJsonDocument::fromJson(BenchUtil::readFile(QStringLiteral(KOLVANE_SOURCE_DIR "/assets/data/") + name))
-        .object();
+QJsonObject read(const char* path) {
+    return QJsonDocument::fromJson(BenchUtil::readFile(QStringLiteral(KOLVANE_SOURCE_DIR "/") + path)).object();
 }
 
 // One 20-minute ride near the asked time, leaving after it or arriving before it.
@@ -53,7 +52,7 @@ struct Setup {
         });
         api = std::make_unique<EfaApi>(&client, server.baseUrl());
         router = std::make_unique<RegionalRouter>(
-            api.get(), StationRepository::assemble(asset("stations.json"), asset("trains.json"), nullptr));
+            api.get(), StationRepository::assemble(read("assets/data/stations.json"), read("tests/data/trains.json"), nullptr));
     }
 };
 

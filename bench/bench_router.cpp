@@ -1,4 +1,4 @@
-// The rail router on the shipped timetable: building a query's connection list, one scan to
+// The rail router on the schematic timetable of the test data: building a query's connection list, one scan to
 // every station, and a full query for four alternatives. Each runs next to a bare linear pass
 // over the same connection array, the floor that any connection scan pays.
 #include <benchmark/benchmark.h>
@@ -47,7 +47,7 @@ struct Setup {
 const Setup& setup() {
     static const Setup s = [] {
         Setup out;
-        const QByteArray bytes = BenchUtil::readFile(QStringLiteral(KOLVANE_SOURCE_DIR "/assets/data/trains.json"));
+        const QByteArray bytes = BenchUtil::readFile(QStringLiteral(KOLVANE_SOURCE_DIR "/tests/data/trains.json"));
         if (bytes.isEmpty()) return out;
         out.timetable = std::make_unique<TrainTimetable>(TrainTimetable::parse(QJsonDocument::fromJson(bytes).object()));
         const TrainTimetable& t = *out.timetable;
@@ -77,7 +77,7 @@ const Setup& setup() {
 
 bool ready(benchmark::State& state) {
     if (setup().timetable) return true;
-    state.SkipWithError("assets/data/trains.json is absent");
+    state.SkipWithError("tests/data/trains.json is absent");
     return false;
 }
 

@@ -1,5 +1,5 @@
-// Time from process start to the first rendered frame of the application (shipped data
-// files, real start-up), next to the same for an empty Material window of the same size,
+// Time from process start to the first rendered frame of the application (real start-up,
+// its stations with the rail timetable and run index of the test data), next to the same for an empty Material window of the same size,
 // and the resident memory of each after that frame. Every iteration starts a fresh child
 // process of this executable; without a display the children render offscreen.
 #include <benchmark/benchmark.h>
@@ -61,7 +61,10 @@ int runChild(const char* what, int argc, char** argv) {
         return app.exec();
     }
     QTemporaryDir dir;  // fresh preferences, never the user's
-    Application application({dir.filePath(QStringLiteral("prefs.json")), {}, {}});
+    AppOptions options;
+    options.preferencesPath = dir.filePath(QStringLiteral("prefs.json"));
+    options.railDataFolder = QStringLiteral(KOLVANE_SOURCE_DIR "/tests/data");
+    Application application(std::move(options));
     QCoro::connect(application.start(), &application, [&application](bool started) {
         if (!started) QCoreApplication::exit(1);
         else reportFirstFrame(application.window());

@@ -89,7 +89,7 @@ Application::Application(AppOptions options, QObject* parent)
         if (m_options.loadStations)
             m_options.loadRepository = [load = m_options.loadStations] { return repositoryOf(load); };
         else
-            m_options.loadRepository = [] { return StationRepository::load(); };
+            m_options.loadRepository = [rail = m_options.railDataFolder] { return StationRepository::load({}, rail); };
     }
 }
 

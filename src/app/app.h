@@ -49,6 +49,9 @@ struct KOLVANE_APP_EXPORT AppOptions {
     RepositoryLoader loadRepository;             // empty (and no loadStations): the shipped files
     // Empty: the platform's position source.
     std::function<QGeoPositionInfoSource*(QObject* parent)> positionSource;
+    // Where the default loader reads trains.json and trips.json; empty: the resources, which
+    // hold them only when they were built from the operators' timetables.
+    QString railDataFolder;
 };
 
 // What a home-screen widget offers to show: the pins' stations, the favourite stations and

@@ -50,7 +50,8 @@ class TestSettings : public QObject {
     }
 
     bool startWith(const QString& mode, const QString& language) {
-        // The shipped data: the about text names its generated text and the rail timetable's last day.
+        // The application's stations with the test rail data: the about text names the stations' generated
+        // text and the rail timetable's last day.
         AppOptions options;
         options.systemLanguages = QStringList{"de-AT"};
         m_app = AppDriver::start(m_dir, mode, language, std::move(options));

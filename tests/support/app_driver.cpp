@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "fixtures.h"
 #include "screenshot.h"
 #include "services/preference_store.h"
 #include "services/settings_store.h"
@@ -26,6 +27,7 @@ std::unique_ptr<Application> start(const QTemporaryDir& dir, const QString& mode
         settings.setLanguageCode(language);
     }
     options.preferencesPath = path;
+    if (options.railDataFolder.isEmpty()) options.railDataFolder = Fixtures::railData();
     auto app = std::make_unique<Application>(std::move(options));
     auto out = TaskTest::start(app->start());
     TaskTest::settle(out);

@@ -16,7 +16,8 @@ namespace AppDriver {
 
 // Writes a fresh prefs-<mode>-<language>.json into `dir` holding the theme mode ("light" or
 // "dark") and the language, then starts the application on it (`options` gives the rest; its
-// preferences path is replaced) and waits for the first frame. Null when start-up failed.
+// preferences path is replaced, an empty rail data folder becomes the test data's) and waits
+// for the first frame. Null when start-up failed.
 std::unique_ptr<Application> start(const QTemporaryDir& dir, const QString& mode, const QString& language,
                                    AppOptions options = {});
 

@@ -4,10 +4,24 @@
 #include <QFile>
 #include <QtTest>
 
+#include "data/station_repository.h"
+#include "task_outcome.h"
+
 namespace Fixtures {
 
 QString projectPath(const QString& relative) {
     return QDir(QStringLiteral(KOLVANE_SOURCE_DIR)).filePath(relative);
+}
+
+QString railData() {
+    return projectPath(QStringLiteral("tests/data"));
+}
+
+std::shared_ptr<const StationRepository> loadRepository(const QString& railFolder) {
+    const auto loaded =
+        TaskTest::run(StationRepository::load({}, railFolder.isEmpty() ? railData() : railFolder), 20000);
+    if (!loaded.value) qWarning("the repository did not load");
+    return loaded.value.value_or(nullptr);
 }
 
 QString sharedPath(const QString& relative) {

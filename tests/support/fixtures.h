@@ -4,7 +4,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <optional>
+
+class StationRepository;
 
 namespace Fixtures {
 
@@ -15,6 +18,13 @@ std::optional<QByteArray> shared(const QString& name);
 // ../shared/<relative>: a path into the shared folder, or empty when it is absent.
 QString sharedPath(const QString& relative);
 QString projectPath(const QString& relative);
+// tests/data: the schematic rail timetable and run index (invented times over the real
+// stops) that the generator writes for the tests; the folder to load them from in place of
+// the application's own.
+QString railData();
+// The repository as start-up loads it: the application's own stations, with trains.json and
+// trips.json from `railFolder` (railData() when empty). Null when loading failed.
+std::shared_ptr<const StationRepository> loadRepository(const QString& railFolder = {});
 
 }  // namespace Fixtures
 

@@ -39,7 +39,8 @@ QJsonObject readJson(const QString& path) {
 }
 
 
-// Form checks of the shipped files, written against the file forms alone.
+// Form checks of the generated files, written against the file forms alone: the shipped
+// station file and the schematic timetables of the test data.
 struct Shipped {
     QJsonObject stations;
     QJsonObject trains;
@@ -47,8 +48,9 @@ struct Shipped {
 };
 
 Shipped readShipped() {
-    auto file = [](const char* name) { return readJson(Fixtures::projectPath(QStringLiteral("assets/data/") + name)); };
-    return {file("stations.json"), file("trains.json"), file("trips.json")};
+    const QDir rail(Fixtures::railData());
+    return {readJson(Fixtures::projectPath(QStringLiteral("assets/data/stations.json"))),
+            readJson(rail.filePath(QStringLiteral("trains.json"))), readJson(rail.filePath(QStringLiteral("trips.json")))};
 }
 
 bool isInt(const QJsonValue& v) {
@@ -390,7 +392,8 @@ private slots:
         o.ogdFolder = fixtureDir("ogd");
         o.railStops = fixtureDir("rail/stops.txt");
         o.sbahnOrder = fixtureDir("rail/order.json");
-        o.outFolder = dir.filePath("schematic");
+        o.outFolder = dir.filePath("app");
+        o.schematicFolder = dir.filePath("schematic");
         o.gtfsOut = dir.filePath("gtfs");
         o.validFrom = QDate(2026, 12, 14);
         o.days = 30;
@@ -399,6 +402,11 @@ private slots:
         QVERIFY2(first.ok, qPrintable(first.error));
         QVERIFY(first.notes.join("\n").contains("Nirgendwo Bahnhof"));
         QCOMPARE(first.sizes.keys(), QStringList({"stations.json", "trains.json", "trips.json"}));
+        // The invented timetables go to their own folder, never beside the stations.
+        QCOMPARE(first.folders.value("stations.json"), o.outFolder);
+        QCOMPARE(first.folders.value("trains.json"), o.schematicFolder);
+        QCOMPARE(QDir(o.outFolder).entryList(QDir::Files), QStringList({"stations.json"}));
+        QCOMPARE(QDir(o.schematicFolder).entryList(QDir::Files), QStringList({"trains.json", "trips.json"}));
 
         const QJsonObject trains = readJson(dir.filePath("schematic/trains.json"));
         QVERIFY(trains.value("generated").toString().contains("Schematic"));
@@ -411,20 +419,46 @@ private slots:
         QVERIFY(pattern.last().toArray().at(1).toInt() > pattern.at(1).toArray().at(1).toInt());
         QVERIFY(pattern.at(1).toArray().at(1).toInt() > 0);
 
+        // Fed back as real feeds, the same timetables land beside the stations.
         Options again = o;
         again.railGtfs = dir.filePath("gtfs/rail");
         again.cityGtfs = dir.filePath("gtfs/city");
         again.outFolder = dir.filePath("real");
+        again.schematicFolder = dir.filePath("untouched");
         again.gtfsOut.clear();
         const Result second = run(again);
         QVERIFY2(second.ok, qPrintable(second.error));
+        QVERIFY(!QFileInfo::exists(again.schematicFolder));
         for (const char* name : {"stations.json", "trains.json", "trips.json"}) {
-            QJsonObject a = readJson(dir.filePath(QStringLiteral("schematic/") + name));
+            const QString folder = QLatin1String(name) == QLatin1String("stations.json") ? "app/" : "schematic/";
+            QJsonObject a = readJson(dir.filePath(folder + name));
             QJsonObject b = readJson(dir.filePath(QStringLiteral("real/") + name));
             QVERIFY(!a.isEmpty());
             a.remove("generated");
             b.remove("generated");
             QVERIFY2(a == b, name);
+        }
+
+        // One real feed alone: its file, and no invented one for the other.
+        Options railOnly = again;
+        railOnly.cityGtfs.clear();
+        railOnly.outFolder = dir.filePath("rail-only");
+        const Result third = run(railOnly);
+        QVERIFY2(third.ok, qPrintable(third.error));
+        QCOMPARE(third.sizes.keys(), QStringList({"stations.json", "trains.json"}));
+        QCOMPARE(QDir(railOnly.outFolder).entryList(QDir::Files), QStringList({"stations.json", "trains.json"}));
+        QVERIFY(third.notes.join("\n").contains("trips.json not written"));
+        QVERIFY(!QFileInfo::exists(railOnly.schematicFolder));
+    }
+
+    // The application's data folder never holds a schematic timetable; the real ones, when
+    // built from the operators' feeds, say so.
+    void shippedTimetablesAreReal() {
+        for (const char* name : {"trains.json", "trips.json"}) {
+            const QString path = Fixtures::projectPath(QStringLiteral("assets/data/") + name);
+            if (!QFileInfo::exists(path)) continue;
+            const QString generated = readJson(path).value("generated").toString();
+            QVERIFY2(generated.contains("GTFS feed") && !generated.contains("Schematic"), name);
         }
     }
 

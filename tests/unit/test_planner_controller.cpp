@@ -61,13 +61,10 @@ QString key(const FakeRequest& r) {
     return r.value("routeType") + '/' + r.value("calcNumberOfTrips") + '/' + r.value("itdTripDateTimeDepArr");
 }
 
-std::shared_ptr<const StationRepository> shippedRepository() {
-    const auto read = [](const char* name) {
-        QFile file(Fixtures::projectPath(QStringLiteral("assets/data/") + name));
-        if (!file.open(QIODevice::ReadOnly)) qFatal("missing asset %s", name);
-        return QJsonDocument::fromJson(file.readAll()).object();
-    };
-    static const auto repo = StationRepository::assemble(read("stations.json"), read("trains.json"), nullptr);
+// The application's stations with the test rail timetable.
+std::shared_ptr<const StationRepository> railRepository() {
+    static const auto repo = Fixtures::loadRepository();
+    if (!repo || !repo->timetable()) qFatal("the test repository did not load");
     return repo;
 }
 
@@ -166,7 +163,7 @@ private slots:
         m_hold = false;
         m_client = std::make_unique<JsonClient>();
         m_api = std::make_unique<EfaApi>(m_client.get(), m_server->baseUrl());
-        m_planner = std::make_unique<PlannerController>(m_api.get(), std::make_shared<RegionalRouter>(m_api.get(), shippedRepository()),
+        m_planner = std::make_unique<PlannerController>(m_api.get(), std::make_shared<RegionalRouter>(m_api.get(), railRepository()),
                                                         nullptr);
     }
     void cleanup() {
@@ -313,7 +310,7 @@ private slots:
 
     // Out of the city from a plain position: three planner requests and the router's own.
     void requestsOfOneSearch() {
-        PlannerController planner(m_api.get(), shippedRepository(), nullptr);  // with detour correction
+        PlannerController planner(m_api.get(), railRepository(), nullptr);  // with detour correction
         planner.setFrom(kHome);
         planner.setTo(kSouthOfNeustadt);
         settle(planner.search(nullptr));

@@ -1,6 +1,7 @@
-// The regional rail router on the shipped rail timetable, with the journey planner played by
+// The regional rail router on the schematic rail timetable of the test data, with the journey planner played by
 // the fake operator server: trips between places outside the city, into and out of it.
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
@@ -26,16 +27,16 @@ constexpr int kHauptbahnhof = 60201349;
 const QDateTime kMorning(QDate(2026, 12, 15), QTime(8, 0));
 constexpr double kMetresPerDegree = 6371000.0 * M_PI / 180.0;
 
-QJsonObject asset(const QString& name) {
-    QFile file(Fixtures::projectPath(QStringLiteral("assets/data/") + name));
-    if (!file.open(QIODevice::ReadOnly)) qFatal("missing asset %s", qPrintable(name));
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
-
+// The application's stations with the test rail timetable, or with none.
 std::shared_ptr<const StationRepository> repository(bool withTrains = true) {
-    static const QJsonObject stations = asset("stations.json");
-    static const QJsonObject trains = asset("trains.json");
-    return StationRepository::assemble(stations, withTrains ? std::optional<QJsonObject>(trains) : std::nullopt, nullptr);
+    static const auto withRail = Fixtures::loadRepository();
+    static const auto withoutRail = [] {
+        const QTemporaryDir empty;
+        return Fixtures::loadRepository(empty.path());
+    }();
+    const auto& repo = withTrains ? withRail : withoutRail;
+    if (!repo || bool(repo->timetable()) != withTrains) qFatal("the test repository did not load");
+    return repo;
 }
 
 Place coord(double lat, double lon) { return Place(PlaceType::coord, QStringLiteral("Pin"), std::nullopt, std::nullopt, lat, lon); }

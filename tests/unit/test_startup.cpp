@@ -22,7 +22,11 @@
 #include "services/preference_store.h"
 #include "services/settings_store.h"
 #include "services/shell_controller.h"
+#include "fake_server.h"
+#include "fixtures.h"
+#include "monitor_answers.h"
 #include "task_outcome.h"
+#include "virtual_clock.h"
 
 namespace {
 
@@ -207,6 +211,54 @@ private slots:
             QCOMPARE(got->lat, expected.toPointF().x());
             QCOMPARE(got->lon, expected.toPointF().y());
         }
+    }
+
+    // The application's own loader, with or without the two rail files: without them there is
+    // no timetable and no run index, and a rail station's board is the operator's board alone,
+    // with no scheduled train added.
+    void startsWithOrWithoutRailData_data() {
+        QTest::addColumn<bool>("rail");
+        QTest::newRow("without trains.json and trips.json") << false;
+        QTest::newRow("with the test rail data") << true;
+    }
+    void startsWithOrWithoutRailData() {
+        QFETCH(bool, rail);
+        const int praterstern = 60201040;
+        ScopedVirtualClock clock(QDateTime(QDate(2026, 12, 16), QTime(8, 0)));  // a weekday of the test data
+        FakeOperatorServer server;
+        QVERIFY(server.listen());
+        server.setHandler([](const FakeRequest& r) -> std::optional<FakeResponse> {
+            if (r.path != QLatin1String("/ogd_realtime/monitor")) return std::nullopt;
+            return FakeResponse::json(busBoardsFor(r));
+        });
+        const QByteArray realtimeUrl = qgetenv("KOLVANE_REALTIME_URL");
+        qputenv("KOLVANE_REALTIME_URL", server.baseUrl().toUtf8());
+        const auto restoreUrl = qScopeGuard([&] { qputenv("KOLVANE_REALTIME_URL", realtimeUrl); });
+
+        QTemporaryDir dir;
+        const QTemporaryDir noRail;
+        AppOptions o;
+        o.preferencesPath = preferencesWith(dir, {});
+        o.systemLanguages = QStringList{"de"};
+        o.railDataFolder = rail ? Fixtures::railData() : noRail.path();
+        Application app(std::move(o));
+        QVERIFY(startApp(app));
+        QVERIFY(app.repository()->byDiva(praterstern));  // the application's own stations
+        QCOMPARE(bool(app.repository()->timetable()), rail);
+        QCOMPARE(bool(app.repository()->tripIndex()), rail);
+        QCOMPARE(bool(app.scope()->departures()->timetable()), rail);
+
+        const auto boards = TaskTest::run(app.scope()->departures()->monitors({praterstern}));
+        QVERIFY2(boards.ok(), qPrintable(boards.error));
+        const StationMonitorPtr board = boards.value->value(praterstern);
+        QVERIFY(board);
+        QStringList trains;
+        for (const LineDeparturesPtr& line : board->lines)
+            if (line->line != QLatin1String("13A")) trains << line->line;
+        if (rail)
+            QVERIFY(trains.contains(QStringLiteral("S1")));
+        else
+            QCOMPARE(trains, QStringList());
     }
 
     void servicesAreWiredAtStart() {

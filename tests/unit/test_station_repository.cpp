@@ -23,9 +23,9 @@ struct Loaded {
 };
 
 // A coroutine must not be a capturing lambda.
-QCoro::Task<> runLoad(QString folder, std::shared_ptr<Loaded> out) {
+QCoro::Task<> runLoad(QString folder, QString railFolder, std::shared_ptr<Loaded> out) {
     try {
-        out->repo = co_await StationRepository::load(folder);
+        out->repo = co_await StationRepository::load(folder, railFolder);
     } catch (const ApiException& e) {
         out->error = e.message();
     }
@@ -34,9 +34,9 @@ QCoro::Task<> runLoad(QString folder, std::shared_ptr<Loaded> out) {
 }
 
 // Waits for the worker threads, with a guard against a load that never ends.
-Loaded load(const QString& folder) {
+Loaded load(const QString& folder, const QString& railFolder = {}) {
     auto out = std::make_shared<Loaded>();
-    (void)runLoad(folder, out);
+    (void)runLoad(folder, railFolder, out);
     if (!out->done) {
         QEventLoop loop;
         out->waiter = &loop;
@@ -136,13 +136,16 @@ private slots:
         QCOMPARE(repo->stations().size(), 3);
     }
 
-    void loadsTheShippedFiles() {
-        const Loaded loaded = load(QString());
+    // The application's own stations, with the rail files read from another folder.
+    void loadsTheShippedStationsWithRailDataFromAFolder() {
+        const Loaded loaded = load(QString(), Fixtures::railData());
         QVERIFY2(loaded.repo, qPrintable(loaded.error));
         QVERIFY(loaded.repo->stations().size() > 1000);
         QVERIFY(loaded.repo->timetable());
         QVERIFY(loaded.repo->tripIndex());
         QVERIFY(!loaded.repo->generated().isEmpty());
+        const Station* praterstern = loaded.repo->byDiva(60201040);
+        QVERIFY(praterstern && praterstern->lines.contains(QStringLiteral("S1")));
     }
 
     void brokenStationFileFailsTheLoad_data() {

@@ -22,6 +22,7 @@ bool writeJson(const QString& folder, const QString& name, const QJsonObject& ob
         return false;
     }
     result.sizes.insert(name, bytes.size());
+    result.folders.insert(name, folder);
     return true;
 }
 
@@ -47,53 +48,70 @@ Result run(const Options& o) {
     if (network->stationColumnsSwapped)
         result.notes.append(QStringLiteral("station file: latitude and longitude columns were swapped; read swapped"));
 
+    // Schematic timetables only when no real feed is given: a run on one real feed leaves
+    // the other file out rather than putting an invented one next to it.
+    const bool schematic = o.railGtfs.isEmpty() && o.cityGtfs.isEmpty();
     std::optional<Gtfs::Feed> rail;
     QString railText;
-    if (o.railGtfs.isEmpty()) {
+    if (!o.railGtfs.isEmpty()) {
+        rail = Gtfs::Feed::read(o.railGtfs, &result.error);
+        railText = QStringLiteral("Rail timetable from the GTFS feed ") +
+                   (o.railSource.isEmpty() ? QFileInfo(o.railGtfs).fileName() : o.railSource);
+        if (!rail) return result;
+    } else if (schematic) {
         rail = Schematic::rail(o.railStops, o.sbahnOrder, window, &result.notes, &result.error);
         railText = QStringLiteral(
             "Schematic rail timetable, not the operator's: S-Bahn stop order from the ÖBB GTFS 2023 "
             "(CC BY 4.0, Datenquelle: ÖBB), stations from the ÖBB stop list, regional lines, headways, "
             "service hours and running times estimated");
+        if (!rail) return result;
     } else {
-        rail = Gtfs::Feed::read(o.railGtfs, &result.error);
-        railText = QStringLiteral("Rail timetable from the GTFS feed ") +
-                   (o.railSource.isEmpty() ? QFileInfo(o.railGtfs).fileName() : o.railSource);
+        result.notes.append(QStringLiteral("trains.json not written: no --rail-gtfs"));
     }
-    if (!rail) return result;
 
     std::optional<Gtfs::Feed> city;
     QString cityText;
-    if (o.cityGtfs.isEmpty()) {
+    if (!o.cityGtfs.isEmpty()) {
+        city = Gtfs::Feed::read(o.cityGtfs, &result.error);
+        cityText = QStringLiteral("Run index from the GTFS feed ") +
+                   (o.citySource.isEmpty() ? QFileInfo(o.cityGtfs).fileName() : o.citySource);
+        if (!city) return result;
+    } else if (schematic) {
         city = Schematic::city(*network, window);
         cityText = QStringLiteral(
             "Schematic run index, not the operator's timetable: runs over the Wiener Linien open-data route "
             "patterns (Datenquelle: Stadt Wien – data.wien.gv.at, CC BY 4.0), running times from segment "
             "lengths, headways estimated per kind");
     } else {
-        city = Gtfs::Feed::read(o.cityGtfs, &result.error);
-        cityText = QStringLiteral("Run index from the GTFS feed ") +
-                   (o.citySource.isEmpty() ? QFileInfo(o.cityGtfs).fileName() : o.citySource);
+        result.notes.append(QStringLiteral("trips.json not written: no --city-gtfs"));
     }
-    if (!city) return result;
 
     if (!o.gtfsOut.isEmpty()) {
-        if (!rail->write(QDir(o.gtfsOut).filePath(QStringLiteral("rail")), &result.error) ||
-            !city->write(QDir(o.gtfsOut).filePath(QStringLiteral("city")), &result.error))
+        if ((rail && !rail->write(QDir(o.gtfsOut).filePath(QStringLiteral("rail")), &result.error)) ||
+            (city && !city->write(QDir(o.gtfsOut).filePath(QStringLiteral("city")), &result.error)))
             return result;
     }
 
-    if (!QDir().mkpath(o.outFolder)) {
-        result.error = QStringLiteral("cannot create %1").arg(o.outFolder);
+    const QString timetables = schematic ? o.schematicFolder : o.outFolder;
+    if (timetables.isEmpty()) {
+        result.error = QStringLiteral("no folder for the schematic timetables");
         return result;
+    }
+    for (const QString& folder : {o.outFolder, timetables}) {
+        if (!QDir().mkpath(folder)) {
+            result.error = QStringLiteral("cannot create %1").arg(folder);
+            return result;
+        }
     }
     const StationMatcher matcher(network->stations);
     const QString tail = QStringLiteral("; ") + validity(window) + QStringLiteral("; ") + stamp;
-    if (!writeJson(o.outFolder, QStringLiteral("stations.json"), network->stationsJson(today), result) ||
-        !writeJson(o.outFolder, QStringLiteral("trains.json"),
-                   buildTrains(*rail, matcher, window, RailBox{}, railText + tail), result) ||
-        !writeJson(o.outFolder, QStringLiteral("trips.json"), buildTrips(*city, matcher, window, cityText + tail),
-                   result))
+    if (!writeJson(o.outFolder, QStringLiteral("stations.json"), network->stationsJson(today), result))
+        return result;
+    if (rail && !writeJson(timetables, QStringLiteral("trains.json"),
+                           buildTrains(*rail, matcher, window, RailBox{}, railText + tail), result))
+        return result;
+    if (city && !writeJson(timetables, QStringLiteral("trips.json"),
+                           buildTrips(*city, matcher, window, cityText + tail), result))
         return result;
     result.ok = true;
     return result;

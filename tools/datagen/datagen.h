@@ -1,5 +1,8 @@
 #pragma once
 // One generator run: reads the inputs and writes stations.json, trains.json and trips.json.
+// Timetables built from schematic input are test data, never the application's: they go to
+// their own folder, and only in a run without any real feed, so that a run on one real feed
+// never leaves an invented file beside it.
 
 #include <QDate>
 #include <QMap>
@@ -16,7 +19,8 @@ struct Options {
     QString cityGtfs;          // a real city GTFS folder; empty: schematic city input
     QString railSource;        // how the real rail feed is named in "generated"
     QString citySource;        // how the real city feed is named in "generated"
-    QString outFolder;
+    QString outFolder;         // stations.json and the timetables built from real feeds
+    QString schematicFolder;   // the timetables built from schematic input
     QString gtfsOut;           // when set, the GTFS-shaped input used is written here too
     QDate validFrom;
     int days = 365;
@@ -27,7 +31,8 @@ struct Result {
     bool ok = false;
     QString error;
     QStringList notes;
-    QMap<QString, qint64> sizes;  // file name -> bytes written
+    QMap<QString, qint64> sizes;     // file name -> bytes written
+    QMap<QString, QString> folders;  // file name -> folder written to
 };
 
 Result run(const Options& options);

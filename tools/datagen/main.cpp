@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QTextStream>
 
 int main(int argc, char** argv) {
@@ -12,8 +13,9 @@ int main(int argc, char** argv) {
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Writes stations.json, trains.json and trips.json. Without --rail-gtfs / --city-gtfs the timetables "
-        "are built from schematic input."));
+        "Writes stations.json, and trains.json and trips.json from the operators' GTFS feeds (--rail-gtfs, "
+        "--city-gtfs). Without either feed the two timetables are built from schematic input: invented "
+        "times, test data only, written to --schematic-out."));
     parser.addHelpOption();
     const QCommandLineOption ogd(QStringLiteral("ogd"), QStringLiteral("Open-data CSV folder."),
                                  QStringLiteral("dir"), QStringLiteral("../shared/data/ogd-2025-01"));
@@ -33,8 +35,12 @@ int main(int argc, char** argv) {
     const QCommandLineOption citySource(QStringLiteral("city-source"),
                                         QStringLiteral("Name of the city feed in the file's text."),
                                         QStringLiteral("text"));
-    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Output folder."), QStringLiteral("dir"),
-                                 QStringLiteral("assets/data"));
+    const QCommandLineOption out(QStringLiteral("out"),
+                                 QStringLiteral("Output folder of stations.json and of timetables from real feeds."),
+                                 QStringLiteral("dir"), QStringLiteral("assets/data"));
+    const QCommandLineOption schematicOut(QStringLiteral("schematic-out"),
+                                          QStringLiteral("Output folder of the schematic timetables (test data)."),
+                                          QStringLiteral("dir"), QStringLiteral("tests/data"));
     const QCommandLineOption gtfsOut(QStringLiteral("write-gtfs"),
                                      QStringLiteral("Also write the GTFS-shaped input used (rail/, city/)."),
                                      QStringLiteral("dir"));
@@ -44,8 +50,8 @@ int main(int argc, char** argv) {
                                   QStringLiteral("n"), QStringLiteral("365"));
     const QCommandLineOption today(QStringLiteral("today"), QStringLiteral("Generation date (yyyy-MM-dd)."),
                                    QStringLiteral("date"));
-    parser.addOptions({ogd, railStops, order, railGtfs, cityGtfs, railSource, citySource, out, gtfsOut, from, days,
-                       today});
+    parser.addOptions({ogd, railStops, order, railGtfs, cityGtfs, railSource, citySource, out, schematicOut, gtfsOut,
+                       from, days, today});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -58,6 +64,7 @@ int main(int argc, char** argv) {
     o.railSource = parser.value(railSource);
     o.citySource = parser.value(citySource);
     o.outFolder = parser.value(out);
+    o.schematicFolder = parser.value(schematicOut);
     o.gtfsOut = parser.value(gtfsOut);
     o.today = parser.isSet(today) ? QDate::fromString(parser.value(today), Qt::ISODate) : QDate::currentDate();
     o.validFrom = parser.isSet(from) ? QDate::fromString(parser.value(from), Qt::ISODate) : o.today;
@@ -76,6 +83,6 @@ int main(int argc, char** argv) {
     }
     QTextStream outStream(stdout);
     for (auto it = result.sizes.constBegin(); it != result.sizes.constEnd(); ++it)
-        outStream << it.key() << ": " << it.value() << " bytes\n";
+        outStream << QDir(result.folders.value(it.key())).filePath(it.key()) << ": " << it.value() << " bytes\n";
     return 0;
 }

@@ -293,10 +293,11 @@ std::shared_ptr<const StationRepository> StationRepository::assemble(const QJson
     return _build(std::move(base), std::move(tripIndex));
 }
 
-QCoro::Task<std::shared_ptr<const StationRepository>> StationRepository::load(QString folder) {
+QCoro::Task<std::shared_ptr<const StationRepository>> StationRepository::load(QString folder, QString railFolder) {
     const QString dir = folder.isEmpty() ? QString::fromLatin1(kResourceFolder) : folder;
-    QFuture<DecodedTrains> trains = QtConcurrent::run(readTrains, dir + QStringLiteral("/trains.json"));
-    QFuture<ParsedIndex> trips = QtConcurrent::run(readIndex, dir + QStringLiteral("/trips.json"));
+    const QString railDir = railFolder.isEmpty() ? dir : railFolder;
+    QFuture<DecodedTrains> trains = QtConcurrent::run(readTrains, railDir + QStringLiteral("/trains.json"));
+    QFuture<ParsedIndex> trips = QtConcurrent::run(readIndex, railDir + QStringLiteral("/trips.json"));
     QFuture<Decoded> stations = QtConcurrent::run(readJson, dir + QStringLiteral("/stations.json"));
 
     const Decoded stationFile = co_await stations;

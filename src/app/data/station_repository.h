@@ -25,11 +25,12 @@ public:
     // The data files inside the application's resources.
     static constexpr const char* kResourceFolder = ":/assets/data";
 
-    // Reads stations.json, trains.json and trips.json from `folder` (the resources when
-    // empty), decoding all three at once on worker threads. Throws ApiException with a
-    // localised text when stations.json is missing or malformed; the two optional files only
-    // leave the repository without timetable or run index.
-    static QCoro::Task<std::shared_ptr<const StationRepository>> load(QString folder = {});
+    // Reads stations.json from `folder` (the resources when empty) and trains.json and
+    // trips.json from `railFolder` (`folder` when empty), decoding all three at once on worker
+    // threads. Throws ApiException with a localised text when stations.json is missing or
+    // malformed; the two optional files only leave the repository without timetable or run
+    // index.
+    static QCoro::Task<std::shared_ptr<const StationRepository>> load(QString folder = {}, QString railFolder = {});
 
     // What `load` does on the UI thread once the files are decoded (tests, benchmarks).
     // Throws like `load` for a malformed station file.
