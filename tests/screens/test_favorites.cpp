@@ -249,7 +249,7 @@ private slots:
 
         // The editor: drag the first station below the second.
         QVERIFY(click(QStringLiteral("favoritesEdit")));
-        QTRY_VERIFY(item(QStringLiteral("favoritesEditPage")));
+        QTRY_VERIFY(item(QStringLiteral("favoritesEditScreen")));
         QTRY_VERIFY(settled());
         QTRY_VERIFY(item(QStringLiteral("editRow1")));
         save(prefix + QStringLiteral("editor"));

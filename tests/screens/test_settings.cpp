@@ -1,4 +1,4 @@
-// The settings page, about dialog, licences and privacy policy in the running
+// The settings screen, about dialog, licences and privacy policy in the running
 // application: widget pins, history with undo, language and theme switching live, refused
 // links; screenshots light and dark, German and English.
 #include <QQuickItem>
@@ -38,7 +38,7 @@ class TestSettings : public QObject {
     int depth() { return navigator()->property("depth").toInt(); }
     bool settled() { return !navigator()->property("busy").toBool(); }
     FavoritesStore* favorites() { return m_app->scope()->favorites(); }
-    // Brings an item of the settings page into view.
+    // Brings an item of the settings screen into view.
     void reveal(const QString& name) {
         QQuickItem* scroller = item(QStringLiteral("settingsScroller"));
         QQuickItem* target = item(name);
@@ -61,7 +61,7 @@ class TestSettings : public QObject {
     bool openSettings() {
         if (!click(QStringLiteral("navTab3"))) return false;
         if (!click(QStringLiteral("favoritesSettings"))) return false;
-        return QTest::qWaitFor([this] { return depth() == 2 && item(QStringLiteral("settingsPage")) && settled(); });
+        return QTest::qWaitFor([this] { return depth() == 2 && item(QStringLiteral("settingsScreen")) && settled(); });
     }
 
 private slots:
@@ -98,7 +98,7 @@ private slots:
         favorites()->addSearch(SearchEntry::ofLine(QStringLiteral("U1")));
         favorites()->addRecentPlace(Place::station(60200657, QStringLiteral("Karlsplatz"), 48.2, 16.37));
         QVERIFY(openSettings());
-        QCOMPARE(item(QStringLiteral("settingsPage"))->property("title").toString(),
+        QCOMPARE(item(QStringLiteral("settingsScreen"))->property("title").toString(),
                  english ? QStringLiteral("Settings") : QStringLiteral("Einstellungen"));
         QVERIFY(item(QStringLiteral("pinsCard"))->isVisible());
         QVERIFY(!item(QStringLiteral("pinsBanner"))->isVisible());
@@ -147,10 +147,10 @@ private slots:
         // The privacy policy in the page's language.
         reveal(QStringLiteral("privacyRow"));
         QVERIFY(click(QStringLiteral("privacyRow")));
-        QTRY_VERIFY(item(QStringLiteral("privacyPage")));
+        QTRY_VERIFY(item(QStringLiteral("privacyScreen")));
         QTRY_VERIFY(item(QStringLiteral("privacyContent"))->isVisible());
         QTRY_VERIFY(settled());
-        QCOMPARE(item(QStringLiteral("privacyPage"))->property("routeName").toString(), QStringLiteral("/datenschutz"));
+        QCOMPARE(item(QStringLiteral("privacyScreen"))->property("routeName").toString(), QStringLiteral("/datenschutz"));
         QVERIFY(item(QStringLiteral("privacyUpdated"))->property("text").toString().startsWith(
             english ? QStringLiteral("Last updated: ") : QStringLiteral("Stand: ")));
         Screens::save(m_window, prefix + QStringLiteral("privacy"));
@@ -224,7 +224,7 @@ private slots:
         QVERIFY(click(QStringLiteral("language_en")));
         QTRY_VERIFY(isEnglish());
         QCOMPARE(m_app->settings()->locale(), std::optional<QString>(QStringLiteral("en")));
-        QTRY_COMPARE(item(QStringLiteral("settingsPage"))->property("title").toString(), QStringLiteral("Settings"));
+        QTRY_COMPARE(item(QStringLiteral("settingsScreen"))->property("title").toString(), QStringLiteral("Settings"));
         QVERIFY(item(QStringLiteral("language_en"))->property("selectedRow").toBool());
         QCOMPARE(find(item(QStringLiteral("clearHistoryRow")), QStringLiteral("rowSubtitle"))->property("text").toString(),
                  QStringLiteral("1 entry saved"));

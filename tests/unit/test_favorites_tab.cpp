@@ -412,6 +412,36 @@ private slots:
         QCOMPARE(m_store->favorites(), QList<int>{1});
     }
 
+    // The add sheet offers home and work only while that place is not saved.
+    void addSheetRows_data() {
+        QTest::addColumn<bool>("home");
+        QTest::addColumn<bool>("work");
+        QTest::addColumn<QStringList>("actions");
+        QTest::newRow("nothing saved") << false << false << QStringList{"station", "line", "pickHome", "pickWork"};
+        QTest::newRow("home saved") << true << false << QStringList{"station", "line", "pickWork"};
+        QTest::newRow("work saved") << false << true << QStringList{"station", "line", "pickHome"};
+        QTest::newRow("both saved") << true << true << QStringList{"station", "line"};
+    }
+    void addSheetRows() {
+        QFETCH(bool, home);
+        QFETCH(bool, work);
+        QFETCH(QStringList, actions);
+        auto m = model();
+        if (home) m->setHomeStation(*m_repo->byDiva(1));
+        if (work) m->setWorkStation(*m_repo->byDiva(2));
+        const QVariantList rows = m->addSheetRows();
+        QStringList got;
+        for (const QVariant& row : rows) got << row.toMap().value("action").toString();
+        QCOMPARE(got, actions);
+        QCOMPARE(rows.constFirst().toMap().value("title").toString(), QStringLiteral("Save station"));
+        QCOMPARE(rows.constLast().toMap().value("icon").toString(),
+                 work ? (home ? QStringLiteral("linear_scale") : QStringLiteral("home")) : QStringLiteral("work_outline"));
+        // A place cleared again brings its row back.
+        m->clearHome();
+        m->clearWork();
+        QCOMPARE(m->addSheetRows().size(), 4);
+    }
+
     // The setup card's count and steps; tiles without a place subtitle.
     void setupCardAndTiles() {
         QCOMPARE(FavoritesPanels::setupCount(false, false), QStringLiteral("0 of 4"));
