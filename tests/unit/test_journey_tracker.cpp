@@ -288,7 +288,7 @@ private slots:
         QCOMPARE(changes.count(), 0);             // ... and tells nobody
 
         clock().advance(9'999);
-        QCOMPARE(m_polledAt.size(), 1);
+        QCOMPARE(monitorRequestsAsked(*m_server, *m_realtime), 1);
         clock().advance(1);  // ... but the next one still comes
         QVERIFY(idle(*tracker));
         QCOMPARE(m_polledAt, (QList<qint64>{0, 10'000}));
@@ -302,7 +302,7 @@ private slots:
         // Paused: no polls; the resume polls at once.
         tracker->setPaused(true);
         clock().advance(30'000);
-        QCOMPARE(m_polledAt.size(), 3);
+        QCOMPARE(monitorRequestsAsked(*m_server, *m_realtime), 3);
         tracker->setPaused(false);
         QVERIFY(idle(*tracker));
         QCOMPARE(m_polledAt.last(), 50'000);
@@ -311,7 +311,7 @@ private slots:
         tracker->dispose();
         clock().advance(60'000);
         QVERIFY(idle(*tracker));
-        QCOMPARE(m_polledAt.size(), 4);
+        QCOMPARE(monitorRequestsAsked(*m_server, *m_realtime), 4);
         QCOMPARE(clock().activeTimers(), 0);
     }
 
