@@ -55,8 +55,8 @@ ApplicationWindow {
     Component { id: linePage; LinePage {} }
     Component { id: ridePage; RidePage {} }
     Component { id: onTheGoPage; OnTheGoPage {} }
-    Component { id: settingsPage; SettingsPage {} }
-    Component { id: privacyPage; PrivacyPage {} }
+    Component { id: settingsScreen; SettingsScreen {} }
+    Component { id: privacyScreen; PrivacyScreen {} }
     Component { id: licensesPage; LicensesPage {} }
 
     // A station's page.
@@ -102,11 +102,11 @@ ApplicationWindow {
         }, hint)
     }
     function openSettings() {
-        return navigator.push(settingsPage)
+        return navigator.push(settingsScreen)
     }
     // The privacy policy ("/datenschutz").
     function openPrivacy() {
-        return navigator.push(privacyPage)
+        return navigator.push(privacyScreen)
     }
     function openLicenses() {
         return navigator.push(licensesPage)

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "app_driver.h"
 #include "app_entry.h"
 #include "l10n/l10n.h"
 #include "models/departure.h"
@@ -17,6 +18,7 @@
 #include "theme.h"
 #include "virtual_clock.h"
 #include "widgets/animations.h"
+#include "widgets/disruption_card.h"
 #include "widgets/navigator.h"
 #include "widgets/time_sheet.h"
 
@@ -24,16 +26,8 @@ namespace {
 
 const QDateTime kNow(QDate(2026, 12, 15), QTime(14, 5, 30));
 
-QQuickItem* find(QQuickItem* root, const QString& name) {
-    if (root->objectName() == name) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* hit = find(child, name)) return hit;
-    return nullptr;
-}
-
-QPoint centre(QQuickItem* item) {
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
+QQuickItem* find(QQuickItem* root, const QString& name) { return AppDriver::find(root, name); }
+QPoint centre(QQuickItem* item) { return AppDriver::centre(item); }
 
 QString textOf(QQuickItem* item) {
     return item ? item->property("text").toString() : QStringLiteral("<missing>");
@@ -316,10 +310,22 @@ private slots:
         QTest::mouseClick(window, Qt::LeftButton, {}, centre(find(item("card1"), "stationName")));
         QCOMPARE(stations.count(), 1);
 
-        // A tile opens the full card, expanded, without "Show more".
+        // A tile opens the full card, expanded, without "Show more", though its two-line
+        // description would take one when collapsed.
         QTest::mouseClick(window, Qt::LeftButton, {}, centre(find(item("tile0"), "tileTitle")));
         QObject* sheet = item("tile0")->property("sheet").value<QObject*>();
         QTRY_VERIFY(sheet->property("opened").toBool());
+        QQuickItem* sheetCard = find(qvariant_cast<QQuickItem*>(sheet->property("contentItem")), "sheetCard");
+        QVERIFY(sheetCard);
+        QVERIFY(!sheetCard->property("compact").toBool());
+        QObject* cardModel = sheetCard->property("model").value<QObject*>();
+        QVERIFY(cardModel->property("expanded").toBool());
+        QVERIFY(!cardModel->property("showMore").toBool());
+        QQuickItem* showMore = find(sheetCard, "showMore");
+        QVERIFY(showMore);
+        QVERIFY(!showMore->isVisible());
+        QVERIFY(DisruptionCard::isLong(tileNotices.at(0).value<Disruption>()));
+        QCOMPARE(textOf(find(sheetCard, "description")), QStringLiteral("Wegen Unfall\nzweite Zeile"));
         Screens::save(window, name + QStringLiteral("_tile_sheet"));
         QMetaObject::invokeMethod(sheet, "close");
         QTRY_VERIFY(!sheet->property("visible").toBool());

@@ -7,7 +7,6 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "app.h"
@@ -17,6 +16,7 @@
 #include "fake_position_source.h"
 #include "fake_server.h"
 #include "l10n/l10n.h"
+#include "monitor_answers.h"
 #include "screenshot.h"
 #include "services/favorites_store.h"
 #include "services/location_service.h"
@@ -45,20 +45,15 @@ QCoro::Task<std::shared_ptr<const StationRepository>> fewStations() {
 }
 
 // Two lines with two departures each for every station asked for.
-QByteArray boards(const QList<int>& ids) {
+QByteArray boards(const FakeRequest& request) {
     auto line = [](const char* name, const char* towards, const char* type, int first) {
-        QJsonArray departures;
-        for (int c : {first, first + 6})
-            departures.append(QJsonObject{{"departureTime", QJsonObject{{"countdown", c}}}});
-        return QJsonObject{{"name", name}, {"towards", towards}, {"direction", "H"}, {"type", type},
-                           {"departures", QJsonObject{{"departure", departures}}}};
+        return MonitorLine{QString::fromLatin1(name), QString::fromLatin1(towards), QStringLiteral("H"),
+                           QString::fromLatin1(type), {{first, {}, {}, std::nullopt}, {first + 6, {}, {}, std::nullopt}}};
     };
-    QJsonArray monitors;
-    for (int id : ids)
-        monitors.append(QJsonObject{
-            {"locationStop", QJsonObject{{"properties", QJsonObject{{"name", QString::number(id)}}}}},
-            {"lines", QJsonArray{line("U1", "Leopoldau", "ptMetro", 2), line("13A", "Hauptbahnhof", "ptBusCity", 5)}}});
-    return QJsonDocument(QJsonObject{{"data", QJsonObject{{"monitors", monitors}}}}).toJson(QJsonDocument::Compact);
+    QList<MonitorBoard> list;
+    for (const QString& id : request.values(QStringLiteral("diva")))
+        list.append({id, {line("U1", "Leopoldau", "ptMetro", 2), line("13A", "Hauptbahnhof", "ptBusCity", 5)}});
+    return monitorAnswer(list);
 }
 
 QByteArray traffic() {
@@ -74,30 +69,20 @@ QByteArray traffic() {
 // Only visible items count in this test.
 QQuickItem* find(QQuickItem* root, const QString& name) { return AppDriver::find(root, name, true); }
 
-using AppDriver::centre;
-using AppDriver::type;
-
 }  // namespace
 
 class TestFavorites : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    std::unique_ptr<FakeOperatorServer> m_server;
-    std::unique_ptr<Application> m_app;
+    AppDriver m_driver;
     QQuickWindow* m_window = nullptr;
     FakePositionSource* m_source = nullptr;
-    int m_monitorRequests = 0;
 
-    QQuickItem* item(const QString& name) { return find(m_window->contentItem(), name); }
-    QQuickItem* overlayItem(const QString& name) {
-        // Sheets live in the window's overlay, which is a child of the content item's parent.
-        return find(m_window->contentItem()->parentItem() ? m_window->contentItem()->parentItem() : m_window->contentItem(), name);
-    }
-    bool click(QQuickItem* target) { return AppDriver::click(m_window, target); }
-    bool click(const QString& name) { return click(overlayItem(name)); }
-    QQuickItem* navigator() { return item(QStringLiteral("navigator")); }
-    int depth() { return navigator()->property("depth").toInt(); }
-    bool settled() { return !navigator()->property("busy").toBool(); }
+    QQuickItem* item(const QString& name) { return m_driver.item(name); }
+    bool click(QQuickItem* target) { return m_driver.click(target); }
+    bool click(const QString& name) { return m_driver.click(name); }
+    int depth() { return m_driver.depth(); }
+    bool settled() { return m_driver.settled(); }
+    int monitorRequests() { return m_driver.server().requestCount(QStringLiteral("/ogd_realtime/monitor")); }
     // Drags with the mouse in small steps, so that handlers see a real drag.
     void drag(const QPoint& from, const QPoint& by, bool release = true) {
         QTest::mousePress(m_window, Qt::LeftButton, {}, from);
@@ -107,10 +92,7 @@ class TestFavorites : public QObject {
         }
         if (release) QTest::mouseRelease(m_window, Qt::LeftButton, {}, from + by);
     }
-    void save(const QString& name) {
-        QVERIFY(Screens::waitForFrame(m_window));
-        Screens::save(m_window, name);
-    }
+    void save(const QString& name) { QVERIFY(!m_driver.save(name).isNull()); }
 
     bool startWith(const QString& mode, const QString& language) {
         AppOptions options;
@@ -120,51 +102,37 @@ class TestFavorites : public QObject {
             m_source = new FakePositionSource(parent);
             return m_source;
         };
-        m_app = AppDriver::start(m_dir, mode, language, options);
-        m_window = m_app ? m_app->window() : nullptr;
-        return m_app != nullptr;
+        if (!m_driver.start(mode, language, options)) return false;
+        m_window = m_driver.window();
+        return true;
     }
 
     // Through the station search stand-in, as a user would.
     void addThroughSearch(const QString& opener, const QString& typed) {
         QVERIFY(click(opener));
-        QTRY_VERIFY(item(QStringLiteral("stationSearchField")));
-        QTRY_VERIFY(settled());
-        item(QStringLiteral("stationSearchField"))->forceActiveFocus();
-        type(m_window, typed);
-        QTRY_VERIFY(item(QStringLiteral("stationResult0")));
+        QVERIFY(m_driver.waitForItem(QStringLiteral("stationSearchField")));
+        QVERIFY(m_driver.waitSettled());
+        QVERIFY(m_driver.typeInto(QStringLiteral("stationSearchField"), typed));
+        QVERIFY(m_driver.waitForItem(QStringLiteral("stationResult0")));
         QVERIFY(Screens::waitForFrame(m_window));  // the results laid out where the click lands
         QVERIFY(click(QStringLiteral("stationResult0")));
         QTRY_COMPARE(depth(), 1);
-        QTRY_VERIFY(settled());
+        QVERIFY(m_driver.waitSettled());
     }
 
 private slots:
     void initTestCase() {
         QQuickStyle::setStyle(QStringLiteral("Material"));
-        m_server = std::make_unique<FakeOperatorServer>();
-        QVERIFY(m_server->listen());
-        m_server->setHandler([this](const FakeRequest& r) -> std::optional<FakeResponse> {
-            if (r.path == QLatin1String("/ogd_realtime/monitor")) {
-                ++m_monitorRequests;
-                QList<int> ids;
-                for (const QString& v : r.values(QStringLiteral("diva"))) ids << v.toInt();
-                return FakeResponse::json(boards(ids));
-            }
+        m_driver.setHandler([](const FakeRequest& r) -> std::optional<FakeResponse> {
+            if (r.path == QLatin1String("/ogd_realtime/monitor")) return FakeResponse::json(boards(r));
             if (r.path == QLatin1String("/ogd_realtime/trafficInfoList")) return FakeResponse::json(traffic());
-            if (r.path == QLatin1String("/ogd_realtime/newsList"))
-                return FakeResponse::json(R"({"data":{"pois":[]}})");
             return std::nullopt;
         });
-        qputenv("KOLVANE_REALTIME_URL", m_server->baseUrl().toUtf8());
     }
     void cleanup() {
-        SnackHost::instance()->dismiss();
-        m_app.reset();
+        m_driver.stop();
         m_window = nullptr;
         m_source = nullptr;
-        Theme::instance()->setMode(QStringLiteral("system"));
-        useLanguage(QStringLiteral("de"));
     }
 
     void favorites_data() {
@@ -176,7 +144,7 @@ private slots:
         QVERIFY(startWith(mode, language));
         const bool english = language == QLatin1String("en");
         const QString prefix = QStringLiteral("favorites_%1_%2_").arg(mode, language);
-        FavoritesStore* store = m_app->favorites();
+        FavoritesStore* store = m_driver.app()->favorites();
 
         // Nothing set up: the guided setup only.
         QVERIFY(click(QStringLiteral("navTab3")));
@@ -190,16 +158,16 @@ private slots:
 
         // The add sheet: all four rows while home and work are not set.
         QVERIFY(click(QStringLiteral("favoritesAdd")));
-        QTRY_VERIFY(overlayItem(QStringLiteral("addRow_pickWork")));
+        QTRY_VERIFY(item(QStringLiteral("addRow_pickWork")));
         QTest::qWait(350);  // the sheet's entry
         save(prefix + QStringLiteral("addsheet"));
 
         // Save a station through the search: its card shows the fake server's departures.
-        const int before = m_monitorRequests;
+        const int before = monitorRequests();
         addThroughSearch(QStringLiteral("addRow_station"), QStringLiteral("stephans"));
         QCOMPARE(store->favorites(), QList<int>{60201234});
         QTRY_VERIFY(item(QStringLiteral("fav-60201234")));
-        QTRY_VERIFY(m_monitorRequests > before);
+        QTRY_VERIFY(monitorRequests() > before);
         QTRY_VERIFY(find(item(QStringLiteral("fav-60201234")), QStringLiteral("rowBadge")));
         QVERIFY(item(QStringLiteral("quickActions")));
         QVERIFY(!item(QStringLiteral("setupCard")));
@@ -211,10 +179,10 @@ private slots:
         store->setWork(Place::station(60200657, QStringLiteral("Karlsplatz"), 48.2003, 16.3699));
         store->pinLine(QStringLiteral("U1"));
         store->pinLine(QStringLiteral("13A"));
-        m_app->scope()->location()->startNow();
+        m_driver.app()->scope()->location()->startNow();
         QVERIFY(m_source);
         m_source->deliver(48.2080, 16.3720);
-        QTRY_VERIFY(m_app->scope()->location()->hasFix());
+        QTRY_VERIFY(m_driver.app()->scope()->location()->hasFix());
         QTRY_VERIFY(find(item(QStringLiteral("fav-60201234")), QStringLiteral("distanceText")));
         QTRY_VERIFY(item(QStringLiteral("onMyLinesCard")));
         QTRY_VERIFY(find(item(QStringLiteral("pinnedLine_U1")), QStringLiteral("lineAlert")));
@@ -227,7 +195,7 @@ private slots:
         // A half-done swipe shows the red background; let go and the card comes back.
         QQuickItem* row = item(QStringLiteral("fav-60200657"));
         QVERIFY(row);
-        const QPoint start = centre(row) + QPoint(row->width() / 4, 0);
+        const QPoint start = AppDriver::centre(row) + QPoint(row->width() / 4, 0);
         drag(start, QPoint(-int(row->width() * 0.3), 0), false);
         QTRY_VERIFY(item(QStringLiteral("swipeBackground")));
         save(prefix + QStringLiteral("swipe"));
@@ -237,7 +205,7 @@ private slots:
 
         // A full swipe removes the first; "Undo" puts it back in front.
         row = item(QStringLiteral("fav-60201234"));
-        const QPoint first = centre(row) + QPoint(row->width() / 4, 0);
+        const QPoint first = AppDriver::centre(row) + QPoint(row->width() / 4, 0);
         drag(first, QPoint(-int(row->width() * 0.7), 0));
         QTRY_COMPARE(store->favorites(), QList<int>{60200657});
         QTRY_VERIFY(item(QStringLiteral("snackAction")));
@@ -249,13 +217,13 @@ private slots:
 
         // The editor: drag the first station below the second.
         QVERIFY(click(QStringLiteral("favoritesEdit")));
-        QTRY_VERIFY(item(QStringLiteral("favoritesEditPage")));
+        QTRY_VERIFY(item(QStringLiteral("favoritesEditScreen")));
         QTRY_VERIFY(settled());
         QTRY_VERIFY(item(QStringLiteral("editRow1")));
         save(prefix + QStringLiteral("editor"));
         QQuickItem* handle = find(item(QStringLiteral("editRow0")), QStringLiteral("dragHandle"));
         QVERIFY(handle);
-        drag(centre(handle), QPoint(0, 70));
+        drag(AppDriver::centre(handle), QPoint(0, 70));
         QTRY_COMPARE(store->favorites(), (QList<int>{60200657, 60201234}));
         QVERIFY(click(QStringLiteral("editDone")));
         QTRY_COMPARE(depth(), 1);
@@ -264,22 +232,22 @@ private slots:
         // The refresh key starts a visible load (the request itself waits for the realtime budget).
         QObject* feed = item(QStringLiteral("favoritesScreen"))->property("model").value<QObject*>()->property("feed").value<QObject*>();
         QVERIFY(feed);
-        QTRY_VERIFY(!feed->property("loading").toBool());
+        const auto idle = [feed] { return !feed->property("loading").toBool(); };
+        QVERIFY(m_driver.advanceUntil(idle, 60'000));
         m_window->requestActivate();
         QTRY_VERIFY(m_window->isActive());
         QTest::keyClick(m_window, Qt::Key_R, Qt::ControlModifier);
         QVERIFY(feed->property("loading").toBool());
-        // So does pulling the list down (once: the load before waits for the realtime budget).
-        if (QTest::currentDataTag() == QLatin1String("light de")) {
-            QTRY_VERIFY_WITH_TIMEOUT(!feed->property("loading").toBool(), 30'000);
-            QQuickItem* list = item(QStringLiteral("favoritesList"));
-            drag(list->mapToScene(QPointF(list->width() / 2, 120)).toPoint(), QPoint(0, 260));
-            QTRY_VERIFY(feed->property("loading").toBool());
-        }
+        // So does pulling the list down, once the realtime budget let the load before through.
+        QVERIFY(m_driver.advanceUntil(idle, 60'000));
+        QQuickItem* list = item(QStringLiteral("favoritesList"));
+        drag(list->mapToScene(QPointF(list->width() / 2, 120)).toPoint(), QPoint(0, 260));
+        QTRY_VERIFY(feed->property("loading").toBool());
+        QVERIFY(m_driver.advanceUntil(idle, 60'000));
 
         // Pinning a line through the strip's add button.
         QVERIFY(click(QStringLiteral("pinnedLinesAdd")));
-        QTRY_VERIFY(overlayItem(QStringLiteral("pinLine_2")));
+        QTRY_VERIFY(item(QStringLiteral("pinLine_2")));
         QTest::qWait(350);
         save(prefix + QStringLiteral("pinsheet"));
         QVERIFY(click(QStringLiteral("pinLine_2")));

@@ -5,7 +5,6 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "app.h"
@@ -39,12 +38,9 @@ QCoro::Task<QList<Station>> fewStations() {
     };
 }
 
-using AppDriver::find;
-using AppDriver::type;
-
 // The content of a tab, null while it was never selected.
 QQuickItem* tab(QQuickWindow* window, int index) {
-    QQuickItem* loader = find(window->contentItem(), QStringLiteral("tab%1").arg(index));
+    QQuickItem* loader = AppDriver::find(window->contentItem(), QStringLiteral("tab%1").arg(index));
     return loader ? loader->property("item").value<QQuickItem*>() : nullptr;
 }
 
@@ -52,32 +48,31 @@ QQuickItem* tab(QQuickWindow* window, int index) {
 
 class TestFrame : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    std::unique_ptr<Application> m_app;
+    AppDriver m_driver;
+    Application* m_app = nullptr;
     QQuickWindow* m_window = nullptr;
 
-    QQuickItem* item(const QString& name) { return find(m_window->contentItem(), name); }
-    bool click(const QString& name) { return AppDriver::click(m_window, item(name)); }
+    QQuickItem* item(const QString& name) { return m_driver.anyItem(name); }
+    bool click(const QString& name) { return m_driver.click(name); }
     QQuickItem* navigator() { return item(QStringLiteral("navigator")); }
-    int depth() { return navigator()->property("depth").toInt(); }
+    int depth() { return m_driver.depth(); }
 
-    bool startWith(const QString& mode, const QString& language) {
+    bool startWith(const QString& mode, const QString& language, StationLoader stations = fewStations) {
         AppOptions options;
-        options.loadStations = [] { return fewStations(); };
+        options.loadStations = std::move(stations);
         options.systemLanguages = QStringList{"de-AT"};
-        m_app = AppDriver::start(m_dir, mode, language, std::move(options));
-        m_window = m_app ? m_app->window() : nullptr;
-        return m_app != nullptr;
+        if (!m_driver.start(mode, language, std::move(options))) return false;
+        m_app = m_driver.app();
+        m_window = m_driver.window();
+        return true;
     }
 
 private slots:
     void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Material")); }
     void cleanup() {
-        SnackHost::instance()->dismiss();
-        m_app.reset();
+        m_driver.stop();
+        m_app = nullptr;
         m_window = nullptr;
-        Theme::instance()->setMode(QStringLiteral("system"));
-        useLanguage(QStringLiteral("de"));
     }
 
     void frame_data() {
@@ -119,13 +114,13 @@ private slots:
         QCOMPARE(indexChanged.size(), 0);
 
         // The badge: hidden at 0, the plain number otherwise.
-        QQuickItem* badge = find(item(QStringLiteral("navTab4")), QStringLiteral("navBadge"));
+        QQuickItem* badge = AppDriver::find(item(QStringLiteral("navTab4")), QStringLiteral("navBadge"));
         QVERIFY(badge);
         QVERIFY(!badge->isVisible());
         for (int count : {12, 1000}) {
             m_window->setProperty("majorDisruptions", count);
             QVERIFY(badge->isVisible());
-            QCOMPARE(find(badge, QStringLiteral("navBadgeText"))->property("text").toString(), QString::number(count));
+            QCOMPARE(AppDriver::find(badge, QStringLiteral("navBadgeText"))->property("text").toString(), QString::number(count));
         }
         Screens::save(m_window, prefix + QStringLiteral("badge"));
         m_window->setProperty("majorDisruptions", 0);
@@ -136,7 +131,7 @@ private slots:
         QQuickItem* filter = item(QStringLiteral("linesFilter"));
         QVERIFY(filter);
         filter->forceActiveFocus();
-        type(m_window, QStringLiteral("U6"));
+        m_driver.type(QStringLiteral("U6"));
         QVERIFY(click(QStringLiteral("navTab0")));
         QVERIFY(click(QStringLiteral("navTab2")));
         QCOMPARE(item(QStringLiteral("linesFilter")), filter);
@@ -149,7 +144,7 @@ private slots:
         QTRY_VERIFY(item(QStringLiteral("stationSearchField")));
         QTRY_VERIFY(!navigator()->property("busy").toBool());  // the push transition
         item(QStringLiteral("stationSearchField"))->forceActiveFocus();
-        type(m_window, QStringLiteral("platz"));
+        m_driver.type(QStringLiteral("platz"));
         QTRY_VERIFY(item(QStringLiteral("stationResult2")));
         QVERIFY(!item(QStringLiteral("stationResult3")));
         Screens::save(m_window, prefix + QStringLiteral("search"));
@@ -188,7 +183,7 @@ private slots:
         QCOMPARE(item(QStringLiteral("stationSearchField"))->property("placeholderText").toString(),
                  QStringLiteral("Start-Haltestelle"));
         item(QStringLiteral("stationSearchField"))->forceActiveFocus();
-        type(m_window, QStringLiteral("prater"));
+        m_driver.type(QStringLiteral("prater"));
         QTRY_VERIFY(item(QStringLiteral("stationResult0")));
         QVERIFY(Screens::waitForFrame(m_window));  // the results laid out where the click lands
         QVERIFY(click(QStringLiteral("stationResult0")));
@@ -234,12 +229,47 @@ private slots:
         QCOMPARE(item(QStringLiteral("stationPage"))->property("title").toString(), QStringLiteral("Stephansplatz"));
     }
 
+    // Whatever is typed arrives as typed, "ß", umlauts, capitals and spaces included, and the
+    // search finds by it.
+    void typedTextArrivesAsTyped_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("umlaut and space") << QStringLiteral("Südtiroler Platz") << QStringLiteral("Südtiroler Platz");
+        QTest::newRow("sharp s") << QStringLiteral("Straße") << QStringLiteral("Hütteldorfer Straße");
+    }
+    void typedTextArrivesAsTyped() {
+        QFETCH(QString, typed);
+        QFETCH(QString, found);
+        const StationLoader stations = []() -> QCoro::Task<QList<Station>> {
+            QList<Station> list;
+            for (const auto& [diva, name] : {std::pair{60200939, "Südtiroler Platz"}, std::pair{60200511, "Hütteldorfer Straße"},
+                                             std::pair{60201234, "Stephansplatz"}}) {
+                Station s;
+                s.diva = diva;
+                s.name = QString::fromUtf8(name);
+                s.lines = {QStringLiteral("U1")};
+                list.append(s);
+            }
+            co_return list;
+        };
+        QVERIFY(startWith(QStringLiteral("light"), QStringLiteral("de"), stations));
+        QVERIFY(click(QStringLiteral("navTab0")));
+        QVERIFY(click(QStringLiteral("nearbySearch")));
+        QVERIFY(m_driver.waitForItem(QStringLiteral("stationSearchField")));
+        QVERIFY(m_driver.waitSettled());
+        QVERIFY(m_driver.typeInto(QStringLiteral("stationSearchField"), typed));
+        QCOMPARE(item(QStringLiteral("stationSearchField"))->property("text").toString(), typed);
+        QVERIFY(m_driver.waitForItem(QStringLiteral("stationResult0")));
+        QCOMPARE(item(QStringLiteral("stationResult0"))->property("text").toString(), found);
+        QVERIFY(!m_driver.item(QStringLiteral("stationResult1")));
+    }
+
     void languageAndThemeSwitchLive() {
         QVERIFY(startWith(QStringLiteral("light"), QStringLiteral("de")));
         QVERIFY(click(QStringLiteral("navTab2")));
         QQuickItem* filter = item(QStringLiteral("linesFilter"));
         filter->forceActiveFocus();
-        type(m_window, QStringLiteral("13A"));
+        m_driver.type(QStringLiteral("13A"));
         QQuickItem* linesScreen = tab(m_window, 2);
         QCOMPARE(item(QStringLiteral("navTab2"))->property("text").toString(), QStringLiteral("Linien"));
 

@@ -1,10 +1,9 @@
-// The settings page, about dialog, licences and privacy policy in the running
+// The settings screen, about dialog, licences and privacy policy in the running
 // application: widget pins, history with undo, language and theme switching live, refused
 // links; screenshots light and dark, German and English.
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "app.h"
@@ -18,27 +17,19 @@
 #include "utils/link_opener.h"
 #include "widgets/snack_host.h"
 
-namespace {
-
-using AppDriver::centre;
-using AppDriver::find;
-
-}  // namespace
-
 class TestSettings : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    std::unique_ptr<Application> m_app;
+    AppDriver m_driver;
+    Application* m_app = nullptr;
     QQuickWindow* m_window = nullptr;
     QList<QUrl> m_launched;
 
-    QQuickItem* item(const QString& name) { return find(m_window->contentItem(), name); }
-    bool click(const QString& name) { return AppDriver::click(m_window, item(name)); }
-    QQuickItem* navigator() { return item(QStringLiteral("navigator")); }
-    int depth() { return navigator()->property("depth").toInt(); }
-    bool settled() { return !navigator()->property("busy").toBool(); }
+    QQuickItem* item(const QString& name) { return m_driver.anyItem(name); }
+    bool click(const QString& name) { return m_driver.click(name); }
+    int depth() { return m_driver.depth(); }
+    bool settled() { return m_driver.settled(); }
     FavoritesStore* favorites() { return m_app->scope()->favorites(); }
-    // Brings an item of the settings page into view.
+    // Brings an item of the settings screen into view.
     void reveal(const QString& name) {
         QQuickItem* scroller = item(QStringLiteral("settingsScroller"));
         QQuickItem* target = item(name);
@@ -54,15 +45,16 @@ class TestSettings : public QObject {
         // text and the rail timetable's last day.
         AppOptions options;
         options.systemLanguages = QStringList{"de-AT"};
-        m_app = AppDriver::start(m_dir, mode, language, std::move(options));
-        m_window = m_app ? m_app->window() : nullptr;
-        return m_app != nullptr;
+        if (!m_driver.start(mode, language, std::move(options))) return false;
+        m_app = m_driver.app();
+        m_window = m_driver.window();
+        return true;
     }
 
     bool openSettings() {
         if (!click(QStringLiteral("navTab3"))) return false;
         if (!click(QStringLiteral("favoritesSettings"))) return false;
-        return QTest::qWaitFor([this] { return depth() == 2 && item(QStringLiteral("settingsPage")) && settled(); });
+        return QTest::qWaitFor([this] { return depth() == 2 && item(QStringLiteral("settingsScreen")) && settled(); });
     }
 
 private slots:
@@ -75,12 +67,10 @@ private slots:
     }
     void cleanupTestCase() { LinkOpener::setLauncher({}); }
     void cleanup() {
-        SnackHost::instance()->dismiss();
-        m_app.reset();
+        m_driver.stop();
+        m_app = nullptr;
         m_window = nullptr;
         m_launched.clear();
-        Theme::instance()->setMode(QStringLiteral("system"));
-        useLanguage(QStringLiteral("de"));
     }
 
     void screens_data() {
@@ -99,7 +89,7 @@ private slots:
         favorites()->addSearch(SearchEntry::ofLine(QStringLiteral("U1")));
         favorites()->addRecentPlace(Place::station(60200657, QStringLiteral("Karlsplatz"), 48.2, 16.37));
         QVERIFY(openSettings());
-        QCOMPARE(item(QStringLiteral("settingsPage"))->property("title").toString(),
+        QCOMPARE(item(QStringLiteral("settingsScreen"))->property("title").toString(),
                  english ? QStringLiteral("Settings") : QStringLiteral("Einstellungen"));
         QVERIFY(item(QStringLiteral("pinsCard"))->isVisible());
         QVERIFY(!item(QStringLiteral("pinsBanner"))->isVisible());
@@ -108,7 +98,7 @@ private slots:
         reveal(QStringLiteral("language_en"));
         Screens::save(m_window, prefix + QStringLiteral("middle"));
         reveal(QStringLiteral("independenceNote"));
-        QCOMPARE(find(item(QStringLiteral("clearHistoryRow")), QStringLiteral("rowSubtitle"))->property("text").toString(),
+        QCOMPARE(AppDriver::find(item(QStringLiteral("clearHistoryRow")), QStringLiteral("rowSubtitle"))->property("text").toString(),
                  english ? QStringLiteral("3 entries saved") : QStringLiteral("3 Einträge gespeichert"));
         Screens::save(m_window, prefix + QStringLiteral("bottom"));
 
@@ -118,40 +108,34 @@ private slots:
         QTRY_VERIFY(item(QStringLiteral("aboutName")));
         QTest::qWait(300);  // the dialog's entry
         Screens::save(m_window, prefix + QStringLiteral("about"));
-        QQuickItem* root = m_window->contentItem();
-        QQuickItem* source = find(root, QStringLiteral("aboutSource0"));
-        QVERIFY(source);
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre(source));
+        QVERIFY(click(QStringLiteral("aboutSource0")));
         QTRY_COMPARE(m_launched.size(), 1);
         QVERIFY(m_launched.at(0).toString().startsWith(QStringLiteral("https://")));
         QTRY_VERIFY(SnackHost::instance()->shown());
         QCOMPARE(SnackHost::instance()->text(), LinkOpener::failureText());
-        QVERIFY(find(root, QStringLiteral("aboutName"))->isVisible());
+        QVERIFY(m_driver.item(QStringLiteral("aboutName")));
         QTest::qWait(200);
         Screens::save(m_window, prefix + QStringLiteral("about_refused"));
         SnackHost::instance()->dismiss();
 
         // The licences.
-        QQuickItem* licenses = find(root, QStringLiteral("aboutLicenses"));
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre(licenses));
+        QVERIFY(click(QStringLiteral("aboutLicenses")));
         QTRY_VERIFY(item(QStringLiteral("licensesPage")));
         QTRY_VERIFY(settled());
         QVERIFY(click(QStringLiteral("license1")));
         QVERIFY(Screens::waitForFrame(m_window));
         Screens::save(m_window, prefix + QStringLiteral("licenses"));
-        QQuickItem* back = find(item(QStringLiteral("licensesPage")), QStringLiteral("backButton"));
-        QVERIFY(back);
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre(back));
+        QVERIFY(m_driver.click(AppDriver::find(item(QStringLiteral("licensesPage")), QStringLiteral("backButton"))));
         QTRY_COMPARE(depth(), 2);
         QTRY_VERIFY(settled());
 
         // The privacy policy in the page's language.
         reveal(QStringLiteral("privacyRow"));
         QVERIFY(click(QStringLiteral("privacyRow")));
-        QTRY_VERIFY(item(QStringLiteral("privacyPage")));
+        QTRY_VERIFY(item(QStringLiteral("privacyScreen")));
         QTRY_VERIFY(item(QStringLiteral("privacyContent"))->isVisible());
         QTRY_VERIFY(settled());
-        QCOMPARE(item(QStringLiteral("privacyPage"))->property("routeName").toString(), QStringLiteral("/datenschutz"));
+        QCOMPARE(item(QStringLiteral("privacyScreen"))->property("routeName").toString(), QStringLiteral("/datenschutz"));
         QVERIFY(item(QStringLiteral("privacyUpdated"))->property("text").toString().startsWith(
             english ? QStringLiteral("Last updated: ") : QStringLiteral("Stand: ")));
         Screens::save(m_window, prefix + QStringLiteral("privacy"));
@@ -177,17 +161,16 @@ private slots:
         QCOMPARE(item(QStringLiteral("stationSearchField"))->property("placeholderText").toString(),
                  QStringLiteral("Station für Widget"));
         item(QStringLiteral("stationSearchField"))->forceActiveFocus();
-        for (QChar c : QStringLiteral("schweden")) QTest::keyClick(m_window, c.toLatin1());
+        m_driver.type(QStringLiteral("schweden"));
         QTRY_VERIFY(item(QStringLiteral("stationResult0")));
         QVERIFY(Screens::waitForFrame(m_window));  // the results laid out where the click lands
         QVERIFY(click(QStringLiteral("stationResult0")));
         QTRY_COMPARE(depth(), 2);
-        QQuickItem* root = m_window->contentItem();
-        QTRY_VERIFY(find(root, QStringLiteral("pinLine_U4")) && find(root, QStringLiteral("pinLine_U4"))->isVisible());
+        QVERIFY(m_driver.waitForItem(QStringLiteral("pinLine_U4")));
         QTest::qWait(300);
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre(find(root, QStringLiteral("pinLine_U4"))));
+        QVERIFY(click(QStringLiteral("pinLine_U4")));
         Screens::save(m_window, QStringLiteral("settings_pin_sheet"));
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre(find(root, QStringLiteral("pinSave"))));
+        QVERIFY(click(QStringLiteral("pinSave")));
         QTRY_COMPARE(favorites()->pins().size(), 1);
         QVERIFY(favorites()->pins().at(0).name().startsWith(QStringLiteral("Schweden")));
         QCOMPARE(favorites()->pins().at(0).lines(), QStringList({"U4"}));
@@ -201,7 +184,7 @@ private slots:
 
         // Clear and undo.
         reveal(QStringLiteral("clearHistoryRow"));
-        QQuickItem* subtitle = find(item(QStringLiteral("clearHistoryRow")), QStringLiteral("rowSubtitle"));
+        QQuickItem* subtitle = AppDriver::find(item(QStringLiteral("clearHistoryRow")), QStringLiteral("rowSubtitle"));
         QCOMPARE(subtitle->property("text").toString(), QStringLiteral("2 Einträge gespeichert"));
         QVERIFY(click(QStringLiteral("clearHistoryRow")));
         QTRY_COMPARE(subtitle->property("text").toString(), QStringLiteral("Kein Suchverlauf gespeichert"));
@@ -225,9 +208,9 @@ private slots:
         QVERIFY(click(QStringLiteral("language_en")));
         QTRY_VERIFY(isEnglish());
         QCOMPARE(m_app->settings()->locale(), std::optional<QString>(QStringLiteral("en")));
-        QTRY_COMPARE(item(QStringLiteral("settingsPage"))->property("title").toString(), QStringLiteral("Settings"));
+        QTRY_COMPARE(item(QStringLiteral("settingsScreen"))->property("title").toString(), QStringLiteral("Settings"));
         QVERIFY(item(QStringLiteral("language_en"))->property("selectedRow").toBool());
-        QCOMPARE(find(item(QStringLiteral("clearHistoryRow")), QStringLiteral("rowSubtitle"))->property("text").toString(),
+        QCOMPARE(AppDriver::find(item(QStringLiteral("clearHistoryRow")), QStringLiteral("rowSubtitle"))->property("text").toString(),
                  QStringLiteral("1 entry saved"));
         QCOMPARE(item(QStringLiteral("navTab2"))->property("text").toString(), QStringLiteral("Lines"));
 

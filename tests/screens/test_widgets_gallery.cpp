@@ -6,6 +6,7 @@
 #include <QQuickWindow>
 #include <QtTest>
 
+#include "app_driver.h"
 #include "app_entry.h"
 #include "l10n/l10n.h"
 #include "screenshot.h"
@@ -14,21 +15,9 @@
 
 namespace {
 
-// Searches the visual tree: a control's content item is not always its QObject child.
-QQuickItem* find(QQuickItem* root, const char* name) {
-    if (root->objectName() == QLatin1String(name)) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* hit = find(child, name)) return hit;
-    return nullptr;
-}
-
-QQuickItem* item(QQuickWindow* window, const char* name) {
-    return find(window->contentItem(), name);
-}
-
-QPoint centre(QQuickItem* item) {
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
+QQuickItem* find(QQuickItem* root, const char* name) { return AppDriver::find(root, QString::fromLatin1(name)); }
+QQuickItem* item(QQuickWindow* window, const char* name) { return find(window->contentItem(), name); }
+QPoint centre(QQuickItem* item) { return AppDriver::centre(item); }
 
 }  // namespace
 

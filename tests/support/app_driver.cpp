@@ -3,39 +3,150 @@
 #include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QtTest>
 
+#include "api/realtime_api.h"
 #include "fixtures.h"
+#include "l10n/l10n.h"
+#include "monitor_answers.h"
 #include "screenshot.h"
 #include "services/preference_store.h"
 #include "services/settings_store.h"
 #include "task_outcome.h"
+#include "theme.h"
+#include "virtual_clock.h"
+#include "wait.h"
+#include "widgets/snack_host.h"
 
-namespace AppDriver {
+const QDateTime AppDriver::kStart(QDate(2026, 12, 15), QTime(14, 5));
 
-std::unique_ptr<Application> start(const QTemporaryDir& dir, const QString& mode, const QString& language,
-                                   AppOptions options) {
-    const QString path = dir.filePath(QStringLiteral("prefs-%1-%2.json").arg(mode, language));
-    QFile::remove(path);
+AppDriver::AppDriver()
+    : m_server(std::make_unique<FakeOperatorServer>()), m_clock(std::make_unique<ScopedVirtualClock>(kStart)) {
+    if (!m_server->listen()) qFatal("the fake operator server could not listen");
+    m_server->setHandler([this](const FakeRequest& r) -> std::optional<FakeResponse> {
+        if (m_handler)
+            if (std::optional<FakeResponse> own = m_handler(r)) return own;
+        if (r.path == QLatin1String("/ogd_realtime/monitor")) return FakeResponse::json(busBoardsFor(r));
+        if (r.path == QLatin1String("/ogd_realtime/trafficInfoList"))
+            return FakeResponse::json(R"({"data":{"trafficInfos":[]}})");
+        if (r.path == QLatin1String("/ogd_realtime/newsList")) return FakeResponse::json(R"({"data":{"pois":[]}})");
+        return std::nullopt;
+    });
+}
+
+AppDriver::~AppDriver() {
+    stop();
+    m_clock.reset();
+}
+
+VirtualClock& AppDriver::clock() { return m_clock->clock; }
+
+bool AppDriver::start(const QString& mode, const QString& language, AppOptions options) {
+    stop();
+    m_prefsPath = m_dir.filePath(QStringLiteral("prefs-%1-%2-%3.json").arg(mode, language).arg(++m_starts));
+    QFile::remove(m_prefsPath);
     {
-        PreferenceStore store(path);
+        PreferenceStore store(m_prefsPath);
         store.load();
         SettingsStore settings(&store);
         settings.setThemeMode(mode == QLatin1String("dark") ? SettingsStore::ThemeMode::Dark
                                                            : SettingsStore::ThemeMode::Light);
         settings.setLanguageCode(language);
     }
-    options.preferencesPath = path;
+    m_realtimeUrl = qgetenv("KOLVANE_REALTIME_URL");
+    m_routingUrl = qgetenv("KOLVANE_ROUTING_URL");
+    qputenv("KOLVANE_REALTIME_URL", m_server->baseUrl().toUtf8());
+    qputenv("KOLVANE_ROUTING_URL", m_server->baseUrl().toUtf8());
+    clock().setNow(kStart);
+
+    options.preferencesPath = m_prefsPath;
     if (options.railDataFolder.isEmpty()) options.railDataFolder = Fixtures::railData();
-    auto app = std::make_unique<Application>(std::move(options));
-    auto out = TaskTest::start(app->start());
+    m_app = std::make_unique<Application>(std::move(options));
+    auto out = TaskTest::start(m_app->start());
     TaskTest::settle(out);
-    if (!out->value.value_or(false) || !app->window() || !Screens::waitForFrame(app->window())) return nullptr;
-    return app;
+    if (!out->value.value_or(false) || !m_app->window() || !Screens::waitForFrame(m_app->window())) {
+        stop();
+        return false;
+    }
+    m_window = m_app->window();
+    return true;
 }
 
-QQuickItem* find(QQuickItem* root, const QString& name, bool visibleOnly) {
+void AppDriver::stop() {
+    SnackHost::instance()->dismiss();
+    const bool ran = m_app != nullptr;
+    m_app.reset();
+    m_window = nullptr;
+    if (!ran) return;
+    qputenv("KOLVANE_REALTIME_URL", m_realtimeUrl);
+    qputenv("KOLVANE_ROUTING_URL", m_routingUrl);
+    Theme::instance()->setMode(QStringLiteral("system"));
+    useLanguage(QStringLiteral("de"));
+}
+
+QQuickItem* AppDriver::item(const QString& name) const {
+    if (!m_window) return nullptr;
+    // Popups live in the window's overlay, beside the content.
+    QQuickItem* root = m_window->contentItem();
+    return find(root->parentItem() ? root->parentItem() : root, name, true);
+}
+
+QQuickItem* AppDriver::anyItem(const QString& name) const {
+    if (!m_window) return nullptr;
+    QQuickItem* root = m_window->contentItem();
+    return find(root->parentItem() ? root->parentItem() : root, name, false);
+}
+
+bool AppDriver::click(const QString& name) const { return m_window && click(m_window, item(name)); }
+
+bool AppDriver::typeInto(const QString& name, const QString& text) const {
+    QQuickItem* field = item(name);
+    if (!field) return false;
+    field->forceActiveFocus();
+    type(text);
+    return true;
+}
+
+bool AppDriver::waitFor(const std::function<bool()>& pred, int realMs) { return ::waitFor(pred, realMs); }
+
+bool AppDriver::waitForItem(const QString& name, int realMs) const {
+    return waitFor([&] { return item(name) != nullptr; }, realMs);
+}
+
+int AppDriver::depth() const {
+    QQuickItem* navigator = anyItem(QStringLiteral("navigator"));
+    return navigator ? navigator->property("depth").toInt() : 0;
+}
+
+bool AppDriver::settled() const {
+    QQuickItem* navigator = anyItem(QStringLiteral("navigator"));
+    return navigator && !navigator->property("busy").toBool();
+}
+
+bool AppDriver::waitSettled(int realMs) const {
+    return waitFor([&] { return settled(); }, realMs);
+}
+
+void AppDriver::advance(qint64 ms) { clock().advance(ms); }
+
+bool AppDriver::advanceUntil(const std::function<bool()>& pred, qint64 maxMs, qint64 stepMs) {
+    RealtimeApi* realtime = m_app ? m_app->realtime() : nullptr;
+    for (qint64 moved = 0;; moved += stepMs) {
+        // An answer on its way arrives before time moves past its time-out.
+        waitFor([&] { return pred() || !realtime || !realtime->loading(); });
+        QCoreApplication::processEvents();
+        if (pred()) return true;
+        if (moved >= maxMs) return false;
+        clock().advance(stepMs);
+    }
+}
+
+QImage AppDriver::save(const QString& name) const {
+    if (!m_window || !Screens::waitForFrame(m_window)) return {};
+    return Screens::save(m_window, name);
+}
+
+QQuickItem* AppDriver::find(QQuickItem* root, const QString& name, bool visibleOnly) {
     if (!root) return nullptr;
     if (root->objectName() == name && (!visibleOnly || root->isVisible())) return root;
     for (QQuickItem* child : root->childItems())
@@ -43,18 +154,29 @@ QQuickItem* find(QQuickItem* root, const QString& name, bool visibleOnly) {
     return nullptr;
 }
 
-QPoint centre(QQuickItem* item) {
+QPoint AppDriver::centre(QQuickItem* item) {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
-bool click(QQuickWindow* window, QQuickItem* target) {
-    if (!target || !target->isVisible()) return false;
+bool AppDriver::click(QQuickWindow* window, QQuickItem* target) {
+    if (!window || !target || !target->isVisible()) return false;
     QTest::mouseClick(window, Qt::LeftButton, {}, centre(target));
     return true;
 }
 
-void type(QQuickWindow* window, const QString& text) {
-    for (QChar c : text) QTest::keyClick(window, c.toLatin1());
+void AppDriver::type(QQuickWindow* window, const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // A letter outside the basic plane is one key of two code units.
+        const qsizetype units = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString letter = text.mid(i, units);
+        i += units - 1;
+        // Qt names the keys of Latin-1 letters by their capitals; others have no key of their own.
+        const char16_t upper = letter.size() == 1 ? letter.at(0).toUpper().unicode() : 0;
+        Qt::Key key = Qt::Key_unknown;
+        if (upper == u' ') key = Qt::Key_Space;
+        else if (upper > 0x20 && upper < 0x7f) key = Qt::Key(upper);
+        else if (upper >= 0xa0 && upper <= 0xff) key = Qt::Key(upper);
+        QTest::sendKeyEvent(QTest::Press, window, key, letter, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, window, key, letter, Qt::NoModifier);
+    }
 }
-
-}  // namespace AppDriver

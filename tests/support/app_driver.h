@@ -1,33 +1,109 @@
 #pragma once
 // Screen tests drive the whole application as a user would: started on a fresh preferences
-// file with a theme and a language, items found by their objectName, clicks and typing.
+// file in a temporary folder, against the fake operator server and on a clock that stands
+// still until the test moves it; items are found by their objectName, then clicked, typed
+// into and waited for.
 
+#include <QDateTime>
+#include <QImage>
 #include <QPoint>
 #include <QString>
+#include <QTemporaryDir>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "app.h"
+#include "fake_server.h"
 
 class QQuickItem;
 class QQuickWindow;
-class QTemporaryDir;
+class ScopedVirtualClock;
+class VirtualClock;
 
-namespace AppDriver {
+class AppDriver {
+public:
+    // The fixed time every start begins at: a Tuesday afternoon.
+    static const QDateTime kStart;
 
-// Writes a fresh prefs-<mode>-<language>.json into `dir` holding the theme mode ("light" or
-// "dark") and the language, then starts the application on it (`options` gives the rest; its
-// preferences path is replaced, an empty rail data folder becomes the test data's) and waits
-// for the first frame. Null when start-up failed.
-std::unique_ptr<Application> start(const QTemporaryDir& dir, const QString& mode, const QString& language,
-                                   AppOptions options = {});
+    // Starts the fake operator server and installs the fixed clock. The server answers
+    // monitor requests with one bus departure per asked station and the notice lists as
+    // empty, unless the test's handler (setHandler) answers first.
+    AppDriver();
+    ~AppDriver();
+    AppDriver(const AppDriver&) = delete;
+    AppDriver& operator=(const AppDriver&) = delete;
 
-// The first item named `name` in the tree under `root`, depth first; null when there is none
-// or `root` is null. With `visibleOnly`, hidden items of that name are passed over.
-QQuickItem* find(QQuickItem* root, const QString& name, bool visibleOnly = false);
-QPoint centre(QQuickItem* item);
-// Clicks the middle of `target`; false when it is null or hidden.
-bool click(QQuickWindow* window, QQuickItem* target);
-// Types plain ASCII text into the focused item, key by key.
-void type(QQuickWindow* window, const QString& text);
+    FakeOperatorServer& server() { return *m_server; }
+    VirtualClock& clock();
+    // The test's own answers, asked first; returning nothing leaves a request to the driver's.
+    void setHandler(std::function<std::optional<FakeResponse>(const FakeRequest&)> handler) {
+        m_handler = std::move(handler);
+    }
 
-}  // namespace AppDriver
+    // Writes a fresh preferences file holding the theme mode ("light" or "dark") and the
+    // language, points the application's hosts at the fake server, sets the clock back to
+    // replaced, an empty rail data folder becomes the test data's), then waits for the first
+    // frame. False when start-up failed.
+    bool start(const QString& mode, const QString& language, AppOptions options = {});
+    // Ends the application and puts back what it changed process-wide (theme, language,
+    // snack bar, the hosts). Safe to call when nothing runs.
+    void stop();
+
+    Application* app() const { return m_app.get(); }
+    QQuickWindow* window() const { return m_window; }
+    // The preferences file of the latest start.
+    QString preferencesPath() const { return m_prefsPath; }
+
+    // The first visible item named `name`, in the window or its overlay (sheets, dialogs,
+    // popups); null when there is none.
+    QQuickItem* item(const QString& name) const;
+    // The same, hidden items included.
+    QQuickItem* anyItem(const QString& name) const;
+    // Clicks the middle of the visible item named `name`; false when there is none.
+    bool click(const QString& name) const;
+    bool click(QQuickItem* target) const { return click(m_window, target); }
+    // Gives the item named `name` the keyboard focus and types `text` into it; false when
+    // there is no such item.
+    bool typeInto(const QString& name, const QString& text) const;
+    void type(const QString& text) const { type(m_window, text); }
+
+    // Processes events until `pred` holds; false after `realMs` of real time.
+    static bool waitFor(const std::function<bool()>& pred, int realMs = 5000);
+    // Until a visible item named `name` exists.
+    bool waitForItem(const QString& name, int realMs = 5000) const;
+    // Until the page navigator has no transition running.
+    bool waitSettled(int realMs = 5000) const;
+    int depth() const;
+    bool settled() const;
+    // Moves the fixed clock by `ms` (timers due on the way fire).
+    void advance(qint64 ms);
+    // Moves the clock in steps of `stepMs`, letting the fake server's answers arrive before
+    // each step, until `pred` holds; false when `maxMs` passed first.
+    bool advanceUntil(const std::function<bool()>& pred, qint64 maxMs, qint64 stepMs = 250);
+    // Waits for a rendered frame and writes build/screenshots/<name>.png.
+    QImage save(const QString& name) const;
+
+    // Free helpers, also for the galleries, which load their own QML.
+    // The first item named `name` in the tree under `root`, depth first; null when there is
+    // none or `root` is null. With `visibleOnly`, hidden items of that name are passed over.
+    static QQuickItem* find(QQuickItem* root, const QString& name, bool visibleOnly = false);
+    static QPoint centre(QQuickItem* item);
+    // Clicks the middle of `target`; false when it is null or hidden.
+    static bool click(QQuickWindow* window, QQuickItem* target);
+    // Types `text` into the focused item, key by key, each key carrying its text, so any
+    // letter arrives ("ß", umlauts, capitals, spaces).
+    static void type(QQuickWindow* window, const QString& text);
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<FakeOperatorServer> m_server;
+    std::function<std::optional<FakeResponse>(const FakeRequest&)> m_handler;
+    std::unique_ptr<ScopedVirtualClock> m_clock;
+    std::unique_ptr<Application> m_app;
+    QQuickWindow* m_window = nullptr;
+    QString m_prefsPath;
+    QByteArray m_realtimeUrl;  // the hosts before start
+    QByteArray m_routingUrl;
+    int m_starts = 0;
+};

@@ -4,7 +4,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "api/realtime_api.h"
 #include "fake_server.h"
+#include "wait.h"
 
 namespace {
 
@@ -72,3 +74,9 @@ QByteArray busBoardsFor(const QList<int>& stations) {
 }
 
 QByteArray busBoardsFor(const FakeRequest& request) { return busBoards(request.values(QStringLiteral("diva"))); }
+
+int monitorRequestsAsked(const FakeOperatorServer& server, const RealtimeApi& api) {
+    // With nothing in flight, every request sent has reached the server.
+    waitFor([&] { return !api.loading(); });
+    return server.requestCount(QStringLiteral("/ogd_realtime/monitor")) + api.queuedRequests();
+}

@@ -8,6 +8,8 @@
 #include <QString>
 #include <optional>
 
+class FakeOperatorServer;
+class RealtimeApi;
 struct FakeRequest;
 
 struct MonitorVehicle {
@@ -42,3 +44,9 @@ QByteArray monitorAnswer(const QList<MonitorBoard>& boards);
 QByteArray busBoardsFor(const QList<int>& stations);
 // The same for every station (diva) the request asks for.
 QByteArray busBoardsFor(const FakeRequest& request);
+
+// Monitor requests `api` was asked for: those `server` received plus those still waiting in
+// the client's queue (for a token, a throttle block or the next pass of the event loop), so
+// that "nothing was asked" holds for requests that have not reached the server yet. Waits
+// for the request in flight first.
+int monitorRequestsAsked(const FakeOperatorServer& server, const RealtimeApi& api);

@@ -1,14 +1,12 @@
 // Detour correction: trips that ride away and back through the boarding stop are repaired
 // from live boards served by the fake operator server.
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QtTest>
 
 #include "api/http.h"
 #include "api/realtime_api.h"
 #include "fake_server.h"
 #include "l10n/l10n.h"
+#include "monitor_answers.h"
 #include "services/detour_fix.h"
 #include "task_outcome.h"
 #include "utils/format.h"
@@ -74,19 +72,13 @@ Trip detourTrip() {
 const LineRoute kRoute{"U3", {LineDirection{"Simmering", {kT, 5, 6, kA, kB}}, LineDirection{"Ottakring", {kB, kA, 6, 5, kT}}}};
 
 // One board: departures of `line` towards `towards` at the given minutes after base().
-QJsonObject monitor(int diva, const QString& line, const QString& towards, const QList<int>& minutes) {
-    QJsonArray deps;
-    for (int m : minutes) {
-        const QDateTime t = base().addSecs(m * 60);
-        deps.append(QJsonObject{{"departureTime", QJsonObject{{"timePlanned", t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODateWithMs)},
-                                                              {"countdown", 5}}}});
-    }
-    QJsonArray lines;
-    if (!minutes.isEmpty())
-        lines.append(QJsonObject{{"name", line}, {"towards", towards}, {"direction", "H"}, {"type", "ptMetro"},
-                                 {"departures", QJsonObject{{"departure", deps}}}});
-    return QJsonObject{{"locationStop", QJsonObject{{"properties", QJsonObject{{"name", QString::number(diva)}}}}},
-                       {"lines", lines}};
+MonitorBoard monitor(int diva, const QString& line, const QString& towards, const QList<int>& minutes) {
+    MonitorBoard board{QString::number(diva), {}};
+    if (minutes.isEmpty()) return board;
+    MonitorLine entry{line, towards, QStringLiteral("H"), QStringLiteral("ptMetro"), {}};
+    for (int m : minutes) entry.departures.append({5, base().addSecs(m * 60), {}, std::nullopt});
+    board.lines.append(entry);
+    return board;
 }
 
 }  // namespace
@@ -97,15 +89,10 @@ class TestDetourFix : public QObject {
     std::unique_ptr<JsonClient> m_client;
     std::unique_ptr<RealtimeApi> m_realtime;
     std::unique_ptr<DetourFix> m_fix;
-    QList<QJsonObject> m_boards;
+    QList<MonitorBoard> m_boards;
     QByteArray m_traffic = R"({"data":{"trafficInfos":[]}})";
 
-    void serveBoards() {
-        QJsonArray monitors;
-        for (const QJsonObject& m : m_boards) monitors.append(m);
-        const QByteArray body = QJsonDocument(QJsonObject{{"data", QJsonObject{{"monitors", monitors}}}}).toJson();
-        m_server->serve("/ogd_realtime/monitor", FakeResponse::json(body));
-    }
+    void serveBoards() { m_server->serve("/ogd_realtime/monitor", FakeResponse::json(monitorAnswer(m_boards))); }
 
     QList<Trip> run(const QList<Trip>& trips) {
         serveBoards();
@@ -155,6 +142,7 @@ private slots:
         QVERIFY(out.ok());
         QVERIFY(out.value->isSharedWith(trips));
         QCOMPARE(m_server->requestCount(), 0);
+        QCOMPARE(monitorRequestsAsked(*m_server, *m_realtime), 0);
     }
 
     void liveDepartureAtBoardingStop() {

@@ -4,8 +4,6 @@
 // trackers. Nothing may crash, every error shown must be one of the localised failure texts,
 // boards handed out must be at most 600 s old, and the realtime requests must stay within the
 // token budget.
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -21,6 +19,7 @@
 #include "fake_server.h"
 #include "fixtures.h"
 #include "l10n/l10n.h"
+#include "monitor_answers.h"
 #include "services/departure_service.h"
 #include "services/disruption_store.h"
 #include "services/journey_tracker.h"
@@ -40,28 +39,18 @@ constexpr qint64 kHourMs = 3'600'000;
 constexpr qint64 kStepMs = 250;
 constexpr int kTrackerDiva = 60200101;
 
-QString iso(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz+0100")); }
-
 // Boards of tram 5 for every asked station, a few minutes ahead of `now`.
 QByteArray boardsFor(const FakeRequest& request, const QDateTime& now) {
-    QJsonArray monitors;
+    QList<MonitorBoard> boards;
     for (const QString& diva : request.values(QStringLiteral("diva"))) {
-        QJsonArray departures;
+        MonitorLine line{QStringLiteral("5"), QStringLiteral("PRATERSTERN"), QStringLiteral("H"), QStringLiteral("ptTram"), {}};
         for (int i = 1; i <= 3; ++i) {
             const QDateTime planned = now.addSecs(120 * i + 60 * (diva.toInt() % 3));
-            departures.append(QJsonObject{
-                {"departureTime", QJsonObject{{"timePlanned", iso(planned)}, {"timeReal", iso(planned.addSecs(30))}}},
-                {"vehicle", QJsonObject{{"realtimeSupported", true}}}});
+            line.departures.append({std::nullopt, planned, planned.addSecs(30), MonitorVehicle{}});
         }
-        const QJsonObject line{{"name", "5"},
-                               {"towards", "PRATERSTERN"},
-                               {"direction", "H"},
-                               {"type", "ptTram"},
-                               {"departures", QJsonObject{{"departure", departures}}}};
-        monitors.append(QJsonObject{{"locationStop", QJsonObject{{"properties", QJsonObject{{"name", diva}}}}},
-                                    {"lines", QJsonArray{line}}});
+        boards.append({diva, {line}});
     }
-    return QJsonDocument(QJsonObject{{"data", QJsonObject{{"monitors", monitors}}}}).toJson(QJsonDocument::Compact);
+    return monitorAnswer(boards);
 }
 
 enum class Fault {

@@ -14,6 +14,7 @@
 #include "fake_position_source.h"
 #include "fake_server.h"
 #include "l10n/l10n.h"
+#include "monitor_answers.h"
 #include "screens/favorites/favorites_panels.h"
 #include "screens/favorites/favorites_tab_model.h"
 #include "services/app_lifecycle.h"
@@ -49,17 +50,13 @@ std::shared_ptr<const StationRepository> repository() {
     return StationRepository::assemble(QJsonDocument::fromJson(json).object(), std::nullopt, nullptr);
 }
 
+// U1 towards Leopoldau in four minutes at every asked station.
 QByteArray boards(const QList<int>& ids) {
-    QJsonArray monitors;
-    for (int id : ids) {
-        const QJsonObject departure{{"departureTime", QJsonObject{{"countdown", 4}}}};
-        const QJsonObject line{{"name", "U1"}, {"towards", "Leopoldau"}, {"direction", "H"}, {"type", "ptMetro"},
-                               {"departures", QJsonObject{{"departure", QJsonArray{departure}}}}};
-        monitors.append(QJsonObject{
-            {"locationStop", QJsonObject{{"properties", QJsonObject{{"name", QString::number(id)}}}}},
-            {"lines", QJsonArray{line}}});
-    }
-    return QJsonDocument(QJsonObject{{"data", QJsonObject{{"monitors", monitors}}}}).toJson(QJsonDocument::Compact);
+    const MonitorLine u1{QStringLiteral("U1"), QStringLiteral("Leopoldau"), QStringLiteral("H"), QStringLiteral("ptMetro"),
+                         {{4, {}, {}, std::nullopt}}};
+    QList<MonitorBoard> list;
+    for (int id : ids) list.append({QString::number(id), {u1}});
+    return monitorAnswer(list);
 }
 
 // Major disruptions, each on the given lines.
@@ -107,7 +104,6 @@ class TestFavoritesTab : public QObject {
     std::unique_ptr<ShellController> m_shell;
     FakePositionSource* m_source = nullptr;
     std::shared_ptr<const StationRepository> m_repo = repository();
-    QList<QList<int>> m_asked;  // stations of every monitor request
 
     VirtualClock& clock() { return m_clock->clock; }
 
@@ -128,10 +124,8 @@ class TestFavoritesTab : public QObject {
         TaskTest::run(m_disruptions->refresh(false, false));
         QCOMPARE(m_disruptions->major().size(), lines.size());
     }
-    int polls() {
-        waitFor([&] { return !m_api->loading(); });
-        return int(m_asked.size());
-    }
+    // Monitor requests sent or still waiting in the realtime client's queue.
+    int polls() { return monitorRequestsAsked(*m_server, *m_api); }
 
 private slots:
     void init() {
@@ -140,12 +134,10 @@ private slots:
         m_clock = std::make_unique<ScopedVirtualClock>(kStart);
         m_server = std::make_unique<FakeOperatorServer>();
         QVERIFY(m_server->listen());
-        m_asked.clear();
-        m_server->setHandler([this](const FakeRequest& r) -> std::optional<FakeResponse> {
+        m_server->setHandler([](const FakeRequest& r) -> std::optional<FakeResponse> {
             if (r.path != kMonitor) return std::nullopt;
             QList<int> ids;
             for (const QString& v : r.values(QStringLiteral("diva"))) ids << v.toInt();
-            m_asked << ids;
             return FakeResponse::json(boards(ids));
         });
         m_client = std::make_unique<JsonClient>();
@@ -410,6 +402,36 @@ private slots:
         m->addFavorite(1);
         m->addFavorite(1);
         QCOMPARE(m_store->favorites(), QList<int>{1});
+    }
+
+    // The add sheet offers home and work only while that place is not saved.
+    void addSheetRows_data() {
+        QTest::addColumn<bool>("home");
+        QTest::addColumn<bool>("work");
+        QTest::addColumn<QStringList>("actions");
+        QTest::newRow("nothing saved") << false << false << QStringList{"station", "line", "pickHome", "pickWork"};
+        QTest::newRow("home saved") << true << false << QStringList{"station", "line", "pickWork"};
+        QTest::newRow("work saved") << false << true << QStringList{"station", "line", "pickHome"};
+        QTest::newRow("both saved") << true << true << QStringList{"station", "line"};
+    }
+    void addSheetRows() {
+        QFETCH(bool, home);
+        QFETCH(bool, work);
+        QFETCH(QStringList, actions);
+        auto m = model();
+        if (home) m->setHomeStation(*m_repo->byDiva(1));
+        if (work) m->setWorkStation(*m_repo->byDiva(2));
+        const QVariantList rows = m->addSheetRows();
+        QStringList got;
+        for (const QVariant& row : rows) got << row.toMap().value("action").toString();
+        QCOMPARE(got, actions);
+        QCOMPARE(rows.constFirst().toMap().value("title").toString(), QStringLiteral("Save station"));
+        QCOMPARE(rows.constLast().toMap().value("icon").toString(),
+                 work ? (home ? QStringLiteral("linear_scale") : QStringLiteral("home")) : QStringLiteral("work_outline"));
+        // A place cleared again brings its row back.
+        m->clearHome();
+        m->clearWork();
+        QCOMPARE(m->addSheetRows().size(), 4);
     }
 
     // The setup card's count and steps; tiles without a place subtitle.

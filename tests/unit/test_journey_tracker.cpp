@@ -218,6 +218,7 @@ private slots:
         clock().advance(60'000);
         QVERIFY(idle(*tracker));
         QCOMPARE(m_server->requestCount(), 0);
+        QCOMPARE(monitorRequestsAsked(*m_server, *m_realtime), 0);
     }
 
     void withoutATimetableRunThePlannerIsAsked() {
@@ -287,7 +288,7 @@ private slots:
         QCOMPARE(changes.count(), 0);             // ... and tells nobody
 
         clock().advance(9'999);
-        QCOMPARE(m_polledAt.size(), 1);
+        QCOMPARE(monitorRequestsAsked(*m_server, *m_realtime), 1);
         clock().advance(1);  // ... but the next one still comes
         QVERIFY(idle(*tracker));
         QCOMPARE(m_polledAt, (QList<qint64>{0, 10'000}));
@@ -301,7 +302,7 @@ private slots:
         // Paused: no polls; the resume polls at once.
         tracker->setPaused(true);
         clock().advance(30'000);
-        QCOMPARE(m_polledAt.size(), 3);
+        QCOMPARE(monitorRequestsAsked(*m_server, *m_realtime), 3);
         tracker->setPaused(false);
         QVERIFY(idle(*tracker));
         QCOMPARE(m_polledAt.last(), 50'000);
@@ -310,7 +311,7 @@ private slots:
         tracker->dispose();
         clock().advance(60'000);
         QVERIFY(idle(*tracker));
-        QCOMPARE(m_polledAt.size(), 4);
+        QCOMPARE(monitorRequestsAsked(*m_server, *m_realtime), 4);
         QCOMPARE(clock().activeTimers(), 0);
     }
 
@@ -561,20 +562,25 @@ private slots:
         auto tracker = track(Ride{60200102, std::nullopt, "5", at(8, 2), "Praterstern", tram(1), {}}, true);
         QTRY_COMPARE(m_server->heldCount(), 1);
         tracker->dispose();
+        // The answer has arrived once the client holds it; the tracker's turn comes right after.
+        int cached = m_client->cacheSize();
         m_server->releaseHeld(FakeResponse::json(dmRun("5", minuteStops({60200101, 60200102, 60200103}), 1)));
-        QTest::qWait(50);
+        QVERIFY(waitFor([&] { return m_client->cacheSize() > cached; }));
+        QCoreApplication::processEvents();
         QVERIFY(!tracker->journey());
         QVERIFY(tracker->loading());
-        QCOMPARE(m_server->requestCount(kMonitor), 0);
+        QCOMPARE(monitorRequestsAsked(*m_server, *m_realtime), 0);
 
         // Deleted outright while its load waits (checked under the sanitizers).
         m_server->serve(kDm, FakeResponse::hold());
         auto gone = track(Ride{60200103, std::nullopt, "5", at(8, 4), "Praterstern", std::nullopt, {}}, true);
         QTRY_COMPARE(m_server->heldCount(), 1);
         gone.reset();
+        cached = m_client->cacheSize();
         m_server->releaseHeld(FakeResponse::json(dmRun("5", minuteStops({60200101, 60200102, 60200103}), 2)));
-        QTest::qWait(50);
-        QCOMPARE(m_server->requestCount(kMonitor), 0);
+        QVERIFY(waitFor([&] { return m_client->cacheSize() > cached; }));
+        QCoreApplication::processEvents();
+        QCOMPARE(monitorRequestsAsked(*m_server, *m_realtime), 0);
     }
 
     void overlappingLoadsLeaveOnlyTheLatestResult() {

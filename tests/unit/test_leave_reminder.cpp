@@ -11,6 +11,7 @@
 #include "api/realtime_api.h"
 #include "fake_server.h"
 #include "l10n/l10n.h"
+#include "monitor_answers.h"
 #include "services/leave_reminder_store.h"
 #include "services/preference_store.h"
 #include "task_outcome.h"
@@ -61,18 +62,11 @@ Trip onFoot(const QDateTime& start) {
     return Trip{{walk}, 0};
 }
 
-QString iso(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz+0100")); }
-
 // Board of the boarding stop: line 2 with departures (planned, real).
 QByteArray board(const QList<std::pair<QDateTime, QDateTime>>& departures, const QString& line = QStringLiteral("2")) {
-    QJsonArray list;
-    for (const auto& [planned, real] : departures)
-        list.append(QJsonObject{{"departureTime", QJsonObject{{"timePlanned", iso(planned)}, {"timeReal", iso(real)}}}});
-    const QJsonObject entry{{"name", line}, {"towards", "Dornbach"}, {"direction", "H"}, {"type", "ptTram"},
-                            {"departures", QJsonObject{{"departure", list}}}};
-    const QJsonObject monitor{{"locationStop", QJsonObject{{"properties", QJsonObject{{"name", QString::number(kBoard)}}}}},
-                              {"lines", QJsonArray{entry}}};
-    return QJsonDocument(QJsonObject{{"data", QJsonObject{{"monitors", QJsonArray{monitor}}}}}).toJson(QJsonDocument::Compact);
+    MonitorLine entry{line, QStringLiteral("Dornbach"), QStringLiteral("H"), QStringLiteral("ptTram"), {}};
+    for (const auto& [planned, real] : departures) entry.departures.append({std::nullopt, planned, real, std::nullopt});
+    return monitorAnswer({{QString::number(kBoard), {entry}}});
 }
 
 QStringList callLines(const PlatformCallLog& calls) {
@@ -344,8 +338,7 @@ private slots:
         // 80 minutes away: no board is asked for.
         QVERIFY(TaskTest::run(s->remind(walkThenRide(at(9, 20)))).ok());
         clock().advance(60'000);
-        QTest::qWait(20);
-        QCOMPARE(m_server->requestCount(kMonitor), 0);
+        QCOMPARE(monitorRequestsAsked(*m_server, *m_realtime), 0);
 
         // 70 minutes away from 08:10 on: every minute, and at once on resume.
         clock().advance(9 * 60'000);
@@ -364,8 +357,7 @@ private slots:
         // A trip on foot never looks at a board.
         QVERIFY(TaskTest::run(s->remind(onFoot(at(8, 30)))).ok());
         clock().advance(120'000);
-        QTest::qWait(20);
-        QCOMPARE(m_server->requestCount(kMonitor), 3);
+        QCOMPARE(monitorRequestsAsked(*m_server, *m_realtime), 3);
         QCOMPARE(s->current()->firstRide(), QStringLiteral("zu Fuß"));
 
         s->dispose();

@@ -301,7 +301,7 @@ private slots:
         QCOMPARE(f->stations(), (QList<int>{3, 1, 2}));
         QVERIFY(!f->loading());
         QCOMPARE(changes.count(), 2);
-        QCOMPARE(m_sentAt.size(), 1);
+        QCOMPARE(asked(), 1);
 
         // Hidden: removed boards go at once, new stations load when it shows again.
         f->setVisible(false);
@@ -309,7 +309,7 @@ private slots:
         QCOMPARE(changes.count(), 3);
         QCOMPARE(f->monitors().keys(), QList<int>{3});
         clock().advance(1'000);
-        QCOMPARE(m_sentAt.size(), 1);
+        QCOMPARE(asked(), 1);
         f->setVisible(true);  // station 4 has no board: stale
         QVERIFY(idle(*f));
         QCOMPARE(m_sentAt.size(), 2);
@@ -323,7 +323,7 @@ private slots:
         QVERIFY(done->done);
         QVERIFY(f->monitors().isEmpty());
         QCOMPARE(changes.count(), before + 1);
-        QCOMPARE(m_sentAt.size(), 2);
+        QCOMPARE(asked(), 2);
     }
 
     void aFeedDisposedDuringALoadArmsNothingAndTellsNobody_data() {
@@ -363,7 +363,7 @@ private slots:
             QCOMPARE(changes.count(), 0);
         }
         clock().advance(60'000);
-        QCOMPARE(m_sentAt.size(), 1);
+        QCOMPARE(asked(), 1);
     }
 };
 

@@ -1,4 +1,4 @@
-// The settings page, about text, licences, link opener, widget-pin sheet and privacy
+// The settings screen, about text, licences, link opener, widget-pin sheet and privacy
 // policy: what the screens show and do, without QML.
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -11,7 +11,7 @@
 #include "l10n/l10n.h"
 #include "screens/settings/about_text.h"
 #include "screens/settings/pin_sheet.h"
-#include "screens/settings/privacy_policy.h"
+#include "screens/privacy/privacy_policy.h"
 #include "screens/settings/settings_model.h"
 #include "services/favorites_store.h"
 #include "services/preference_store.h"

@@ -127,6 +127,7 @@ Item {
             implicitHeight: sheetCard.implicitHeight + 24
             DisruptionCard {
                 id: sheetCard
+                objectName: "sheetCard"
                 x: 16
                 width: parent.width - 32
                 disruption: root.disruption

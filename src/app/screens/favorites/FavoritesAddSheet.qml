@@ -4,25 +4,14 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kolvane
 
-// What can be added from the app bar: a station, a line, home and work (those two only
-// while not saved, decided when the sheet opens).
+// What can be added from the app bar; the tab's model decides the rows as the sheet opens.
 BottomSheet {
     id: sheet
-    property var texts
-    property bool hasHome: false
-    property bool hasWork: false
+    property FavoritesTabModel tabModel
     signal chosen(string name)
 
     property var rows: []
-    onAboutToShow: {
-        const r = [
-            { icon: "star_outline", title: texts.sheetStation, sub: texts.sheetStationSub, action: "station" },
-            { icon: "linear_scale", title: texts.sheetLine, sub: texts.sheetLineSub, action: "line" }
-        ]
-        if (!hasHome) r.push({ icon: "home", title: texts.sheetHome, sub: texts.sheetHomeSub, action: "pickHome" })
-        if (!hasWork) r.push({ icon: "work_outline", title: texts.sheetWork, sub: texts.sheetWorkSub, action: "pickWork" })
-        rows = r
-    }
+    onAboutToShow: rows = tabModel ? tabModel.addSheetRows() : []
 
     ColumnLayout {
         width: parent ? parent.width : 400
@@ -55,7 +44,7 @@ BottomSheet {
                         }
                         Label {
                             Layout.fillWidth: true
-                            text: entry.modelData.sub
+                            text: entry.modelData.subtitle
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             font.pixelSize: 13

@@ -270,15 +270,13 @@ Page {
     FavoritesAddSheet {
         id: addSheet
         objectName: "favoritesAddSheet"
-        texts: screen.texts
-        hasHome: tab.hasHome
-        hasWork: tab.hasWork
+        tabModel: tab
         // The sheet has closed itself; the action runs on the tab.
         onChosen: function(name) { screen.run(name) }
     }
     PinLinesSheet { id: pinSheet; objectName: "pinLinesSheet" }
 
-    Component { id: editPage; FavoritesEditPage {} }
+    Component { id: editScreen; FavoritesEditScreen {} }
 
     // The page navigator the home shell sits on.
     function navigator() {
@@ -286,7 +284,7 @@ Page {
         while (p && !(p instanceof StackView)) p = p.parent
         return p
     }
-    function openEditor() { return screen.navigator().push(editPage) }
+    function openEditor() { return screen.navigator().push(editScreen) }
     function openSettings() {
         if (typeof screen.window.openSettings === "function") screen.window.openSettings()
     }

@@ -1,6 +1,7 @@
 #pragma once
-// The favourites editor: reorder and remove favourite stations (pinned lines are edited
-// by their strip). Also the one way the favourites area removes a favourite station.
+// The favourites editor (FavoritesEditScreen.qml): reorder and remove favourite stations
+// (pinned lines are edited by their strip). Also the one way the favourites area removes
+// a favourite station.
 
 #include <QList>
 #include <QObject>

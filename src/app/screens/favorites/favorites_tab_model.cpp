@@ -66,6 +66,23 @@ FavoritesTab::Sections FavoritesTab::sections(bool nothingSetUp, qsizetype stati
     return s;
 }
 
+QList<FavoritesTab::AddRow> FavoritesTab::addRows(bool hasHome, bool hasWork) {
+    auto t = [](const char* en, const char* de) { return pick(QString::fromUtf8(en), QString::fromUtf8(de)); };
+    QList<AddRow> rows{
+        {QStringLiteral("star_outline"), t("Save station", "Station merken"),
+         t("With live departures on this page", "Mit Live-Abfahrten auf dieser Seite"), QStringLiteral("station")},
+        {QStringLiteral("linear_scale"), t("Pin a line", "Linie anheften"),
+         t("See it live with one tap", "Mit einem Tipp live sehen"), QStringLiteral("line")},
+    };
+    if (!hasHome)
+        rows.append({QStringLiteral("home"), t("Set home", "Zuhause festlegen"),
+                     t("For “Go home” with one tap", "Für „Nach Hause“ mit einem Tipp"), QStringLiteral("pickHome")});
+    if (!hasWork)
+        rows.append({QStringLiteral("work_outline"), t("Set work", "Arbeit festlegen"),
+                     t("For “Go to work” with one tap", "Für „Zur Arbeit“ mit einem Tipp"), QStringLiteral("pickWork")});
+    return rows;
+}
+
 // ---- model
 
 FavoritesTabModel::FavoritesTabModel(QObject* parent) : QObject(parent) {
@@ -245,18 +262,20 @@ QVariantMap FavoritesTabModel::texts() {
         {QStringLiteral("setupText"), t("Then you’ll see departures and disruptions that affect you here.",
                                         "Dann siehst du hier Abfahrten und Störungen, die dich betreffen.")},
         {QStringLiteral("settingsSubtitle"), t("Widgets, Live Activity, appearance", "Widgets, Live-Aktivität, Darstellung")},
-        {QStringLiteral("sheetStation"), t("Save station", "Station merken")},
-        {QStringLiteral("sheetStationSub"), t("With live departures on this page", "Mit Live-Abfahrten auf dieser Seite")},
-        {QStringLiteral("sheetLine"), t("Pin a line", "Linie anheften")},
-        {QStringLiteral("sheetLineSub"), t("See it live with one tap", "Mit einem Tipp live sehen")},
-        {QStringLiteral("sheetHome"), t("Set home", "Zuhause festlegen")},
-        {QStringLiteral("sheetHomeSub"), t("For “Go home” with one tap", "Für „Nach Hause“ mit einem Tipp")},
-        {QStringLiteral("sheetWork"), t("Set work", "Arbeit festlegen")},
-        {QStringLiteral("sheetWorkSub"), t("For “Go to work” with one tap", "Für „Zur Arbeit“ mit einem Tipp")},
         {QStringLiteral("homePick"), t("Choose your home stop", "Haltestelle für Zuhause wählen")},
         {QStringLiteral("workPick"), t("Choose your work stop", "Haltestelle für die Arbeit wählen")},
         {QStringLiteral("refresh"), t("Refresh", "Aktualisieren")},
     };
+}
+
+QVariantList FavoritesTabModel::addSheetRows() const {
+    QVariantList out;
+    for (const FavoritesTab::AddRow& row : FavoritesTab::addRows(hasHome(), hasWork()))
+        out.append(QVariantMap{{QStringLiteral("icon"), row.icon},
+                               {QStringLiteral("title"), row.title},
+                               {QStringLiteral("subtitle"), row.subtitle},
+                               {QStringLiteral("action"), row.action}});
+    return out;
 }
 
 void FavoritesTabModel::refresh() {

@@ -60,6 +60,18 @@ public:
         bool myStationsEdit = false;
     };
     static Sections sections(bool nothingSetUp, qsizetype stations, qsizetype nearby, qsizetype onMyLines);
+
+    // A row of the add sheet; `action` names what a tap does ("station", "line", "pickHome",
+    // "pickWork").
+    struct AddRow {
+        QString icon;
+        QString title;
+        QString subtitle;
+        QString action;
+    };
+    // Saving a station and pinning a line always; setting home and work only while that
+    // place is not saved.
+    static QList<AddRow> addRows(bool hasHome, bool hasWork);
 };
 
 class KOLVANE_APP_EXPORT FavoritesTabModel : public QObject, public QQmlParserStatus {
@@ -152,6 +164,9 @@ public:
     Q_INVOKABLE void clearWork();
     // The board of a favourite for its card (undefined while there is none).
     Q_INVOKABLE QVariant board(int diva) const;
+    // The add sheet's rows (maps of icon, title, subtitle, action) for the places saved now;
+    // the sheet asks once as it opens.
+    Q_INVOKABLE QVariantList addSheetRows() const;
     Q_INVOKABLE void goToTab(int index);
     // From the current location to home (or work): sets the planner's ends, selects the
     // route tab and searches. False, and nothing changed, when that place is not saved.

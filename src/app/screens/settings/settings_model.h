@@ -1,7 +1,8 @@
 #pragma once
-// The settings page's view-model: the widget pins, the live-activity switch, theme,
+// The view-model of the settings screen: the widget pins, the live-activity switch, theme,
 // language, the search history and the page's texts. It follows every change of the
-// favourites and settings stores and of the language. QML uses it as `SettingsModel`.
+// favourites and settings stores and of the language. SettingsScreen.qml uses it as
+// `SettingsModel`.
 
 #include <QObject>
 #include <QPointer>

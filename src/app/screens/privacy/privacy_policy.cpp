@@ -1,4 +1,4 @@
-#include "screens/settings/privacy_policy.h"
+#include "screens/privacy/privacy_policy.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -8,7 +8,7 @@ import Kolvane
 // language, the search history, privacy and the about dialog.
 SubPage {
     id: page
-    objectName: "settingsPage"
+    objectName: "settingsScreen"
     title: settings.texts.title
 
     SettingsModel { id: settings }

@@ -8,7 +8,7 @@ import Kolvane
 // be read shows the failure with "Reload".
 SubPage {
     id: page
-    objectName: "privacyPage"
+    objectName: "privacyScreen"
     readonly property string routeName: "/datenschutz"
     title: policy.texts.title
 

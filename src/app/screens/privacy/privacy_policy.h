@@ -2,7 +2,7 @@
 // The shipped privacy policy: one JSON document per language, read defensively. A file
 // that is missing, not JSON or not an object fails; inside, parts that cannot be read
 // (a section that is no object, a paragraph that is no text, a link without label) are
-// left out. QML uses PrivacyModel.
+// left out. PrivacyScreen.qml shows it through PrivacyModel.
 
 #include <QByteArray>
 #include <QList>

@@ -8,7 +8,7 @@ import Kolvane
 // "Done" only closes the page.
 Page {
     id: page
-    objectName: "favoritesEditPage"
+    objectName: "favoritesEditScreen"
     readonly property alias model: editor
     readonly property var texts: editor.texts
     readonly property real rowHeight: 64
