@@ -43,6 +43,7 @@ public:
 
     // Writes a fresh preferences file holding the theme mode ("light" or "dark") and the
     // language, points the application's hosts at the fake server, sets the clock back to
+    // kStart and starts the application (`options` gives the rest; its preferences path is
     // replaced, an empty rail data folder becomes the test data's), then waits for the first
     // frame. False when start-up failed.
     bool start(const QString& mode, const QString& language, AppOptions options = {});
