@@ -41,9 +41,16 @@ const Place kOffice = coord(QStringLiteral("Office"), 48.23, 16.41);
 const Place kBaden = Place::station(430310100, QStringLiteral("Baden"), 48.00406, 16.242735);
 const Place kSouthOfNeustadt = coord(QStringLiteral("Field"), 47.811304 - 2000 / kMetresPerDegree, 16.23362);
 
-Leg ride(const QString& line, const QDateTime& from, int minutes) { return Leg{line, from, from.addSecs(minutes * 60)}; }
+Leg ride(const QString& line, const QDateTime& from, int minutes) {
+    Leg l;
+    l.line = line;
+    l.departure = from;
+    l.arrival = from.addSecs(minutes * 60);
+    return l;
+}
 Leg walking(const QDateTime& from, int minutes) {
-    Leg l{QString(), from, from.addSecs(minutes * 60), minutes};
+    Leg l = ride(QString(), from, minutes);
+    l.walkMinutes = minutes;
     return l;
 }
 

@@ -16,5 +16,5 @@ QCoro::Task<> LocalNotifications::cancel(QString id) {
 
 // No platform on this build: the call is only recorded.
 void LocalNotifications::_invoke(const QString& method, const QVariantMap& arguments) {
-    m_calls.append({method, arguments});
+    m_calls.append({method, arguments, {}});
 }
