@@ -63,13 +63,20 @@ std::optional<double> decimal(QStringView text) {
     return value;
 }
 
+// A position only in degrees: the planner also writes Mercator metres and integers scaled
+// by 10^7, which would otherwise land far outside the map.
+std::optional<LatLon> inDegrees(double lat, double lon) {
+    if (!(std::abs(lat) <= 90) || !(std::abs(lon) <= 180)) return std::nullopt;
+    return LatLon{lat, lon};
+}
+
 std::optional<LatLon> coordsText(QStringView view) {
     const qsizetype comma = view.indexOf(QLatin1Char(','));
     if (comma < 0 || view.indexOf(QLatin1Char(','), comma + 1) >= 0) return std::nullopt;
     const auto x = decimal(view.left(comma));
     const auto y = decimal(view.mid(comma + 1));
     if (!x || !y || *y == 0) return std::nullopt;
-    return LatLon{*y, *x};
+    return inDegrees(*y, *x);
 }
 
 QDateTime local(int year, int month, int day, int hour, int minute) {
@@ -122,6 +129,18 @@ TripStop readSequenceStop(const QJsonObject& entry) {
     return stop;
 }
 
+// The planner often lists a sequence's stops by name and id only; its two ends are the leg's
+// end points, which carry the times and platforms.
+void completeFrom(TripStop& stop, const TripStop& end) {
+    if (stop.diva != end.diva || (!stop.diva && stop.name != end.name)) return;
+    if (!stop.planned.isValid()) {
+        stop.planned = end.planned;
+        stop.real = end.real;
+    }
+    if (stop.platform.isEmpty()) stop.platform = end.platform;
+    if (!stop.position) stop.position = end.position;
+}
+
 QStringList readNotes(const QJsonObject& leg) {
     QStringList notes;
     QSet<QString> seen;
@@ -168,6 +187,13 @@ std::optional<TripLeg> readLeg(const QJsonObject& json) {
     for (const QJsonObject& entry : asList(json.value(QLatin1String("stopSeq"))))
         leg.stops.append(readSequenceStop(entry));
     if (leg.stops.size() < 2) leg.stops = {leg.origin, leg.destination};
+    completeFrom(leg.stops.first(), leg.origin);
+    completeFrom(leg.stops.last(), leg.destination);
+    // Without live data the planner still copies the timetable into rtDate/rtTime.
+    if (text(mode.value(QLatin1String("realtime"))) == u"0") {
+        leg.origin.real = leg.destination.real = QDateTime();
+        for (TripStop& stop : leg.stops) stop.real = QDateTime();
+    }
     leg.path = readPath(json.value(QLatin1String("path")));
     leg.minutes = integer(json.value(QLatin1String("timeMinute"))).value_or(0);
     leg.notes = readNotes(json);
@@ -402,9 +428,11 @@ std::optional<Journey> journey(const QJsonObject& answer, int station, const QSt
     here.diva = diva(json.value(QLatin1String("stopID"))).value_or(station);
     here.platform = platformOf(json);
     here.arrival = here.departure = dmTime(json.value(QLatin1String("dateTime")));
+    const QString mapName = text(json.value(QLatin1String("mapName")));
     const auto lat = number(json.value(QLatin1String("y")));
     const auto lon = number(json.value(QLatin1String("x")));
-    if (lat && lon) here.position = LatLon{*lat, *lon};
+    if (lat && lon && (mapName.isEmpty() || mapName.startsWith(QLatin1String("WGS84"), Qt::CaseInsensitive)))
+        here.position = inDegrees(*lat, *lon);
 
     const auto timed = [](const JourneyStop& s) { return s.arrival.isValid() || s.departure.isValid(); };
     Journey run;
