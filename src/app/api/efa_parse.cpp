@@ -4,7 +4,9 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
+#include <QHash>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -44,39 +46,84 @@ std::optional<int> wholeNumber(QStringView part) {
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
-// A decimal number ("16.37", "-1e3"), blanks around it allowed; none for anything else.
+// Digits with an optional sign and decimal point ("16.37817", "-48.2"), at most 15 of them and
+// 22 after the point: such a whole number and power of ten are exact doubles, so their
+// quotient is the correctly rounded value, the one from_chars gives. False for anything else.
+bool plainDecimal(QStringView text, double& out) {
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    const bool negative = p != end && *p == u'-';
+    if (negative) ++p;
+    quint64 whole = 0;
+    int digits = 0;
+    for (; p != end && *p >= u'0' && *p <= u'9'; ++p, ++digits) whole = whole * 10 + (*p - u'0');
+    if (digits == 0) return false;
+    int decimals = 0;
+    if (p != end && *p == u'.') {
+        for (++p; p != end && *p >= u'0' && *p <= u'9'; ++p, ++decimals) whole = whole * 10 + (*p - u'0');
+        if (decimals == 0) return false;
+    }
+    if (p != end || digits + decimals > 15) return false;
+    const double value = double(whole) / kPowersOfTen[decimals];
+    out = negative ? -value : value;
+    return true;
+}
+
+// A decimal number ("16.37", "-1e3"), blanks around it allowed; false for anything else.
 // Locale-free and without allocation: paths carry thousands of these.
-std::optional<double> decimal(QStringView text) {
+bool readDecimal(QStringView text, double& out) {
+    if (plainDecimal(text, out)) return true;
     text = text.trimmed();
     if (text.startsWith(u'+')) text = text.mid(1);
     char buffer[64];
-    if (text.isEmpty() || text.size() >= qsizetype(sizeof buffer)) return std::nullopt;
+    if (text.isEmpty() || text.size() >= qsizetype(sizeof buffer)) return false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        if (c > 0x7f) return std::nullopt;
+        if (c > 0x7f) return false;
         buffer[i] = char(c);
     }
     double value = 0;
     const char* end = buffer + text.size();
     const auto [ptr, ec] = std::from_chars(buffer, end, value);
-    if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
-    return value;
+    if (ec != std::errc() || ptr != end || !std::isfinite(value)) return false;
+    out = value;
+    return true;
+}
+
+std::optional<double> decimal(QStringView text) {
+    double value = 0;
+    return readDecimal(text, value) ? std::optional<double>(value) : std::nullopt;
 }
 
 // A position only in degrees: the planner also writes Mercator metres and integers scaled
 // by 10^7, which would otherwise land far outside the map.
+bool isDegrees(double lat, double lon) { return std::abs(lat) <= 90 && std::abs(lon) <= 180; }
+
 std::optional<LatLon> inDegrees(double lat, double lon) {
-    if (!(std::abs(lat) <= 90) || !(std::abs(lon) <= 180)) return std::nullopt;
-    return LatLon{lat, lon};
+    return isDegrees(lat, lon) ? std::optional<LatLon>(LatLon{lat, lon}) : std::nullopt;
+}
+
+// "x,y" into `out`; false without exactly two numbers, with a zero latitude or off degrees.
+bool readCoords(QStringView view, LatLon& out) {
+    qsizetype comma = -1;
+    for (qsizetype i = 0; i < view.size(); ++i) {
+        if (view[i] != u',') continue;
+        if (comma >= 0) return false;
+        comma = i;
+    }
+    double x = 0, y = 0;
+    if (comma < 0 || !readDecimal(view.first(comma), x) || !readDecimal(view.sliced(comma + 1), y)) return false;
+    if (y == 0 || !isDegrees(y, x)) return false;
+    out = LatLon{y, x};
+    return true;
 }
 
 std::optional<LatLon> coordsText(QStringView view) {
-    const qsizetype comma = view.indexOf(QLatin1Char(','));
-    if (comma < 0 || view.indexOf(QLatin1Char(','), comma + 1) >= 0) return std::nullopt;
-    const auto x = decimal(view.left(comma));
-    const auto y = decimal(view.mid(comma + 1));
-    if (!x || !y || *y == 0) return std::nullopt;
-    return inDegrees(*y, *x);
+    LatLon point;
+    return readCoords(view, point) ? std::optional<LatLon>(point) : std::nullopt;
 }
 
 QDateTime local(int year, int month, int day, int hour, int minute) {
@@ -84,6 +131,65 @@ QDateTime local(int year, int month, int day, int hour, int minute) {
     const QTime time(hour, minute);
     if (!date.isValid() || !time.isValid()) return {};
     return QDateTime(date, time);
+}
+
+// The local times of one answer. Its stops share few distinct minutes, while every
+// conversion to local time asks the time zone again.
+class LocalTimes {
+public:
+    QDateTime at(int year, int month, int day, int hour, int minute) {
+        if (year < 0 || year > 9999 || month < 0 || month > 15 || day < 0 || day > 31 || hour < 0 || hour > 31 ||
+            minute < 0 || minute > 63)
+            return local(year, month, day, hour, minute);
+        const qint64 key = ((((qint64(year) << 4 | month) << 5 | day) << 5 | hour) << 6) | minute;
+        auto it = m_byParts.constFind(key);
+        if (it == m_byParts.constEnd()) it = m_byParts.insert(key, local(year, month, day, hour, minute));
+        return *it;
+    }
+    // `time` plus whole minutes.
+    QDateTime later(const QDateTime& time, int minutes) {
+        const qint64 ms = time.toMSecsSinceEpoch() + qint64(minutes) * 60000;
+        auto it = m_byInstant.constFind(ms);
+        if (it == m_byInstant.constEnd()) it = m_byInstant.insert(ms, time.addSecs(qint64(minutes) * 60));
+        return *it;
+    }
+
+private:
+    QHash<qint64, QDateTime> m_byParts;
+    QHash<qint64, QDateTime> m_byInstant;
+};
+
+std::optional<std::array<int, 5>> compactParts(const QJsonValue& value) {
+    if (!value.isString()) return std::nullopt;
+    const QString all = value.toString();
+    if (all.size() < 14) return std::nullopt;
+    const QStringView s(all);
+    const auto year = wholeNumber(s.mid(0, 4));
+    const auto month = wholeNumber(s.mid(4, 2));
+    const auto day = wholeNumber(s.mid(6, 2));
+    const auto hour = wholeNumber(s.mid(9, 2));
+    const auto minute = wholeNumber(s.mid(12, 2));
+    if (!year || !month || !day || !hour || !minute) return std::nullopt;
+    return std::array<int, 5>{*year, *month, *day, *hour, *minute};
+}
+
+QDateTime compactDate(const QJsonValue& value, LocalTimes& times) {
+    const auto parts = compactParts(value);
+    return parts ? times.at((*parts)[0], (*parts)[1], (*parts)[2], (*parts)[3], (*parts)[4]) : QDateTime();
+}
+
+std::optional<std::array<int, 5>> dotParts(const QJsonValue& date, const QJsonValue& time) {
+    if (!date.isString() || !time.isString()) return std::nullopt;
+    const QStringList d = date.toString().split(QLatin1Char('.'));
+    const QStringList t = time.toString().split(QLatin1Char(':'));
+    if (d.size() != 3 || t.size() < 2) return std::nullopt;
+    return std::array<int, 5>{toIntOrThrow(d[2]), toIntOrThrow(d[1]), toIntOrThrow(d[0]), toIntOrThrow(t[0]),
+                              toIntOrThrow(t[1])};
+}
+
+QDateTime dotDate(const QJsonValue& date, const QJsonValue& time, LocalTimes& times) {
+    const auto parts = dotParts(date, time);
+    return parts ? times.at((*parts)[0], (*parts)[1], (*parts)[2], (*parts)[3], (*parts)[4]) : QDateTime();
 }
 
 // Planned plus a delay in minutes when that delay lies in 1 … 599.
@@ -101,31 +207,31 @@ QString stopName(const QJsonObject& json, QLatin1String fallback) {
 }
 
 // Origin and destination of a leg.
-TripStop readPoint(const QJsonObject& point) {
+TripStop readPoint(const QJsonObject& point, LocalTimes& times) {
     const QJsonObject ref = object(point, QLatin1String("ref"));
     const QJsonObject dateTime = object(point, QLatin1String("dateTime"));
     TripStop stop;
     stop.name = stopName(point, QLatin1String("name"));
     stop.diva = diva(ref.value(QLatin1String("id")));
     stop.platform = platformOf(point);
-    stop.planned = dotDate(dateTime.value(QLatin1String("date")), dateTime.value(QLatin1String("time")));
-    stop.real = dotDate(dateTime.value(QLatin1String("rtDate")), dateTime.value(QLatin1String("rtTime")));
+    stop.planned = dotDate(dateTime.value(QLatin1String("date")), dateTime.value(QLatin1String("time")), times);
+    stop.real = dotDate(dateTime.value(QLatin1String("rtDate")), dateTime.value(QLatin1String("rtTime")), times);
     stop.position = coords(ref.value(QLatin1String("coords")));
     return stop;
 }
 
 // An entry of a leg's stop sequence.
-TripStop readSequenceStop(const QJsonObject& entry) {
+TripStop readSequenceStop(const QJsonObject& entry, LocalTimes& times) {
     const QJsonObject ref = object(entry, QLatin1String("ref"));
     TripStop stop;
     stop.name = stopName(entry, QLatin1String("name"));
     stop.diva = diva(ref.value(QLatin1String("id")));
     stop.platform = platformOf(entry);
     stop.position = coords(ref.value(QLatin1String("coords")));
-    stop.planned = compactDate(ref.value(QLatin1String("depDateTime")));
-    if (!stop.planned.isValid()) stop.planned = compactDate(ref.value(QLatin1String("arrDateTime")));
+    stop.planned = compactDate(ref.value(QLatin1String("depDateTime")), times);
+    if (!stop.planned.isValid()) stop.planned = compactDate(ref.value(QLatin1String("arrDateTime")), times);
     const int delay = integer(either(ref, QLatin1String("depDelay"), QLatin1String("arrDelay"))).value_or(0);
-    if (stop.planned.isValid() && delay > 0 && delay < 600) stop.real = stop.planned.addSecs(qint64(delay) * 60);
+    if (stop.planned.isValid() && delay > 0 && delay < 600) stop.real = times.later(stop.planned, delay);
     return stop;
 }
 
@@ -162,13 +268,20 @@ QList<LatLon> readPath(const QJsonValue& value) {
     QList<LatLon> path;
     if (!value.isString()) return path;
     const QString all = value.toString();
-    path.reserve(all.count(QLatin1Char(' ')) + 1);
-    for (const QStringView piece : QStringView(all).tokenize(u' ', Qt::SkipEmptyParts))
-        if (const auto point = coordsText(piece)) path.append(*point);
+    const QStringView view(all);
+    path.reserve(view.size() / 16 + 1);  // "16.37817,48.20849 " and the like
+    const qsizetype n = view.size();
+    LatLon point;
+    for (qsizetype i = 0; i < n;) {
+        while (i < n && view[i] == u' ') ++i;
+        const qsizetype start = i;
+        while (i < n && view[i] != u' ') ++i;
+        if (i > start && readCoords(view.sliced(start, i - start), point)) path.append(point);
+    }
     return path;
 }
 
-std::optional<TripLeg> readLeg(const QJsonObject& json) {
+std::optional<TripLeg> readLeg(const QJsonObject& json, LocalTimes& times) {
     const QJsonObject mode = object(json, QLatin1String("mode"));
     const QList<QJsonObject> points = asList(json.value(QLatin1String("points")), QStringLiteral("point"));
     if (points.size() < 2) return std::nullopt;
@@ -182,10 +295,10 @@ std::optional<TripLeg> readLeg(const QJsonObject& json) {
     leg.kind = walk ? LineKind::walk : Lines::kindFromEfa(code, line);
     leg.line = walk ? QString() : line;
     leg.towards = stripCity(text(mode.value(QLatin1String("destination"))));
-    leg.origin = readPoint(points.constFirst());
-    leg.destination = readPoint(points.constLast());
+    leg.origin = readPoint(points.constFirst(), times);
+    leg.destination = readPoint(points.constLast(), times);
     for (const QJsonObject& entry : asList(json.value(QLatin1String("stopSeq"))))
-        leg.stops.append(readSequenceStop(entry));
+        leg.stops.append(readSequenceStop(entry, times));
     if (leg.stops.size() < 2) leg.stops = {leg.origin, leg.destination};
     completeFrom(leg.stops.first(), leg.origin);
     completeFrom(leg.stops.last(), leg.destination);
@@ -223,8 +336,8 @@ JourneyStop readRunStop(const QJsonObject& entry) {
     stop.diva = diva(ref.value(QLatin1String("id")));
     stop.platform = platformOf(entry);
     stop.position = coords(ref.value(QLatin1String("coords")));
-    stop.arrival = delayed(compactDate(ref.value(QLatin1String("arrDateTime"))), ref.value(QLatin1String("arrDelay")));
-    stop.departure = delayed(compactDate(ref.value(QLatin1String("depDateTime"))), ref.value(QLatin1String("depDelay")));
+    stop.arrival = delayed(EfaParse::compactDate(ref.value(QLatin1String("arrDateTime"))), ref.value(QLatin1String("arrDelay")));
+    stop.departure = delayed(EfaParse::compactDate(ref.value(QLatin1String("depDateTime"))), ref.value(QLatin1String("depDelay")));
     return stop;
 }
 
@@ -285,25 +398,13 @@ std::optional<LatLon> coords(const QJsonValue& value) {
 }
 
 QDateTime dotDate(const QJsonValue& date, const QJsonValue& time) {
-    if (!date.isString() || !time.isString()) return {};
-    const QStringList d = date.toString().split(QLatin1Char('.'));
-    const QStringList t = time.toString().split(QLatin1Char(':'));
-    if (d.size() != 3 || t.size() < 2) return {};
-    return local(toIntOrThrow(d[2]), toIntOrThrow(d[1]), toIntOrThrow(d[0]), toIntOrThrow(t[0]), toIntOrThrow(t[1]));
+    const auto parts = dotParts(date, time);
+    return parts ? local((*parts)[0], (*parts)[1], (*parts)[2], (*parts)[3], (*parts)[4]) : QDateTime();
 }
 
 QDateTime compactDate(const QJsonValue& value) {
-    if (!value.isString()) return {};
-    const QString all = value.toString();
-    if (all.size() < 14) return {};
-    const QStringView s(all);
-    const auto year = wholeNumber(s.mid(0, 4));
-    const auto month = wholeNumber(s.mid(4, 2));
-    const auto day = wholeNumber(s.mid(6, 2));
-    const auto hour = wholeNumber(s.mid(9, 2));
-    const auto minute = wholeNumber(s.mid(12, 2));
-    if (!year || !month || !day || !hour || !minute) return {};
-    return local(*year, *month, *day, *hour, *minute);
+    const auto parts = compactParts(value);
+    return parts ? local((*parts)[0], (*parts)[1], (*parts)[2], (*parts)[3], (*parts)[4]) : QDateTime();
 }
 
 QDateTime dmTime(const QJsonValue& value) {
@@ -328,14 +429,23 @@ QString norm(const QString& text) {
     return out;
 }
 
-std::optional<Trip> trip(const QJsonObject& json) {
+namespace {
+
+std::optional<Trip> readTrip(const QJsonObject& json, LocalTimes& times) {
     Trip trip;
     for (const QJsonObject& legJson : asList(json.value(QLatin1String("legs")), QStringLiteral("leg")))
-        if (auto leg = readLeg(legJson)) trip.legs.append(std::move(*leg));
+        if (auto leg = readLeg(legJson, times)) trip.legs.append(std::move(*leg));
     if (trip.legs.isEmpty()) return std::nullopt;
     if (!trip.departure().isValid() || !trip.arrival().isValid()) return std::nullopt;
     trip.interchanges = integer(json.value(QLatin1String("interchange"))).value_or(0);
     return trip;
+}
+
+}  // namespace
+
+std::optional<Trip> trip(const QJsonObject& json) {
+    LocalTimes times;
+    return readTrip(json, times);
 }
 
 QList<Trip> trips(const QJsonObject& answer) {
@@ -347,8 +457,9 @@ QList<Trip> trips(const QJsonObject& answer) {
     }
     QList<Trip> out;
     out.reserve(list.size());
+    LocalTimes times;
     for (const QJsonObject& json : list)
-        if (auto parsed = trip(json)) out.append(std::move(*parsed));
+        if (auto parsed = readTrip(json, times)) out.append(std::move(*parsed));
     std::stable_sort(out.begin(), out.end(),
                      [](const Trip& a, const Trip& b) { return a.departure() < b.departure(); });
     return out;
