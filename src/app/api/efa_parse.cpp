@@ -1,5 +1,8 @@
 #include "api/efa_parse.h"
 
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
 #include <QJsonArray>
 #include <QLocale>
 #include <QRegularExpression>
@@ -9,7 +12,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "api/api_exception.h"
 #include "api/http.h"
@@ -46,30 +51,57 @@ std::optional<int> wholeNumber(QStringView part) {
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
-// Digits with an optional sign and decimal point ("16.37817", "-48.2"), at most 15 of them and
-// 22 after the point: such a whole number and power of ten are exact doubles, so their
-// quotient is the correctly rounded value, the one from_chars gives. False for anything else.
-bool plainDecimal(QStringView text, double& out) {
-    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const char16_t* p = text.utf16();
-    const char16_t* const end = p + text.size();
-    const bool negative = p != end && *p == u'-';
+// Four ASCII digits at `p` (UTF-16) as a number, or -1. Drawn paths carry five decimals per
+// number, so reading four at once shortens the longest loop of a trip answer.
+int fourDigits(const char16_t* p) {
+    quint64 v;
+    std::memcpy(&v, p, sizeof v);
+    constexpr quint64 high = 0xFFF0FFF0FFF0FFF0ull, zeros = 0x0030003000300030ull;
+    if ((v & high) != zeros || ((v + 0x0006000600060006ull) & high) != zeros) return -1;
+    const quint64 d = v & 0x000F000F000F000Full;                      // the first digit in the low lane
+    const quint64 pairs = (d * 10 + (d >> 16)) & 0x000000FF000000FFull;  // 10·d0 + d1 and 10·d2 + d3
+    return int((pairs & 0xFF) * 100 + (pairs >> 32));
+}
+
+// Digits with an optional sign and decimal point ("16.37817", "-48.2"), at most 15 of them,
+// read from `p` on: such a whole number and power of ten are exact doubles, so their quotient
+// is the correctly rounded value, the one from_chars gives. False for anything else; `p`
+// then stands somewhere inside. The character at `end` must be readable and no digit, sign
+// or point (a string's terminating zero).
+Q_ALWAYS_INLINE bool plainNumber(const char16_t*& p, const char16_t* end, double& out) {
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = *p == u'-';
     if (negative) ++p;
+    const char16_t* const first = p;
     quint64 whole = 0;
-    int digits = 0;
-    for (; p != end && *p >= u'0' && *p <= u'9'; ++p, ++digits) whole = whole * 10 + (*p - u'0');
+    for (unsigned digit; (digit = unsigned(*p) - u'0') < 10; ++p) whole = whole * 10 + digit;
+    const qsizetype digits = p - first;
     if (digits == 0) return false;
-    int decimals = 0;
-    if (p != end && *p == u'.') {
-        for (++p; p != end && *p >= u'0' && *p <= u'9'; ++p, ++decimals) whole = whole * 10 + (*p - u'0');
+    qsizetype decimals = 0;
+    if (*p == u'.') {
+        const char16_t* const point = ++p;
+        if (int four; end - p >= 4 && (four = fourDigits(p)) >= 0) {
+            whole = unsigned(four) + whole * 10000;
+            p += 4;
+        }
+        for (unsigned digit; (digit = unsigned(*p) - u'0') < 10; ++p) whole = whole * 10 + digit;
+        decimals = p - point;
         if (decimals == 0) return false;
     }
-    if (p != end || digits + decimals > 15) return false;
+    if (digits + decimals > 15) return false;
     const double value = double(whole) / kPowersOfTen[decimals];
     out = negative ? -value : value;
     return true;
+}
+
+bool plainDecimal(QStringView text, double& out) {
+    char16_t copy[24] = {};  // with an end mark; longer text has too many digits anyway
+    if (text.size() >= qsizetype(std::size(copy))) return false;
+    std::copy(text.utf16(), text.utf16() + text.size(), copy);
+    const char16_t* p = copy;
+    const char16_t* const end = copy + text.size();
+    return plainNumber(p, end, out) && p == end;
 }
 
 // A decimal number ("16.37", "-1e3"), blanks around it allowed; false for anything else.
@@ -133,63 +165,80 @@ QDateTime local(int year, int month, int day, int hour, int minute) {
     return QDateTime(date, time);
 }
 
+// The planner often lists a sequence's stops by name and id only; its two ends are the leg's
+// end points, which carry the times and platforms.
+void completeFrom(TripStop& stop, const TripStop& end) {
+    if (stop.diva != end.diva || (!stop.diva && stop.name != end.name)) return;
+    if (!stop.planned.isValid()) {
+        stop.planned = end.planned;
+        stop.real = end.real;
+    }
+    if (stop.platform.isEmpty()) stop.platform = end.platform;
+    if (!stop.position) stop.position = end.position;
+}
+
+// Calendar parts of a local time: year, month, day, hour, minute.
+using Parts = std::array<int, 5>;
+
 // The local times of one answer. Its stops share few distinct minutes, while every
 // conversion to local time asks the time zone again.
 class LocalTimes {
 public:
-    QDateTime at(int year, int month, int day, int hour, int minute) {
-        if (year < 0 || year > 9999 || month < 0 || month > 15 || day < 0 || day > 31 || hour < 0 || hour > 31 ||
-            minute < 0 || minute > 63)
-            return local(year, month, day, hour, minute);
-        const qint64 key = ((((qint64(year) << 4 | month) << 5 | day) << 5 | hour) << 6) | minute;
-        auto it = m_byParts.constFind(key);
-        if (it == m_byParts.constEnd()) it = m_byParts.insert(key, local(year, month, day, hour, minute));
+    QDateTime at(const Parts& p) {
+        const auto k = key(p);
+        if (!k) return local(p[0], p[1], p[2], p[3], p[4]);
+        auto it = m_known.constFind(*k);
+        if (it == m_known.constEnd()) it = m_known.insert(*k, local(p[0], p[1], p[2], p[3], p[4]));
         return *it;
     }
-    // `time` plus whole minutes.
-    QDateTime later(const QDateTime& time, int minutes) {
-        const qint64 ms = time.toMSecsSinceEpoch() + qint64(minutes) * 60000;
-        auto it = m_byInstant.constFind(ms);
-        if (it == m_byInstant.constEnd()) it = m_byInstant.insert(ms, time.addSecs(qint64(minutes) * 60));
+    // The time of `p` plus 1 to 1023 minutes.
+    QDateTime later(const Parts& p, int minutes) {
+        const auto k = key(p);
+        if (!k || minutes < 1 || minutes > 1023) return at(p).addSecs(qint64(minutes) * 60);
+        const qint64 laterKey = -((*k << 10) | minutes);  // apart from the keys of `at`
+        auto it = m_known.constFind(laterKey);
+        if (it == m_known.constEnd()) it = m_known.insert(laterKey, at(p).addSecs(qint64(minutes) * 60));
         return *it;
     }
 
 private:
-    QHash<qint64, QDateTime> m_byParts;
-    QHash<qint64, QDateTime> m_byInstant;
+    static std::optional<qint64> key(const Parts& p) {
+        if (p[0] < 0 || p[0] > 9999 || p[1] < 0 || p[1] > 15 || p[2] < 0 || p[2] > 31 || p[3] < 0 || p[3] > 31 ||
+            p[4] < 0 || p[4] > 63)
+            return std::nullopt;
+        return ((((qint64(p[0]) << 4 | p[1]) << 5 | p[2]) << 5 | p[3]) << 6) | p[4];
+    }
+    QHash<qint64, QDateTime> m_known;
 };
 
-std::optional<std::array<int, 5>> compactParts(const QJsonValue& value) {
-    if (!value.isString()) return std::nullopt;
-    const QString all = value.toString();
-    if (all.size() < 14) return std::nullopt;
-    const QStringView s(all);
-    const auto year = wholeNumber(s.mid(0, 4));
-    const auto month = wholeNumber(s.mid(4, 2));
-    const auto day = wholeNumber(s.mid(6, 2));
-    const auto hour = wholeNumber(s.mid(9, 2));
-    const auto minute = wholeNumber(s.mid(12, 2));
-    if (!year || !month || !day || !hour || !minute) return std::nullopt;
-    return std::array<int, 5>{*year, *month, *day, *hour, *minute};
+// Two ASCII digits at `s`, or -1.
+int twoDigits(const QChar* s) {
+    const unsigned a = s[0].unicode() - u'0', b = s[1].unicode() - u'0';
+    return a < 10 && b < 10 ? int(a * 10 + b) : -1;
 }
 
-QDateTime compactDate(const QJsonValue& value, LocalTimes& times) {
-    const auto parts = compactParts(value);
-    return parts ? times.at((*parts)[0], (*parts)[1], (*parts)[2], (*parts)[3], (*parts)[4]) : QDateTime();
+// "yyyymmdd hh:mm" read by position.
+std::optional<Parts> compactParts(QStringView s) {
+    if (s.size() < 14) return std::nullopt;
+    const int century = twoDigits(s.data()), year = twoDigits(s.data() + 2), month = twoDigits(s.data() + 4),
+              day = twoDigits(s.data() + 6), hour = twoDigits(s.data() + 9), minute = twoDigits(s.data() + 12);
+    if (century >= 0 && year >= 0 && month >= 0 && day >= 0 && hour >= 0 && minute >= 0)
+        return Parts{century * 100 + year, month, day, hour, minute};
+    const auto y = wholeNumber(s.mid(0, 4));
+    const auto mo = wholeNumber(s.mid(4, 2));
+    const auto d = wholeNumber(s.mid(6, 2));
+    const auto h = wholeNumber(s.mid(9, 2));
+    const auto mi = wholeNumber(s.mid(12, 2));
+    if (!y || !mo || !d || !h || !mi) return std::nullopt;
+    return Parts{*y, *mo, *d, *h, *mi};
 }
 
-std::optional<std::array<int, 5>> dotParts(const QJsonValue& date, const QJsonValue& time) {
-    if (!date.isString() || !time.isString()) return std::nullopt;
-    const QStringList d = date.toString().split(QLatin1Char('.'));
-    const QStringList t = time.toString().split(QLatin1Char(':'));
+// "d.m.yyyy" and "hh:mm[:ss]"; a part that is not a number throws.
+std::optional<Parts> dotParts(const QString& date, const QString& time) {
+    const QStringList d = date.split(QLatin1Char('.'));
+    const QStringList t = time.split(QLatin1Char(':'));
     if (d.size() != 3 || t.size() < 2) return std::nullopt;
-    return std::array<int, 5>{toIntOrThrow(d[2]), toIntOrThrow(d[1]), toIntOrThrow(d[0]), toIntOrThrow(t[0]),
-                              toIntOrThrow(t[1])};
-}
-
-QDateTime dotDate(const QJsonValue& date, const QJsonValue& time, LocalTimes& times) {
-    const auto parts = dotParts(date, time);
-    return parts ? times.at((*parts)[0], (*parts)[1], (*parts)[2], (*parts)[3], (*parts)[4]) : QDateTime();
+    return Parts{toIntOrThrow(d[2]), toIntOrThrow(d[1]), toIntOrThrow(d[0]), toIntOrThrow(t[0]), toIntOrThrow(t[1])};
 }
 
 // Planned plus a delay in minutes when that delay lies in 1 … 599.
@@ -206,48 +255,138 @@ QString stopName(const QJsonObject& json, QLatin1String fallback) {
     return stripCity(text(either(json, QLatin1String("nameWO"), fallback)));
 }
 
+// Trip answers are read on the CBOR view of the decoded JSON (QCborMap::fromJsonObject shares
+// its storage): member look-ups there cost a fraction of QJsonObject's, and a trip answer has
+// thousands of them. These readers follow the JSON ones above exactly; JSON numbers appear as
+// Integer or Double.
+namespace Cbor {
+
+bool absent(const QCborValue& v) { return v.isUndefined() || v.isNull(); }
+
+QCborValue member(const QCborMap& map, const char* key) { return map.value(QLatin1StringView(key)); }
+
+QCborValue either(const QCborMap& map, const char* a, const char* b) {
+    const QCborValue first = member(map, a);
+    return absent(first) ? member(map, b) : first;
+}
+
+// Missing or null → empty; another type than an object throws.
+QCborMap object(const QCborMap& map, const char* key) {
+    const QCborValue v = member(map, key);
+    if (v.isMap()) return v.toMap();
+    if (!absent(v)) throw unexpectedResponse();
+    return {};
+}
+
+QString text(const QCborValue& v) {
+    switch (v.type()) {
+    case QCborValue::String: return v.toString();
+    case QCborValue::Integer: return EfaParse::text(QJsonValue(double(v.toInteger())));
+    case QCborValue::Double: return EfaParse::text(QJsonValue(v.toDouble()));
+    case QCborValue::True: return QStringLiteral("true");
+    case QCborValue::False: return QStringLiteral("false");
+    default: return {};
+    }
+}
+
+QString trimmedText(const QCborValue& v) { return text(v).trimmed(); }
+
+std::optional<int> integer(const QCborValue& v) {
+    if (absent(v)) return std::nullopt;
+    if (v.isInteger()) {
+        const qint64 i = v.toInteger();
+        if (i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max()) return int(i);
+    }
+    return wholeNumber(text(v));
+}
+
+std::optional<int> diva(const QCborValue& v) {
+    qint64 id = 0;
+    if (v.isInteger()) {
+        id = v.toInteger();
+    } else {
+        const QString digits = text(v);
+        if (digits.size() != 8 || !std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c.isDigit() && c.unicode() < 0x80; }))
+            return EfaParse::diva(QJsonValue(digits));
+        for (const QChar c : digits) id = id * 10 + (c.unicode() - u'0');
+    }
+    if (id <= kDivaMin || id >= kDivaMax) return std::nullopt;
+    return int(id);
+}
+
+std::optional<LatLon> coords(const QCborValue& v) {
+    if (!v.isString()) return std::nullopt;
+    return coordsText(v.toString());
+}
+
+std::optional<Parts> compactParts(const QCborValue& v) {
+    if (!v.isString()) return std::nullopt;
+    return EfaParse::compactParts(v.toString());
+}
+
+std::optional<Parts> dotParts(const QCborValue& date, const QCborValue& time) {
+    if (!date.isString() || !time.isString()) return std::nullopt;
+    return EfaParse::dotParts(date.toString(), time.toString());
+}
+
+QDateTime dotDate(const QCborValue& date, const QCborValue& time, LocalTimes& times) {
+    const auto parts = dotParts(date, time);
+    return parts ? times.at(*parts) : QDateTime();
+}
+
+// Calls `read` with each object of `value` read as asList(value, wrapper) reads it.
+template <typename Read>
+void forEachObject(const QCborValue& value, const char* wrapper, Read&& read) {
+    QCborValue list = value;
+    if (wrapper && value.isMap()) {
+        const QCborMap holder = value.toMap();
+        if (const auto it = holder.constFind(QLatin1StringView(wrapper)); it != holder.constEnd()) list = it.value();
+    }
+    if (list.isArray()) {
+        const QCborArray array = list.toArray();
+        for (const QCborValueConstRef element : array)
+            if (element.isMap()) read(element.toMap());
+    } else if (list.isMap()) {
+        read(list.toMap());
+    }
+}
+
+QString stopName(const QCborMap& json) { return stripCity(text(either(json, "nameWO", "name"))); }
+
 // Origin and destination of a leg.
-TripStop readPoint(const QJsonObject& point, LocalTimes& times) {
-    const QJsonObject ref = object(point, QLatin1String("ref"));
-    const QJsonObject dateTime = object(point, QLatin1String("dateTime"));
+TripStop readPoint(const QCborMap& point, LocalTimes& times) {
+    const QCborMap ref = object(point, "ref");
+    const QCborMap dateTime = object(point, "dateTime");
     TripStop stop;
-    stop.name = stopName(point, QLatin1String("name"));
-    stop.diva = diva(ref.value(QLatin1String("id")));
-    stop.platform = platformOf(point);
-    stop.planned = dotDate(dateTime.value(QLatin1String("date")), dateTime.value(QLatin1String("time")), times);
-    stop.real = dotDate(dateTime.value(QLatin1String("rtDate")), dateTime.value(QLatin1String("rtTime")), times);
-    stop.position = coords(ref.value(QLatin1String("coords")));
+    stop.name = stopName(point);
+    stop.diva = diva(member(ref, "id"));
+    stop.platform = trimmedText(member(point, "platformName"));
+    stop.planned = dotDate(member(dateTime, "date"), member(dateTime, "time"), times);
+    stop.real = dotDate(member(dateTime, "rtDate"), member(dateTime, "rtTime"), times);
+    stop.position = coords(member(ref, "coords"));
     return stop;
 }
 
 // An entry of a leg's stop sequence.
-TripStop readSequenceStop(const QJsonObject& entry, LocalTimes& times) {
-    const QJsonObject ref = object(entry, QLatin1String("ref"));
+TripStop readSequenceStop(const QCborMap& entry, LocalTimes& times) {
+    const QCborMap ref = object(entry, "ref");
     TripStop stop;
-    stop.name = stopName(entry, QLatin1String("name"));
-    stop.diva = diva(ref.value(QLatin1String("id")));
-    stop.platform = platformOf(entry);
-    stop.position = coords(ref.value(QLatin1String("coords")));
-    stop.planned = compactDate(ref.value(QLatin1String("depDateTime")), times);
-    if (!stop.planned.isValid()) stop.planned = compactDate(ref.value(QLatin1String("arrDateTime")), times);
-    const int delay = integer(either(ref, QLatin1String("depDelay"), QLatin1String("arrDelay"))).value_or(0);
-    if (stop.planned.isValid() && delay > 0 && delay < 600) stop.real = times.later(stop.planned, delay);
+    stop.name = stopName(entry);
+    stop.diva = diva(member(ref, "id"));
+    stop.platform = trimmedText(member(entry, "platformName"));
+    stop.position = coords(member(ref, "coords"));
+    std::optional<Parts> parts = compactParts(member(ref, "depDateTime"));
+    if (parts) stop.planned = times.at(*parts);
+    if (!stop.planned.isValid()) {
+        parts = compactParts(member(ref, "arrDateTime"));
+        if (parts) stop.planned = times.at(*parts);
+    }
+    const int delay = integer(either(ref, "depDelay", "arrDelay")).value_or(0);
+    if (stop.planned.isValid() && delay > 0 && delay < 600) stop.real = times.later(*parts, delay);
     return stop;
 }
 
-// The planner often lists a sequence's stops by name and id only; its two ends are the leg's
-// end points, which carry the times and platforms.
-void completeFrom(TripStop& stop, const TripStop& end) {
-    if (stop.diva != end.diva || (!stop.diva && stop.name != end.name)) return;
-    if (!stop.planned.isValid()) {
-        stop.planned = end.planned;
-        stop.real = end.real;
-    }
-    if (stop.platform.isEmpty()) stop.platform = end.platform;
-    if (!stop.position) stop.position = end.position;
-}
-
-QStringList readNotes(const QJsonObject& leg) {
+QStringList readNotes(const QCborMap& leg) {
     QStringList notes;
     QSet<QString> seen;
     const auto add = [&](const QString& note) {
@@ -255,63 +394,86 @@ QStringList readNotes(const QJsonObject& leg) {
         seen.insert(note);
         notes.append(note);
     };
-    for (const QJsonObject& hint : asList(leg.value(QLatin1String("hints")), QStringLiteral("hint")))
-        add(trimmedText(either(hint, QLatin1String("content"), QLatin1String("text"))));
-    for (const QJsonObject& info : asList(leg.value(QLatin1String("infos")), QStringLiteral("info"))) {
-        const QJsonObject infoText = object(info, QLatin1String("infoText"));
-        add(trimmedText(either(infoText, QLatin1String("subtitle"), QLatin1String("content"))));
-    }
+    forEachObject(member(leg, "hints"), "hint",
+                  [&](const QCborMap& hint) { add(trimmedText(either(hint, "content", "text"))); });
+    forEachObject(member(leg, "infos"), "info", [&](const QCborMap& info) {
+        add(trimmedText(either(object(info, "infoText"), "subtitle", "content")));
+    });
     return notes;
 }
 
-QList<LatLon> readPath(const QJsonValue& value) {
-    QList<LatLon> path;
-    if (!value.isString()) return path;
-    const QString all = value.toString();
-    const QStringView view(all);
-    path.reserve(view.size() / 16 + 1);  // "16.37817,48.20849 " and the like
-    const qsizetype n = view.size();
-    LatLon point;
-    for (qsizetype i = 0; i < n;) {
-        while (i < n && view[i] == u' ') ++i;
-        const qsizetype start = i;
-        while (i < n && view[i] != u' ') ++i;
-        if (i > start && readCoords(view.sliced(start, i - start), point)) path.append(point);
+QList<LatLon> readPath(const QCborValue& value) {
+    if (!value.isString()) return {};
+    std::vector<LatLon> path;
+    const QString all = value.toString();  // ends in a zero character, which stops every number
+    const char16_t* p = QStringView(all).utf16();
+    const char16_t* const end = p + all.size();
+    path.reserve(all.size() / 16 + 1);  // "16.37817,48.20849 " and the like
+    while (p != end) {
+        if (*p == u' ') {
+            ++p;
+            continue;
+        }
+        // Most pieces are two plain decimals: read them as the piece is scanned; anything else
+        // is read again as a whole.
+        const char16_t* const start = p;
+        double x = 0, y = 0;
+        if (plainNumber(p, end, x) && *p == u',' && plainNumber(++p, end, y) && (p == end || *p == u' ')) {
+            if (y != 0 && isDegrees(y, x)) path.push_back(LatLon{y, x});
+            continue;
+        }
+        while (p != end && *p != u' ') ++p;
+        LatLon point;
+        if (readCoords(QStringView(start, p), point)) path.push_back(point);
     }
-    return path;
+    return QList<LatLon>(path.cbegin(), path.cend());
 }
 
-std::optional<TripLeg> readLeg(const QJsonObject& json, LocalTimes& times) {
-    const QJsonObject mode = object(json, QLatin1String("mode"));
-    const QList<QJsonObject> points = asList(json.value(QLatin1String("points")), QStringLiteral("point"));
+std::optional<TripLeg> readLeg(const QCborMap& json, LocalTimes& times) {
+    const QCborMap mode = object(json, "mode");
+    QList<QCborMap> points;
+    forEachObject(member(json, "points"), "point", [&](const QCborMap& point) { points.append(point); });
     if (points.size() < 2) return std::nullopt;
 
-    const std::optional<int> type = integer(mode.value(QLatin1String("type")));
-    const std::optional<int> code = integer(mode.value(QLatin1String("code")));
-    const bool walk = type == 99 || type == 100 || text(mode.value(QLatin1String("product"))) == u"Fussweg";
-    const QString line = trimmedText(either(mode, QLatin1String("number"), QLatin1String("symbol")));
+    const std::optional<int> type = integer(member(mode, "type"));
+    const std::optional<int> code = integer(member(mode, "code"));
+    const bool walk = type == 99 || type == 100 || text(member(mode, "product")) == u"Fussweg";
+    const QString line = trimmedText(either(mode, "number", "symbol"));
 
     TripLeg leg;
     leg.kind = walk ? LineKind::walk : Lines::kindFromEfa(code, line);
     leg.line = walk ? QString() : line;
-    leg.towards = stripCity(text(mode.value(QLatin1String("destination"))));
+    leg.towards = stripCity(text(member(mode, "destination")));
     leg.origin = readPoint(points.constFirst(), times);
     leg.destination = readPoint(points.constLast(), times);
-    for (const QJsonObject& entry : asList(json.value(QLatin1String("stopSeq"))))
-        leg.stops.append(readSequenceStop(entry, times));
+    forEachObject(member(json, "stopSeq"), nullptr,
+                  [&](const QCborMap& entry) { leg.stops.append(readSequenceStop(entry, times)); });
     if (leg.stops.size() < 2) leg.stops = {leg.origin, leg.destination};
     completeFrom(leg.stops.first(), leg.origin);
     completeFrom(leg.stops.last(), leg.destination);
     // Without live data the planner still copies the timetable into rtDate/rtTime.
-    if (text(mode.value(QLatin1String("realtime"))) == u"0") {
+    if (text(member(mode, "realtime")) == u"0") {
         leg.origin.real = leg.destination.real = QDateTime();
         for (TripStop& stop : leg.stops) stop.real = QDateTime();
     }
-    leg.path = readPath(json.value(QLatin1String("path")));
-    leg.minutes = integer(json.value(QLatin1String("timeMinute"))).value_or(0);
+    leg.path = readPath(member(json, "path"));
+    leg.minutes = integer(member(json, "timeMinute")).value_or(0);
     leg.notes = readNotes(json);
     return leg;
 }
+
+std::optional<Trip> readTrip(const QCborMap& json, LocalTimes& times) {
+    Trip trip;
+    forEachObject(member(json, "legs"), "leg", [&](const QCborMap& legJson) {
+        if (auto leg = readLeg(legJson, times)) trip.legs.append(std::move(*leg));
+    });
+    if (trip.legs.isEmpty()) return std::nullopt;
+    if (!trip.departure().isValid() || !trip.arrival().isValid()) return std::nullopt;
+    trip.interchanges = integer(member(json, "interchange")).value_or(0);
+    return trip;
+}
+
+}  // namespace Cbor
 
 // The first code message of an end point, when it names a place the planner does not know.
 bool unknownPlace(const QJsonValue& end) {
@@ -398,13 +560,15 @@ std::optional<LatLon> coords(const QJsonValue& value) {
 }
 
 QDateTime dotDate(const QJsonValue& date, const QJsonValue& time) {
-    const auto parts = dotParts(date, time);
-    return parts ? local((*parts)[0], (*parts)[1], (*parts)[2], (*parts)[3], (*parts)[4]) : QDateTime();
+    if (!date.isString() || !time.isString()) return {};
+    const auto p = dotParts(date.toString(), time.toString());
+    return p ? local((*p)[0], (*p)[1], (*p)[2], (*p)[3], (*p)[4]) : QDateTime();
 }
 
 QDateTime compactDate(const QJsonValue& value) {
-    const auto parts = compactParts(value);
-    return parts ? local((*parts)[0], (*parts)[1], (*parts)[2], (*parts)[3], (*parts)[4]) : QDateTime();
+    if (!value.isString()) return {};
+    const auto p = compactParts(value.toString());
+    return p ? local((*p)[0], (*p)[1], (*p)[2], (*p)[3], (*p)[4]) : QDateTime();
 }
 
 QDateTime dmTime(const QJsonValue& value) {
@@ -429,23 +593,9 @@ QString norm(const QString& text) {
     return out;
 }
 
-namespace {
-
-std::optional<Trip> readTrip(const QJsonObject& json, LocalTimes& times) {
-    Trip trip;
-    for (const QJsonObject& legJson : asList(json.value(QLatin1String("legs")), QStringLiteral("leg")))
-        if (auto leg = readLeg(legJson, times)) trip.legs.append(std::move(*leg));
-    if (trip.legs.isEmpty()) return std::nullopt;
-    if (!trip.departure().isValid() || !trip.arrival().isValid()) return std::nullopt;
-    trip.interchanges = integer(json.value(QLatin1String("interchange"))).value_or(0);
-    return trip;
-}
-
-}  // namespace
-
 std::optional<Trip> trip(const QJsonObject& json) {
     LocalTimes times;
-    return readTrip(json, times);
+    return Cbor::readTrip(QCborMap::fromJsonObject(json), times);
 }
 
 QList<Trip> trips(const QJsonObject& answer) {
@@ -459,7 +609,7 @@ QList<Trip> trips(const QJsonObject& answer) {
     out.reserve(list.size());
     LocalTimes times;
     for (const QJsonObject& json : list)
-        if (auto parsed = readTrip(json, times)) out.append(std::move(*parsed));
+        if (auto parsed = Cbor::readTrip(QCborMap::fromJsonObject(json), times)) out.append(std::move(*parsed));
     std::stable_sort(out.begin(), out.end(),
                      [](const Trip& a, const Trip& b) { return a.departure() < b.departure(); });
     return out;
