@@ -66,26 +66,28 @@ int fourDigits(const char16_t* p) {
 // Digits with an optional sign and decimal point ("16.37817", "-48.2"), at most 15 of them,
 // read from `p` on: such a whole number and power of ten are exact doubles, so their quotient
 // is the correctly rounded value, the one from_chars gives. False for anything else; `p`
-// then stands somewhere inside. The character at `end` must be readable and no digit, sign
-// or point (a string's terminating zero).
+// then stands somewhere inside. With `terminated`, the character at `end` is readable and no
+// digit, sign or point (a string's terminating zero), which spares the bound checks.
+template <bool terminated>
 Q_ALWAYS_INLINE bool plainNumber(const char16_t*& p, const char16_t* end, double& out) {
     static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const bool negative = *p == u'-';
+    const auto more = [&] { return terminated || p != end; };
+    const bool negative = more() && *p == u'-';
     if (negative) ++p;
     const char16_t* const first = p;
     quint64 whole = 0;
-    for (unsigned digit; (digit = unsigned(*p) - u'0') < 10; ++p) whole = whole * 10 + digit;
+    for (unsigned digit; more() && (digit = unsigned(*p) - u'0') < 10; ++p) whole = whole * 10 + digit;
     const qsizetype digits = p - first;
     if (digits == 0) return false;
     qsizetype decimals = 0;
-    if (*p == u'.') {
+    if (more() && *p == u'.') {
         const char16_t* const point = ++p;
         if (int four; end - p >= 4 && (four = fourDigits(p)) >= 0) {
             whole = unsigned(four) + whole * 10000;
             p += 4;
         }
-        for (unsigned digit; (digit = unsigned(*p) - u'0') < 10; ++p) whole = whole * 10 + digit;
+        for (unsigned digit; more() && (digit = unsigned(*p) - u'0') < 10; ++p) whole = whole * 10 + digit;
         decimals = p - point;
         if (decimals == 0) return false;
     }
@@ -96,12 +98,9 @@ Q_ALWAYS_INLINE bool plainNumber(const char16_t*& p, const char16_t* end, double
 }
 
 bool plainDecimal(QStringView text, double& out) {
-    char16_t copy[24] = {};  // with an end mark; longer text has too many digits anyway
-    if (text.size() >= qsizetype(std::size(copy))) return false;
-    std::copy(text.utf16(), text.utf16() + text.size(), copy);
-    const char16_t* p = copy;
-    const char16_t* const end = copy + text.size();
-    return plainNumber(p, end, out) && p == end;
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    return plainNumber<false>(p, end, out) && p == end;
 }
 
 // A decimal number ("16.37", "-1e3"), blanks around it allowed; false for anything else.
@@ -316,7 +315,13 @@ std::optional<int> diva(const QCborValue& v) {
 
 std::optional<LatLon> coords(const QCborValue& v) {
     if (!v.isString()) return std::nullopt;
-    return coordsText(v.toString());
+    const QString all = v.toString();
+    const char16_t* p = QStringView(all).utf16();
+    const char16_t* const end = p + all.size();
+    double x = 0, y = 0;
+    if (plainNumber<true>(p, end, x) && *p == u',' && plainNumber<true>(++p, end, y) && p == end)
+        return y != 0 ? inDegrees(y, x) : std::nullopt;
+    return coordsText(all);
 }
 
 std::optional<Parts> compactParts(const QCborValue& v) {
@@ -418,7 +423,7 @@ QList<LatLon> readPath(const QCborValue& value) {
         // is read again as a whole.
         const char16_t* const start = p;
         double x = 0, y = 0;
-        if (plainNumber(p, end, x) && *p == u',' && plainNumber(++p, end, y) && (p == end || *p == u' ')) {
+        if (plainNumber<true>(p, end, x) && *p == u',' && plainNumber<true>(++p, end, y) && (p == end || *p == u' ')) {
             if (y != 0 && isDegrees(y, x)) path.push_back(LatLon{y, x});
             continue;
         }
