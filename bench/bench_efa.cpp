@@ -1,5 +1,6 @@
 // Reading a planner trip answer of six trips with long drawn paths, next to the plain JSON
-// decode of the same bytes (the floor any reader of it pays).
+// decode of the same bytes (the floor any reader of it pays). The decode-and-parse run also
+// times its two parts apart and reports their sum against the decode alone, from one run.
 #include <benchmark/benchmark.h>
 
 #include <QJsonArray>
@@ -68,13 +69,27 @@ static void BM_ParseTripAnswer(benchmark::State& state) {
         state.SkipWithError("tests/fixtures/efa/trips.json is missing");
         return;
     }
+    using Clock = BenchUtil::ThreadClock;
+    Clock::duration decode{}, parse{};
     for (auto _ : state) {
-        const QList<Trip> trips = EfaParse::trips(QJsonDocument::fromJson(bytes).object());
+        const auto t0 = Clock::now();
+        const QJsonObject decoded = QJsonDocument::fromJson(bytes).object();
+        const auto t1 = Clock::now();
+        const QList<Trip> trips = EfaParse::trips(decoded);
+        const auto t2 = Clock::now();
+        decode += t1 - t0;
+        parse += t2 - t1;
         if (trips.size() != kTrips) state.SkipWithError("unexpected trip count");
         benchmark::DoNotOptimize(trips);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
     state.counters["bytes"] = double(bytes.size());
+    const double n = double(state.iterations());
+    const double decodeUs = std::chrono::duration<double, std::micro>(decode).count() / n;
+    const double parseUs = std::chrono::duration<double, std::micro>(parse).count() / n;
+    state.counters["decode_us"] = decodeUs;
+    state.counters["parse_us"] = parseUs;
+    state.counters["vs_decode"] = (decodeUs + parseUs) / decodeUs;
 }
 BENCHMARK(BM_ParseTripAnswer)->Unit(benchmark::kMillisecond);
 

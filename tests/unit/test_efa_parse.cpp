@@ -52,10 +52,12 @@ private slots:
     void unknownPlaces_data();
     void unknownPlaces();
     void malformedTripsFail();
+    void realTripAnswer();
     void departuresSortedByExpectedTime();
     void journeyChoosesTheFittingRun_data();
     void journeyChoosesTheFittingRun();
     void journeyRunStops();
+    void realDepartureMonitor();
     void hitsBecomePlaces_data();
     void hitsBecomePlaces();
     void placesOrderAndDeduplicate();
@@ -86,7 +88,10 @@ void TestEfaParse::sharedReadingRules() {
         QVERIFY2(!diva(v), qPrintable(text(v)));
 
     QCOMPARE(coords(QJsonValue("16.37,48.2")), std::optional<LatLon>(LatLon{48.2, 16.37}));
-    for (const char* bad : {"16.37", "16.37,48.2,1", "a,48.2", "16.37,0", ""})
+    QCOMPARE(coords(QJsonValue("-180,-90")), std::optional<LatLon>(LatLon{-90, -180}));
+    // Only degrees are positions: not Mercator metres, not integers scaled by 10^7.
+    for (const char* bad : {"16.37", "16.37,48.2,1", "a,48.2", "16.37,0", "", "1824799.00,5856660.00",
+                            "163376510.00,481966562.00", "16.37,90.5", "180.5,48.2", "16.37,nan"})
         QVERIFY2(!coords(QJsonValue(bad)), bad);
     QVERIFY(!coords(QJsonValue(16.37)));
 
@@ -233,6 +238,7 @@ void TestEfaParse::unknownPlaces_data() {
         << QByteArray(R"({"trips":{"trip":{"legs":[]}},"origin":{"message":[{"name":"code","value":"-1"}]}})")
         << QStringLiteral("ok");
     QTest::newRow("nothing at all") << QByteArray("{}") << QStringLiteral("ok");
+    QTest::newRow("answer of the real shape") << Fixtures::read(QStringLiteral("efa/trip-unknown-origin.json")) << start;
 }
 
 void TestEfaParse::unknownPlaces() {
@@ -263,6 +269,72 @@ void TestEfaParse::malformedTripsFail() {
              unexpected);
     // Missing pieces are only missing: no mode, no stop sequence, no notes.
     QCOMPARE(EfaParse::trips(tripWith(points)).size(), 1);
+}
+
+// A walk, a metro leg whose mode says it has no live data, and a bus with live data, as the
+// planner sends them: stop sequences of names and ids only, positions in scaled integers.
+void TestEfaParse::realTripAnswer() {
+    const QList<Trip> trips = EfaParse::trips(fixture(QStringLiteral("trip-real.json")));
+    QCOMPARE(trips.size(), 1);
+    const Trip& trip = trips[0];
+    QCOMPARE(trip.legs.size(), 3);
+    QCOMPARE(trip.departure(), at(8, 21));
+    QCOMPARE(trip.arrival(), at(8, 48));
+
+    const TripLeg& walk = trip.legs[0];
+    QCOMPARE(walk.kind, LineKind::walk);
+    QCOMPARE(walk.origin.position, std::nullopt);
+    QCOMPARE(walk.destination.position, std::nullopt);
+    QVERIFY(walk.path.isEmpty());
+
+    const TripLeg& metro = trip.legs[1];
+    QCOMPARE(metro.kind, LineKind::metro);
+    QCOMPARE(metro.line, QStringLiteral("U1"));
+    QCOMPARE(metro.origin.position, std::optional<LatLon>(LatLon{48.2186, 16.3916}));
+    QCOMPARE(metro.path.size(), 3);
+    // Its rtDate/rtTime are the timetable's: no live times anywhere on the leg.
+    QCOMPARE(metro.origin.planned, at(8, 28));
+    QVERIFY(!metro.origin.real.isValid());
+    QVERIFY(!metro.destination.real.isValid());
+    QCOMPARE(metro.stops.size(), 3);
+    for (const TripStop& stop : metro.stops) QVERIFY2(!stop.real.isValid(), qPrintable(stop.name));
+    // The sequence's ends take time, platform and position from the leg's end points; the
+    // stop between stays untimed.
+    QCOMPARE(metro.stops[0].planned, at(8, 28));
+    QCOMPARE(metro.stops[0].platform, QStringLiteral("1"));
+    QCOMPARE(metro.stops[0].position, metro.origin.position);
+    QCOMPARE(metro.stops[1].name, QStringLiteral("Nestroyplatz"));
+    QVERIFY(!metro.stops[1].planned.isValid());
+    QCOMPARE(metro.stops[1].platform, QString());
+    QCOMPARE(metro.stops[2].planned, at(8, 35));
+    QCOMPARE(metro.stops[2].platform, QStringLiteral("2"));
+    const auto metroRun = metro.asJourney();
+    QVERIFY(metroRun);
+    QCOMPARE(metroRun->stops.size(), 2);
+    QCOMPARE(metroRun->stops[0].diva, std::optional<int>(60201040));
+    QCOMPARE(metroRun->stops[0].departure, at(8, 28));
+    QCOMPARE(metroRun->stops[1].diva, std::optional<int>(60201198));
+    QCOMPARE(metroRun->stops[1].arrival, at(8, 35));
+    QCOMPARE(metroRun->towards, QStringLiteral("Oberlaa"));
+
+    const TripLeg& bus = trip.legs[2];
+    QCOMPARE(bus.origin.real, at(8, 42));
+    QCOMPARE(bus.stops.size(), 4);
+    QCOMPARE(bus.stops[0].planned, at(8, 40));
+    QCOMPARE(bus.stops[0].real, at(8, 42));
+    QCOMPARE(bus.stops[0].platform, QStringLiteral("3"));
+    QCOMPARE(bus.stops[1].planned, at(8, 43));
+    QCOMPARE(bus.stops[1].real, at(8, 45));
+    QCOMPARE(bus.stops[1].position, std::nullopt);  // Mercator metres
+    QVERIFY(!bus.stops[2].planned.isValid());
+    QCOMPARE(bus.stops[3].planned, at(8, 46));
+    QCOMPARE(bus.stops[3].real, at(8, 48));
+    QCOMPARE(bus.stops[3].platform, QString());
+    const auto busRun = bus.asJourney();
+    QVERIFY(busRun);
+    QStringList names;
+    for (const JourneyStop& s : busRun->stops) names.append(s.name);
+    QCOMPARE(names, (QStringList{"Schwedenplatz", "Rotenturmstraße", "Stephansplatz"}));
 }
 
 void TestEfaParse::departuresSortedByExpectedTime() {
@@ -378,6 +450,53 @@ void TestEfaParse::journeyRunStops() {
                                                    {"dateTime", QJsonObject{{"year", "2024"}}}}}}};
     QCOMPARE(failureOf([&] { EfaParse::journey(broken, 1, QString(), at(8, 10), QString()); }),
              QStringLiteral("Unerwartete Antwort vom Server."));
+}
+
+// A departure monitor as the planner sends it, positions once in Mercator metres ("MRCV")
+// and once in degrees.
+void TestEfaParse::realDepartureMonitor() {
+    const QJsonObject answer = fixture(QStringLiteral("departures-real.json"));
+    const QList<Departure> board = EfaParse::departures(answer);
+    QCOMPARE(board.size(), 2);
+    QCOMPARE(board[0].line, QStringLiteral("2"));
+    QCOMPARE(board[0].kind, LineKind::tram);
+    QCOMPARE(board[0].towards, QStringLiteral("Friedrich-Engels-Platz"));
+    QCOMPARE(board[0].planned, at(8, 11));
+    QCOMPARE(board[0].real, at(8, 12));
+    QVERIFY(board[0].realtime);
+    QVERIFY(board[0].barrierFree);
+    QCOMPARE(board[0].platform, QStringLiteral("1"));
+    QCOMPARE(board[1].line, QStringLiteral("2A"));
+    QCOMPARE(board[1].kind, LineKind::bus);
+    QVERIFY(!board[1].realtime);
+    QVERIFY(!board[1].barrierFree);
+
+    const auto tram = EfaParse::journey(answer, 60201198, QStringLiteral("2"), at(8, 10),
+                                        QStringLiteral("Friedrich-Engels-Platz"));
+    QVERIFY(tram);
+    QStringList names;
+    for (const JourneyStop& s : tram->stops) names.append(s.name);
+    QCOMPARE(names, (QStringList{"Rathaus", "Schwedenplatz", "Taborstraße"}));
+    QCOMPARE(tram->current, 1);
+    for (const JourneyStop& s : tram->stops.mid(0, 2)) QVERIFY2(!s.position, qPrintable(s.name));
+    QCOMPARE(tram->stops[2].position, std::optional<LatLon>(LatLon{48.22, 16.38}));
+    QCOMPARE(tram->stops[2].arrival, at(8, 15));
+    // Another map's numbers are no degrees even where they would pass for some.
+    QJsonArray list = answer.value("departureList").toArray();
+    QJsonObject entry = list.at(0).toObject();
+    entry.insert("x", "16.37810");
+    entry.insert("y", "48.21160");
+    list.replace(0, entry);
+    const auto moved = EfaParse::journey(QJsonObject{{"departureList", list}}, 60201198, QStringLiteral("2"),
+                                         at(8, 10), QStringLiteral("Friedrich-Engels-Platz"));
+    QVERIFY(moved);
+    QVERIFY(!moved->stops[moved->current].position);
+
+    const auto bus = EfaParse::journey(answer, 60201198, QStringLiteral("2A"), at(8, 15), QStringLiteral("Stephansplatz"));
+    QVERIFY(bus);
+    QCOMPARE(bus->current, 0);
+    QCOMPARE(bus->stops[0].position, std::optional<LatLon>(LatLon{48.2116, 16.3781}));
+    QCOMPARE(bus->stops[1].arrival, at(8, 20));
 }
 
 void TestEfaParse::hitsBecomePlaces_data() {

@@ -289,6 +289,32 @@ private slots:
         QVERIFY(failed);
     }
 
+    // Notices as the operator sends them: a traffic info's status stands at its top level
+    // (an attributes status wins), and a news item's measure begins at "validFrom", days after
+    // it was published at "start".
+    void noticesOfTheRealShape() {
+        const QList<Disruption> traffic =
+            RealtimeParse::trafficInfos(objectOf(Fixtures::read("realtime/traffic-infos-real.json")));
+        QCOMPARE(titles(traffic), (QStringList{"ftaz_2024_0301", "ma_2024_0301", "mi_2024_0301"}));
+        QCOMPARE(traffic.at(0).status, std::optional<QString>("active"));
+        QCOMPARE(traffic.at(1).status, std::optional<QString>("resolved"));
+        QCOMPARE(traffic.at(2).status, std::optional<QString>("in Arbeit"));
+        QCOMPARE(traffic.at(0).station, std::optional<QString>("Stephansplatz"));
+        QCOMPARE(traffic.at(1).stops, (QList<int>{4901, 4902}));
+
+        const QList<Disruption> news = RealtimeParse::news(objectOf(Fixtures::read("realtime/news-real.json")));
+        QCOMPARE(news.size(), 2);
+        const Disruption& lift = news.at(0);
+        QCOMPARE(lift.kind, DisruptionKind::elevatorPlanned);
+        QCOMPARE(lift.start, QDateTime(QDate(2024, 3, 4), QTime(0, 0)));
+        QCOMPARE(lift.end, QDateTime(QDate(2024, 3, 29), QTime(23, 59)));
+        QVERIFY(!lift.isActiveAt(QDateTime(QDate(2024, 3, 1), QTime(8, 0))));
+        QVERIFY(lift.isActiveAt(QDateTime(QDate(2024, 3, 4), QTime(8, 0))));
+        QCOMPARE(lift.stops, QList<int>{4101});
+        // Without "validFrom" the publication is the start.
+        QCOMPARE(news.at(1).start, QDateTime(QDate(2024, 2, 28), QTime(8, 0)));
+    }
+
     void cleanTowards() {
         const struct {
             const char* in;

@@ -1,13 +1,20 @@
 #include "api/efa_parse.h"
 
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
 #include <QJsonArray>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
+#include <QHash>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "api/api_exception.h"
 #include "api/http.h"
@@ -44,32 +51,110 @@ std::optional<int> wholeNumber(QStringView part) {
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
-// A decimal number ("16.37", "-1e3"), blanks around it allowed; none for anything else.
+// Four ASCII digits at `p` (UTF-16) as a number, or -1. Drawn paths carry five decimals per
+// number, so reading four at once shortens the longest loop of a trip answer.
+int fourDigits(const char16_t* p) {
+    quint64 v;
+    std::memcpy(&v, p, sizeof v);
+    constexpr quint64 high = 0xFFF0FFF0FFF0FFF0ull, zeros = 0x0030003000300030ull;
+    if ((v & high) != zeros || ((v + 0x0006000600060006ull) & high) != zeros) return -1;
+    const quint64 d = v & 0x000F000F000F000Full;                      // the first digit in the low lane
+    const quint64 pairs = (d * 10 + (d >> 16)) & 0x000000FF000000FFull;  // 10·d0 + d1 and 10·d2 + d3
+    return int((pairs & 0xFF) * 100 + (pairs >> 32));
+}
+
+// Digits with an optional sign and decimal point ("16.37817", "-48.2"), at most 15 of them,
+// read from `p` on: such a whole number and power of ten are exact doubles, so their quotient
+// is the correctly rounded value, the one from_chars gives. False for anything else; `p`
+// then stands somewhere inside. With `terminated`, the character at `end` is readable and no
+// digit, sign or point (a string's terminating zero), which spares the bound checks.
+template <bool terminated>
+Q_ALWAYS_INLINE bool plainNumber(const char16_t*& p, const char16_t* end, double& out) {
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const auto more = [&] { return terminated || p != end; };
+    const bool negative = more() && *p == u'-';
+    if (negative) ++p;
+    const char16_t* const first = p;
+    quint64 whole = 0;
+    for (unsigned digit; more() && (digit = unsigned(*p) - u'0') < 10; ++p) whole = whole * 10 + digit;
+    const qsizetype digits = p - first;
+    if (digits == 0) return false;
+    qsizetype decimals = 0;
+    if (more() && *p == u'.') {
+        const char16_t* const point = ++p;
+        if (int four; end - p >= 4 && (four = fourDigits(p)) >= 0) {
+            whole = unsigned(four) + whole * 10000;
+            p += 4;
+        }
+        for (unsigned digit; more() && (digit = unsigned(*p) - u'0') < 10; ++p) whole = whole * 10 + digit;
+        decimals = p - point;
+        if (decimals == 0) return false;
+    }
+    if (digits + decimals > 15) return false;
+    const double value = double(whole) / kPowersOfTen[decimals];
+    out = negative ? -value : value;
+    return true;
+}
+
+bool plainDecimal(QStringView text, double& out) {
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    return plainNumber<false>(p, end, out) && p == end;
+}
+
+// A decimal number ("16.37", "-1e3"), blanks around it allowed; false for anything else.
 // Locale-free and without allocation: paths carry thousands of these.
-std::optional<double> decimal(QStringView text) {
+bool readDecimal(QStringView text, double& out) {
+    if (plainDecimal(text, out)) return true;
     text = text.trimmed();
     if (text.startsWith(u'+')) text = text.mid(1);
     char buffer[64];
-    if (text.isEmpty() || text.size() >= qsizetype(sizeof buffer)) return std::nullopt;
+    if (text.isEmpty() || text.size() >= qsizetype(sizeof buffer)) return false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        if (c > 0x7f) return std::nullopt;
+        if (c > 0x7f) return false;
         buffer[i] = char(c);
     }
     double value = 0;
     const char* end = buffer + text.size();
     const auto [ptr, ec] = std::from_chars(buffer, end, value);
-    if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
-    return value;
+    if (ec != std::errc() || ptr != end || !std::isfinite(value)) return false;
+    out = value;
+    return true;
+}
+
+std::optional<double> decimal(QStringView text) {
+    double value = 0;
+    return readDecimal(text, value) ? std::optional<double>(value) : std::nullopt;
+}
+
+// A position only in degrees: the planner also writes Mercator metres and integers scaled
+// by 10^7, which would otherwise land far outside the map.
+bool isDegrees(double lat, double lon) { return std::abs(lat) <= 90 && std::abs(lon) <= 180; }
+
+std::optional<LatLon> inDegrees(double lat, double lon) {
+    return isDegrees(lat, lon) ? std::optional<LatLon>(LatLon{lat, lon}) : std::nullopt;
+}
+
+// "x,y" into `out`; false without exactly two numbers, with a zero latitude or off degrees.
+bool readCoords(QStringView view, LatLon& out) {
+    qsizetype comma = -1;
+    for (qsizetype i = 0; i < view.size(); ++i) {
+        if (view[i] != u',') continue;
+        if (comma >= 0) return false;
+        comma = i;
+    }
+    double x = 0, y = 0;
+    if (comma < 0 || !readDecimal(view.first(comma), x) || !readDecimal(view.sliced(comma + 1), y)) return false;
+    if (y == 0 || !isDegrees(y, x)) return false;
+    out = LatLon{y, x};
+    return true;
 }
 
 std::optional<LatLon> coordsText(QStringView view) {
-    const qsizetype comma = view.indexOf(QLatin1Char(','));
-    if (comma < 0 || view.indexOf(QLatin1Char(','), comma + 1) >= 0) return std::nullopt;
-    const auto x = decimal(view.left(comma));
-    const auto y = decimal(view.mid(comma + 1));
-    if (!x || !y || *y == 0) return std::nullopt;
-    return LatLon{*y, *x};
+    LatLon point;
+    return readCoords(view, point) ? std::optional<LatLon>(point) : std::nullopt;
 }
 
 QDateTime local(int year, int month, int day, int hour, int minute) {
@@ -77,6 +162,82 @@ QDateTime local(int year, int month, int day, int hour, int minute) {
     const QTime time(hour, minute);
     if (!date.isValid() || !time.isValid()) return {};
     return QDateTime(date, time);
+}
+
+// The planner often lists a sequence's stops by name and id only; its two ends are the leg's
+// end points, which carry the times and platforms.
+void completeFrom(TripStop& stop, const TripStop& end) {
+    if (stop.diva != end.diva || (!stop.diva && stop.name != end.name)) return;
+    if (!stop.planned.isValid()) {
+        stop.planned = end.planned;
+        stop.real = end.real;
+    }
+    if (stop.platform.isEmpty()) stop.platform = end.platform;
+    if (!stop.position) stop.position = end.position;
+}
+
+// Calendar parts of a local time: year, month, day, hour, minute.
+using Parts = std::array<int, 5>;
+
+// The local times of one answer. Its stops share few distinct minutes, while every
+// conversion to local time asks the time zone again.
+class LocalTimes {
+public:
+    QDateTime at(const Parts& p) {
+        const auto k = key(p);
+        if (!k) return local(p[0], p[1], p[2], p[3], p[4]);
+        auto it = m_known.constFind(*k);
+        if (it == m_known.constEnd()) it = m_known.insert(*k, local(p[0], p[1], p[2], p[3], p[4]));
+        return *it;
+    }
+    // The time of `p` plus 1 to 1023 minutes.
+    QDateTime later(const Parts& p, int minutes) {
+        const auto k = key(p);
+        if (!k || minutes < 1 || minutes > 1023) return at(p).addSecs(qint64(minutes) * 60);
+        const qint64 laterKey = -((*k << 10) | minutes);  // apart from the keys of `at`
+        auto it = m_known.constFind(laterKey);
+        if (it == m_known.constEnd()) it = m_known.insert(laterKey, at(p).addSecs(qint64(minutes) * 60));
+        return *it;
+    }
+
+private:
+    static std::optional<qint64> key(const Parts& p) {
+        if (p[0] < 0 || p[0] > 9999 || p[1] < 0 || p[1] > 15 || p[2] < 0 || p[2] > 31 || p[3] < 0 || p[3] > 31 ||
+            p[4] < 0 || p[4] > 63)
+            return std::nullopt;
+        return ((((qint64(p[0]) << 4 | p[1]) << 5 | p[2]) << 5 | p[3]) << 6) | p[4];
+    }
+    QHash<qint64, QDateTime> m_known;
+};
+
+// Two ASCII digits at `s`, or -1.
+int twoDigits(const QChar* s) {
+    const unsigned a = s[0].unicode() - u'0', b = s[1].unicode() - u'0';
+    return a < 10 && b < 10 ? int(a * 10 + b) : -1;
+}
+
+// "yyyymmdd hh:mm" read by position.
+std::optional<Parts> compactParts(QStringView s) {
+    if (s.size() < 14) return std::nullopt;
+    const int century = twoDigits(s.data()), year = twoDigits(s.data() + 2), month = twoDigits(s.data() + 4),
+              day = twoDigits(s.data() + 6), hour = twoDigits(s.data() + 9), minute = twoDigits(s.data() + 12);
+    if (century >= 0 && year >= 0 && month >= 0 && day >= 0 && hour >= 0 && minute >= 0)
+        return Parts{century * 100 + year, month, day, hour, minute};
+    const auto y = wholeNumber(s.mid(0, 4));
+    const auto mo = wholeNumber(s.mid(4, 2));
+    const auto d = wholeNumber(s.mid(6, 2));
+    const auto h = wholeNumber(s.mid(9, 2));
+    const auto mi = wholeNumber(s.mid(12, 2));
+    if (!y || !mo || !d || !h || !mi) return std::nullopt;
+    return Parts{*y, *mo, *d, *h, *mi};
+}
+
+// "d.m.yyyy" and "hh:mm[:ss]"; a part that is not a number throws.
+std::optional<Parts> dotParts(const QString& date, const QString& time) {
+    const QStringList d = date.split(QLatin1Char('.'));
+    const QStringList t = time.split(QLatin1Char(':'));
+    if (d.size() != 3 || t.size() < 2) return std::nullopt;
+    return Parts{toIntOrThrow(d[2]), toIntOrThrow(d[1]), toIntOrThrow(d[0]), toIntOrThrow(t[0]), toIntOrThrow(t[1])};
 }
 
 // Planned plus a delay in minutes when that delay lies in 1 … 599.
@@ -93,36 +254,144 @@ QString stopName(const QJsonObject& json, QLatin1String fallback) {
     return stripCity(text(either(json, QLatin1String("nameWO"), fallback)));
 }
 
+// Trip answers are read on the CBOR view of the decoded JSON (QCborMap::fromJsonObject shares
+// its storage): member look-ups there cost a fraction of QJsonObject's, and a trip answer has
+// thousands of them. These readers follow the JSON ones above exactly; JSON numbers appear as
+// Integer or Double.
+namespace Cbor {
+
+bool absent(const QCborValue& v) { return v.isUndefined() || v.isNull(); }
+
+QCborValue member(const QCborMap& map, const char* key) { return map.value(QLatin1StringView(key)); }
+
+QCborValue either(const QCborMap& map, const char* a, const char* b) {
+    const QCborValue first = member(map, a);
+    return absent(first) ? member(map, b) : first;
+}
+
+// Missing or null → empty; another type than an object throws.
+QCborMap object(const QCborMap& map, const char* key) {
+    const QCborValue v = member(map, key);
+    if (v.isMap()) return v.toMap();
+    if (!absent(v)) throw unexpectedResponse();
+    return {};
+}
+
+QString text(const QCborValue& v) {
+    switch (v.type()) {
+    case QCborValue::String: return v.toString();
+    case QCborValue::Integer: return EfaParse::text(QJsonValue(double(v.toInteger())));
+    case QCborValue::Double: return EfaParse::text(QJsonValue(v.toDouble()));
+    case QCborValue::True: return QStringLiteral("true");
+    case QCborValue::False: return QStringLiteral("false");
+    default: return {};
+    }
+}
+
+QString trimmedText(const QCborValue& v) { return text(v).trimmed(); }
+
+std::optional<int> integer(const QCborValue& v) {
+    if (absent(v)) return std::nullopt;
+    if (v.isInteger()) {
+        const qint64 i = v.toInteger();
+        if (i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max()) return int(i);
+    }
+    return wholeNumber(text(v));
+}
+
+std::optional<int> diva(const QCborValue& v) {
+    qint64 id = 0;
+    if (v.isInteger()) {
+        id = v.toInteger();
+    } else {
+        const QString digits = text(v);
+        if (digits.size() != 8 || !std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c.isDigit() && c.unicode() < 0x80; }))
+            return EfaParse::diva(QJsonValue(digits));
+        for (const QChar c : digits) id = id * 10 + (c.unicode() - u'0');
+    }
+    if (id <= kDivaMin || id >= kDivaMax) return std::nullopt;
+    return int(id);
+}
+
+std::optional<LatLon> coords(const QCborValue& v) {
+    if (!v.isString()) return std::nullopt;
+    const QString all = v.toString();
+    const char16_t* p = QStringView(all).utf16();
+    const char16_t* const end = p + all.size();
+    double x = 0, y = 0;
+    if (plainNumber<true>(p, end, x) && *p == u',' && plainNumber<true>(++p, end, y) && p == end)
+        return y != 0 ? inDegrees(y, x) : std::nullopt;
+    return coordsText(all);
+}
+
+std::optional<Parts> compactParts(const QCborValue& v) {
+    if (!v.isString()) return std::nullopt;
+    return EfaParse::compactParts(v.toString());
+}
+
+std::optional<Parts> dotParts(const QCborValue& date, const QCborValue& time) {
+    if (!date.isString() || !time.isString()) return std::nullopt;
+    return EfaParse::dotParts(date.toString(), time.toString());
+}
+
+QDateTime dotDate(const QCborValue& date, const QCborValue& time, LocalTimes& times) {
+    const auto parts = dotParts(date, time);
+    return parts ? times.at(*parts) : QDateTime();
+}
+
+// Calls `read` with each object of `value` read as asList(value, wrapper) reads it.
+template <typename Read>
+void forEachObject(const QCborValue& value, const char* wrapper, Read&& read) {
+    QCborValue list = value;
+    if (wrapper && value.isMap()) {
+        const QCborMap holder = value.toMap();
+        if (const auto it = holder.constFind(QLatin1StringView(wrapper)); it != holder.constEnd()) list = it.value();
+    }
+    if (list.isArray()) {
+        const QCborArray array = list.toArray();
+        for (const QCborValueConstRef element : array)
+            if (element.isMap()) read(element.toMap());
+    } else if (list.isMap()) {
+        read(list.toMap());
+    }
+}
+
+QString stopName(const QCborMap& json) { return stripCity(text(either(json, "nameWO", "name"))); }
+
 // Origin and destination of a leg.
-TripStop readPoint(const QJsonObject& point) {
-    const QJsonObject ref = object(point, QLatin1String("ref"));
-    const QJsonObject dateTime = object(point, QLatin1String("dateTime"));
+TripStop readPoint(const QCborMap& point, LocalTimes& times) {
+    const QCborMap ref = object(point, "ref");
+    const QCborMap dateTime = object(point, "dateTime");
     TripStop stop;
-    stop.name = stopName(point, QLatin1String("name"));
-    stop.diva = diva(ref.value(QLatin1String("id")));
-    stop.platform = platformOf(point);
-    stop.planned = dotDate(dateTime.value(QLatin1String("date")), dateTime.value(QLatin1String("time")));
-    stop.real = dotDate(dateTime.value(QLatin1String("rtDate")), dateTime.value(QLatin1String("rtTime")));
-    stop.position = coords(ref.value(QLatin1String("coords")));
+    stop.name = stopName(point);
+    stop.diva = diva(member(ref, "id"));
+    stop.platform = trimmedText(member(point, "platformName"));
+    stop.planned = dotDate(member(dateTime, "date"), member(dateTime, "time"), times);
+    stop.real = dotDate(member(dateTime, "rtDate"), member(dateTime, "rtTime"), times);
+    stop.position = coords(member(ref, "coords"));
     return stop;
 }
 
 // An entry of a leg's stop sequence.
-TripStop readSequenceStop(const QJsonObject& entry) {
-    const QJsonObject ref = object(entry, QLatin1String("ref"));
+TripStop readSequenceStop(const QCborMap& entry, LocalTimes& times) {
+    const QCborMap ref = object(entry, "ref");
     TripStop stop;
-    stop.name = stopName(entry, QLatin1String("name"));
-    stop.diva = diva(ref.value(QLatin1String("id")));
-    stop.platform = platformOf(entry);
-    stop.position = coords(ref.value(QLatin1String("coords")));
-    stop.planned = compactDate(ref.value(QLatin1String("depDateTime")));
-    if (!stop.planned.isValid()) stop.planned = compactDate(ref.value(QLatin1String("arrDateTime")));
-    const int delay = integer(either(ref, QLatin1String("depDelay"), QLatin1String("arrDelay"))).value_or(0);
-    if (stop.planned.isValid() && delay > 0 && delay < 600) stop.real = stop.planned.addSecs(qint64(delay) * 60);
+    stop.name = stopName(entry);
+    stop.diva = diva(member(ref, "id"));
+    stop.platform = trimmedText(member(entry, "platformName"));
+    stop.position = coords(member(ref, "coords"));
+    std::optional<Parts> parts = compactParts(member(ref, "depDateTime"));
+    if (parts) stop.planned = times.at(*parts);
+    if (!stop.planned.isValid()) {
+        parts = compactParts(member(ref, "arrDateTime"));
+        if (parts) stop.planned = times.at(*parts);
+    }
+    const int delay = integer(either(ref, "depDelay", "arrDelay")).value_or(0);
+    if (stop.planned.isValid() && delay > 0 && delay < 600) stop.real = times.later(*parts, delay);
     return stop;
 }
 
-QStringList readNotes(const QJsonObject& leg) {
+QStringList readNotes(const QCborMap& leg) {
     QStringList notes;
     QSet<QString> seen;
     const auto add = [&](const QString& note) {
@@ -130,49 +399,86 @@ QStringList readNotes(const QJsonObject& leg) {
         seen.insert(note);
         notes.append(note);
     };
-    for (const QJsonObject& hint : asList(leg.value(QLatin1String("hints")), QStringLiteral("hint")))
-        add(trimmedText(either(hint, QLatin1String("content"), QLatin1String("text"))));
-    for (const QJsonObject& info : asList(leg.value(QLatin1String("infos")), QStringLiteral("info"))) {
-        const QJsonObject infoText = object(info, QLatin1String("infoText"));
-        add(trimmedText(either(infoText, QLatin1String("subtitle"), QLatin1String("content"))));
-    }
+    forEachObject(member(leg, "hints"), "hint",
+                  [&](const QCborMap& hint) { add(trimmedText(either(hint, "content", "text"))); });
+    forEachObject(member(leg, "infos"), "info", [&](const QCborMap& info) {
+        add(trimmedText(either(object(info, "infoText"), "subtitle", "content")));
+    });
     return notes;
 }
 
-QList<LatLon> readPath(const QJsonValue& value) {
-    QList<LatLon> path;
-    if (!value.isString()) return path;
-    const QString all = value.toString();
-    path.reserve(all.count(QLatin1Char(' ')) + 1);
-    for (const QStringView piece : QStringView(all).tokenize(u' ', Qt::SkipEmptyParts))
-        if (const auto point = coordsText(piece)) path.append(*point);
-    return path;
+QList<LatLon> readPath(const QCborValue& value) {
+    if (!value.isString()) return {};
+    std::vector<LatLon> path;
+    const QString all = value.toString();  // ends in a zero character, which stops every number
+    const char16_t* p = QStringView(all).utf16();
+    const char16_t* const end = p + all.size();
+    path.reserve(all.size() / 16 + 1);  // "16.37817,48.20849 " and the like
+    while (p != end) {
+        if (*p == u' ') {
+            ++p;
+            continue;
+        }
+        // Most pieces are two plain decimals: read them as the piece is scanned; anything else
+        // is read again as a whole.
+        const char16_t* const start = p;
+        double x = 0, y = 0;
+        if (plainNumber<true>(p, end, x) && *p == u',' && plainNumber<true>(++p, end, y) && (p == end || *p == u' ')) {
+            if (y != 0 && isDegrees(y, x)) path.push_back(LatLon{y, x});
+            continue;
+        }
+        while (p != end && *p != u' ') ++p;
+        LatLon point;
+        if (readCoords(QStringView(start, p), point)) path.push_back(point);
+    }
+    return QList<LatLon>(path.cbegin(), path.cend());
 }
 
-std::optional<TripLeg> readLeg(const QJsonObject& json) {
-    const QJsonObject mode = object(json, QLatin1String("mode"));
-    const QList<QJsonObject> points = asList(json.value(QLatin1String("points")), QStringLiteral("point"));
+std::optional<TripLeg> readLeg(const QCborMap& json, LocalTimes& times) {
+    const QCborMap mode = object(json, "mode");
+    QList<QCborMap> points;
+    forEachObject(member(json, "points"), "point", [&](const QCborMap& point) { points.append(point); });
     if (points.size() < 2) return std::nullopt;
 
-    const std::optional<int> type = integer(mode.value(QLatin1String("type")));
-    const std::optional<int> code = integer(mode.value(QLatin1String("code")));
-    const bool walk = type == 99 || type == 100 || text(mode.value(QLatin1String("product"))) == u"Fussweg";
-    const QString line = trimmedText(either(mode, QLatin1String("number"), QLatin1String("symbol")));
+    const std::optional<int> type = integer(member(mode, "type"));
+    const std::optional<int> code = integer(member(mode, "code"));
+    const bool walk = type == 99 || type == 100 || text(member(mode, "product")) == u"Fussweg";
+    const QString line = trimmedText(either(mode, "number", "symbol"));
 
     TripLeg leg;
     leg.kind = walk ? LineKind::walk : Lines::kindFromEfa(code, line);
     leg.line = walk ? QString() : line;
-    leg.towards = stripCity(text(mode.value(QLatin1String("destination"))));
-    leg.origin = readPoint(points.constFirst());
-    leg.destination = readPoint(points.constLast());
-    for (const QJsonObject& entry : asList(json.value(QLatin1String("stopSeq"))))
-        leg.stops.append(readSequenceStop(entry));
+    leg.towards = stripCity(text(member(mode, "destination")));
+    leg.origin = readPoint(points.constFirst(), times);
+    leg.destination = readPoint(points.constLast(), times);
+    forEachObject(member(json, "stopSeq"), nullptr,
+                  [&](const QCborMap& entry) { leg.stops.append(readSequenceStop(entry, times)); });
     if (leg.stops.size() < 2) leg.stops = {leg.origin, leg.destination};
-    leg.path = readPath(json.value(QLatin1String("path")));
-    leg.minutes = integer(json.value(QLatin1String("timeMinute"))).value_or(0);
+    completeFrom(leg.stops.first(), leg.origin);
+    completeFrom(leg.stops.last(), leg.destination);
+    // Without live data the planner still copies the timetable into rtDate/rtTime.
+    if (text(member(mode, "realtime")) == u"0") {
+        leg.origin.real = leg.destination.real = QDateTime();
+        for (TripStop& stop : leg.stops) stop.real = QDateTime();
+    }
+    leg.path = readPath(member(json, "path"));
+    leg.minutes = integer(member(json, "timeMinute")).value_or(0);
     leg.notes = readNotes(json);
     return leg;
 }
+
+std::optional<Trip> readTrip(const QCborMap& json, LocalTimes& times) {
+    Trip trip;
+    forEachObject(member(json, "legs"), "leg", [&](const QCborMap& legJson) {
+        if (auto leg = readLeg(legJson, times)) trip.legs.append(std::move(*leg));
+    });
+    if (trip.legs.isEmpty()) return std::nullopt;
+    if (!trip.departure().isValid() || !trip.arrival().isValid()) return std::nullopt;
+    trip.interchanges = integer(member(json, "interchange")).value_or(0);
+    return trip;
+}
+
+}  // namespace Cbor
 
 // The first code message of an end point, when it names a place the planner does not know.
 bool unknownPlace(const QJsonValue& end) {
@@ -197,8 +503,8 @@ JourneyStop readRunStop(const QJsonObject& entry) {
     stop.diva = diva(ref.value(QLatin1String("id")));
     stop.platform = platformOf(entry);
     stop.position = coords(ref.value(QLatin1String("coords")));
-    stop.arrival = delayed(compactDate(ref.value(QLatin1String("arrDateTime"))), ref.value(QLatin1String("arrDelay")));
-    stop.departure = delayed(compactDate(ref.value(QLatin1String("depDateTime"))), ref.value(QLatin1String("depDelay")));
+    stop.arrival = delayed(EfaParse::compactDate(ref.value(QLatin1String("arrDateTime"))), ref.value(QLatin1String("arrDelay")));
+    stop.departure = delayed(EfaParse::compactDate(ref.value(QLatin1String("depDateTime"))), ref.value(QLatin1String("depDelay")));
     return stop;
 }
 
@@ -260,24 +566,14 @@ std::optional<LatLon> coords(const QJsonValue& value) {
 
 QDateTime dotDate(const QJsonValue& date, const QJsonValue& time) {
     if (!date.isString() || !time.isString()) return {};
-    const QStringList d = date.toString().split(QLatin1Char('.'));
-    const QStringList t = time.toString().split(QLatin1Char(':'));
-    if (d.size() != 3 || t.size() < 2) return {};
-    return local(toIntOrThrow(d[2]), toIntOrThrow(d[1]), toIntOrThrow(d[0]), toIntOrThrow(t[0]), toIntOrThrow(t[1]));
+    const auto p = dotParts(date.toString(), time.toString());
+    return p ? local((*p)[0], (*p)[1], (*p)[2], (*p)[3], (*p)[4]) : QDateTime();
 }
 
 QDateTime compactDate(const QJsonValue& value) {
     if (!value.isString()) return {};
-    const QString all = value.toString();
-    if (all.size() < 14) return {};
-    const QStringView s(all);
-    const auto year = wholeNumber(s.mid(0, 4));
-    const auto month = wholeNumber(s.mid(4, 2));
-    const auto day = wholeNumber(s.mid(6, 2));
-    const auto hour = wholeNumber(s.mid(9, 2));
-    const auto minute = wholeNumber(s.mid(12, 2));
-    if (!year || !month || !day || !hour || !minute) return {};
-    return local(*year, *month, *day, *hour, *minute);
+    const auto p = compactParts(value.toString());
+    return p ? local((*p)[0], (*p)[1], (*p)[2], (*p)[3], (*p)[4]) : QDateTime();
 }
 
 QDateTime dmTime(const QJsonValue& value) {
@@ -303,13 +599,8 @@ QString norm(const QString& text) {
 }
 
 std::optional<Trip> trip(const QJsonObject& json) {
-    Trip trip;
-    for (const QJsonObject& legJson : asList(json.value(QLatin1String("legs")), QStringLiteral("leg")))
-        if (auto leg = readLeg(legJson)) trip.legs.append(std::move(*leg));
-    if (trip.legs.isEmpty()) return std::nullopt;
-    if (!trip.departure().isValid() || !trip.arrival().isValid()) return std::nullopt;
-    trip.interchanges = integer(json.value(QLatin1String("interchange"))).value_or(0);
-    return trip;
+    LocalTimes times;
+    return Cbor::readTrip(QCborMap::fromJsonObject(json), times);
 }
 
 QList<Trip> trips(const QJsonObject& answer) {
@@ -321,8 +612,9 @@ QList<Trip> trips(const QJsonObject& answer) {
     }
     QList<Trip> out;
     out.reserve(list.size());
+    LocalTimes times;
     for (const QJsonObject& json : list)
-        if (auto parsed = trip(json)) out.append(std::move(*parsed));
+        if (auto parsed = Cbor::readTrip(QCborMap::fromJsonObject(json), times)) out.append(std::move(*parsed));
     std::stable_sort(out.begin(), out.end(),
                      [](const Trip& a, const Trip& b) { return a.departure() < b.departure(); });
     return out;
@@ -402,9 +694,11 @@ std::optional<Journey> journey(const QJsonObject& answer, int station, const QSt
     here.diva = diva(json.value(QLatin1String("stopID"))).value_or(station);
     here.platform = platformOf(json);
     here.arrival = here.departure = dmTime(json.value(QLatin1String("dateTime")));
+    const QString mapName = text(json.value(QLatin1String("mapName")));
     const auto lat = number(json.value(QLatin1String("y")));
     const auto lon = number(json.value(QLatin1String("x")));
-    if (lat && lon) here.position = LatLon{*lat, *lon};
+    if (lat && lon && (mapName.isEmpty() || mapName.startsWith(QLatin1String("WGS84"), Qt::CaseInsensitive)))
+        here.position = inDegrees(*lat, *lon);
 
     const auto timed = [](const JourneyStop& s) { return s.arrival.isValid() || s.departure.isValid(); };
     Journey run;

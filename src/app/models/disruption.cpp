@@ -115,7 +115,9 @@ Disruption Disruption::fromTrafficInfo(const QJsonObject& json) {
     d.title = optionalText(json, u"title").value_or(QString()).trimmed();
     d.description = optionalText(json, u"description").value_or(QString()).trimmed();
     d.station = optionalText(attributes, u"station");
+    // The operator sends a notice's state ("active", "resolved") at the top level.
     d.status = optionalText(attributes, u"status");
+    if (!d.status) d.status = optionalText(json, u"status");
 
     if (d.kind == DisruptionKind::elevator) {
         const QString reason = optionalText(attributes, u"reason").value_or(QString()).trimmed();
@@ -156,7 +158,9 @@ Disruption Disruption::fromNews(const QJsonObject& json) {
     if (d.lines.isEmpty()) d.lines = stringList(attributes.value(u"relatedLines"));
     const QJsonValue related = json.value(u"relatedStops");
     d.stops = intList(related.isUndefined() || related.isNull() ? attributes.value(u"rbls") : related);
-    d.start = date(time.value(u"start"));
+    // "start" is when the item was published; a measure announced ahead begins at "validFrom".
+    d.start = date(time.value(u"validFrom"));
+    if (!d.start.isValid()) d.start = date(time.value(u"start"));
     d.end = date(time.value(u"end"));
     return d;
 }
