@@ -158,6 +158,8 @@ private slots:
         QTest::newRow("stop") << QByteArray(R"({"t":1,"n":"A","id":"42"})") << true;
         QTest::newRow("nulls are absent") << QByteArray(R"({"t":2,"n":"A","s":null,"id":null,"la":null})") << true;
         QTest::newRow("integral position") << QByteArray(R"({"t":2,"n":"A","la":48,"lo":16})") << true;
+        QTest::newRow("position in metres dropped") << QByteArray(R"({"t":4,"n":"A","la":5856660,"lo":1824799})") << true;
+        QTest::newRow("latitude off degrees dropped") << QByteArray(R"({"t":4,"n":"A","la":91,"lo":16})") << true;
         QTest::newRow("type 7") << QByteArray(R"({"t":7,"n":"A"})") << false;
         QTest::newRow("type -1") << QByteArray(R"({"t":-1,"n":"A"})") << false;
         QTest::newRow("type text") << QByteArray(R"({"t":"1","n":"A"})") << false;
@@ -180,6 +182,7 @@ private slots:
             const Place place = Place::fromJson(value);
             QVERIFY(valid);
             if (place.lat()) QCOMPARE(*place.lat(), 48.0);
+            if (place.lon()) QCOMPARE(*place.lon(), 16.0);
         } catch (const ApiException& e) {
             QVERIFY2(!valid, qPrintable(e.message()));
             QCOMPARE(e.message(), QStringLiteral("Unexpected response from the server."));

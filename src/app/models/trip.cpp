@@ -1,6 +1,7 @@
 #include "models/trip.h"
 
 #include <QJsonValue>
+#include <cmath>
 
 #include "api/api_exception.h"
 #include "l10n/l10n.h"
@@ -152,9 +153,13 @@ Place Place::fromJson(const QJsonObject& json) {
     if (!type || *type < 0 || *type > int(PlaceType::coord)) throw unexpectedResponse();
     const QJsonValue name = json.value(u"n");
     if (!name.isString()) throw unexpectedResponse();
+    std::optional<double> lat = JsonRead::optionalNumber(json, u"la");
+    std::optional<double> lon = JsonRead::optionalNumber(json, u"lo");
+    // A stored position off degrees (an old file, a hand edit) would be drawn and measured
+    // far away: the place keeps its name and id without it.
+    if ((lat && !(std::abs(*lat) <= 90)) || (lon && !(std::abs(*lon) <= 180))) lat = lon = std::nullopt;
     return Place(PlaceType(*type), name.toString(), JsonRead::optionalText(json, u"s"),
-                 JsonRead::optionalText(json, u"id"), JsonRead::optionalNumber(json, u"la"),
-                 JsonRead::optionalNumber(json, u"lo"));
+                 JsonRead::optionalText(json, u"id"), lat, lon);
 }
 
 std::optional<QString> Place::addressFromEfaId(const std::optional<QString>& id, bool withPlace) {
