@@ -253,9 +253,10 @@ void againstHelper(benchmark::State& state, void (*pass)(benchmark::State&)) {
     std::vector<LatLon> points;
     for (const Station& s : repository()->stations()) points.push_back({s.lat, s.lon});
     const double helperNs = BenchUtil::floorPassNs(points, kHere, 400);
-    const auto t0 = std::chrono::steady_clock::now();
+    // Thread CPU time on both sides: a busy machine's waits count in neither.
+    const auto t0 = BenchUtil::ThreadClock::now();
     pass(state);
-    const double ownNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() /
+    const double ownNs = std::chrono::duration<double, std::nano>(BenchUtil::ThreadClock::now() - t0).count() /
                          double(std::max<int64_t>(1, int64_t(state.iterations())));
     state.counters["helper_us"] = helperNs / 1000;
     state.counters["x_helper"] = helperNs > 0 ? ownNs / helperNs : 0;

@@ -41,11 +41,11 @@ struct ThreadClock {
     }
 };
 
-// Median time in nanoseconds of one haversine pass over `points` towards `to`, measured by a
-// helper process built from the same source that never loads Qt (no QML, no Qt hash has run
-// there), so its vector registers are as clean as this machine allows; 0 if it failed.
-// Benchmarks measured in this process clear the registers' upper halves before their timed
-// loops with clearUpperVectorState(), as the module's own passes do.
+// Median thread CPU time in nanoseconds of one haversine pass over `points` towards `to`,
+// measured by a helper process built from the same source that never loads Qt (no QML, no Qt
+// hash has run there), so its vector registers are as clean as this machine allows; 0 if it
+// failed. Benchmarks measured in this process clear the registers' upper halves before their
+// timed loops with clearUpperVectorState(), as the module's own passes do.
 inline double floorPassNs(const std::vector<LatLon>& points, LatLon to, int passes) {
     QProcess helper;
     helper.start(QStringLiteral(KOLVANE_FLOOR_HELPER), {});

@@ -1,13 +1,20 @@
 // The bare distance pass of the nearby benchmarks in a process of its own that links neither
 // Qt nor the module, so nothing has touched the vector registers' upper halves: the floor of
 // this machine for that pass. Reads "<count> <toLat> <toLon> <passes>" and then count
-// "<lat> <lon>" pairs from standard input; prints the median time of one pass in nanoseconds.
+// "<lat> <lon>" pairs from standard input; prints the median thread CPU time of one pass in
+// nanoseconds.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "utils/geo.h"
+
+static double threadNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
+}
 
 int main() {
     long count = 0, passes = 0;
@@ -20,12 +27,12 @@ int main() {
     times.reserve(size_t(passes));
     volatile double sink = 0;
     for (long i = 0; i < passes; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = threadNs();
         double sum = 0;
         for (const LatLon& p : points) sum += haversine(p.lat, p.lon, toLat, toLon);
-        const auto t1 = std::chrono::steady_clock::now();
+        const double t1 = threadNs();
         sink = sink + sum;
-        times.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
+        times.push_back(t1 - t0);
     }
     std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
     std::printf("%.1f\n", times[times.size() / 2]);
