@@ -3,14 +3,18 @@
 // station queries, a busy station's scheduled board and the run look-up.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonDocument>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include <QCoroTask>
 
@@ -72,6 +76,8 @@ const Repo& repository() {
     static const Repo repo = loadNow();
     return repo;
 }
+
+constexpr LatLon kHere{48.2085, 16.3730};
 
 // The rail station with the most scheduled departures on a weekday.
 int busiestRailStation(const TrainTimetable& t, const QDateTime& day) {
@@ -223,25 +229,103 @@ static void BM_SearchFirst(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchFirst)->Unit(benchmark::kMicrosecond);
 
+namespace {
+
 // A bare distance pass over all stations: the floor of a nearest-station query.
-static void BM_Nearby_Baseline(benchmark::State& state) {
+void barePass(benchmark::State& state) {
     const QList<Station>& stations = repository()->stations();
+    clearUpperVectorState();
     for (auto _ : state) {
         double sum = 0;
-        for (const Station& s : stations) sum += haversine(s.lat, s.lon, 48.2085, 16.3730);
+        for (const Station& s : stations) sum += haversine(s.lat, s.lon, kHere.lat, kHere.lon);
         benchmark::DoNotOptimize(sum);
     }
+}
+
+void nearbyQuery(benchmark::State& state) {
+    const Repo& repo = repository();
+    for (auto _ : state) {
+        QList<NearbyStation> found = repo->nearby(10, kHere.lat, kHere.lon);
+        benchmark::DoNotOptimize(found);
+    }
+}
+
+// Runs `pass` and adds its time per iteration over the same bare pass in a helper process
+// that never loads QML, measured just before: the share the process's own state costs.
+void againstHelper(benchmark::State& state, void (*pass)(benchmark::State&)) {
+    std::vector<LatLon> points;
+    for (const Station& s : repository()->stations()) points.push_back({s.lat, s.lon});
+    const double helperNs = BenchUtil::floorPassNs(points, kHere, 400);
+    // Thread CPU time on both sides: a busy machine's waits count in neither.
+    const auto t0 = BenchUtil::ThreadClock::now();
+    pass(state);
+    const double ownNs = std::chrono::duration<double, std::nano>(BenchUtil::ThreadClock::now() - t0).count() /
+                         double(std::max<int64_t>(1, int64_t(state.iterations())));
+    state.counters["helper_us"] = helperNs / 1000;
+    state.counters["x_helper"] = helperNs > 0 ? ownNs / helperNs : 0;
+    state.counters["stations"] = double(points.size());
+}
+
+// A window that has shown its first frame: the QML engine, the scene graph and the graphics
+// stack have all run on this thread by then.
+void showFirstFrame() {
+    static QQmlApplicationEngine* engine = [] {
+        auto* e = new QQmlApplicationEngine;
+        e->loadData("import QtQuick\nimport QtQuick.Controls\n"
+                    "ApplicationWindow { width: 430; height: 900; visible: true\n"
+                    "  ListView { anchors.fill: parent; model: 40\n"
+                    "    delegate: ItemDelegate { width: ListView.view.width; text: \"Station \" + index } } }");
+        auto* window = qobject_cast<QQuickWindow*>(e->rootObjects().value(0));
+        if (!window) return e;
+        QEventLoop loop;
+        QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        window->update();
+        loop.exec();
+        return e;
+    }();
+    (void)engine;
+}
+
+}  // namespace
+
+static void BM_Nearby_Baseline(benchmark::State& state) {
+    againstHelper(state, barePass);
 }
 BENCHMARK(BM_Nearby_Baseline)->Unit(benchmark::kMicrosecond);
 
 static void BM_Nearby(benchmark::State& state) {
-    const Repo& repo = repository();
-    for (auto _ : state) {
-        QList<NearbyStation> found = repo->nearby(10, 48.2085, 16.3730);
-        benchmark::DoNotOptimize(found);
-    }
+    againstHelper(state, nearbyQuery);
 }
 BENCHMARK(BM_Nearby)->Unit(benchmark::kMicrosecond);
+
+// The bare pass in the helper process alone: the floor of both above on this machine.
+static void BM_NearbyHelperProcess_Baseline(benchmark::State& state) {
+    std::vector<LatLon> points;
+    for (const Station& s : repository()->stations()) points.push_back({s.lat, s.lon});
+    for (auto _ : state) {
+        const double ns = BenchUtil::floorPassNs(points, kHere, 400);
+        if (ns <= 0) {
+            state.SkipWithError("the helper process failed");
+            return;
+        }
+        state.SetIterationTime(ns / 1e9);
+    }
+}
+BENCHMARK(BM_NearbyHelperProcess_Baseline)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
+
+// The same two after a window's first frame.
+static void BM_NearbyAfterFirstFrame_Baseline(benchmark::State& state) {
+    showFirstFrame();
+    againstHelper(state, barePass);
+}
+BENCHMARK(BM_NearbyAfterFirstFrame_Baseline)->Unit(benchmark::kMicrosecond);
+
+static void BM_NearbyAfterFirstFrame(benchmark::State& state) {
+    showFirstFrame();
+    againstHelper(state, nearbyQuery);
+}
+BENCHMARK(BM_NearbyAfterFirstFrame)->Unit(benchmark::kMicrosecond);
 
 // The station screen's scheduled mode and the departure service's board at the busiest station.
 static void BM_DeparturesBusyStation(benchmark::State& state) {
@@ -330,7 +414,10 @@ static void BM_TripIndexFindUncached(benchmark::State& state) {
 BENCHMARK(BM_TripIndexFindUncached)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);  // event loop and thread pool for the load
+    // Event loop and thread pool for the load; a window for the first-frame cases.
+    if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

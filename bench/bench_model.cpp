@@ -62,7 +62,7 @@ void sortLines(benchmark::State& state, bool lineOrder) {
     for (auto _ : state) {
         QStringList copy = names;
         if (lineOrder)
-            std::sort(copy.begin(), copy.end(), Lines::lessThan);
+            Lines::sort(copy);
         else
             std::sort(copy.begin(), copy.end());
         benchmark::DoNotOptimize(copy.data());

@@ -1,11 +1,17 @@
 #pragma once
-// Shared helpers of the benchmarks: input files from the project and the shared folder.
+// Shared helpers of the benchmarks: input files from the project and the shared folder, a
+// thread clock and the floor of a distance pass.
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QString>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <vector>
+
+#include "utils/geo.h"
+#include "utils/vector_state.h"
 
 namespace BenchUtil {
 
@@ -34,5 +40,24 @@ struct ThreadClock {
         return time_point(duration(qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec));
     }
 };
+
+// Median thread CPU time in nanoseconds of one haversine pass over `points` towards `to`,
+// measured by a helper process built from the same source that never loads Qt (no QML, no Qt
+// hash has run there), so its vector registers are as clean as this machine allows; 0 if it
+// failed. Benchmarks measured in this process clear the registers' upper halves before their
+// timed loops with clearUpperVectorState(), as the module's own passes do.
+inline double floorPassNs(const std::vector<LatLon>& points, LatLon to, int passes) {
+    QProcess helper;
+    helper.start(QStringLiteral(KOLVANE_FLOOR_HELPER), {});
+    if (!helper.waitForStarted(10000)) return 0;
+    QByteArray input = QByteArray::number(qlonglong(points.size())) + ' ' + QByteArray::number(to.lat, 'g', 17) +
+                       ' ' + QByteArray::number(to.lon, 'g', 17) + ' ' + QByteArray::number(passes) + '\n';
+    for (const LatLon& p : points)
+        input += QByteArray::number(p.lat, 'g', 17) + ' ' + QByteArray::number(p.lon, 'g', 17) + '\n';
+    helper.write(input);
+    helper.closeWriteChannel();
+    if (!helper.waitForFinished(60000) || helper.exitCode() != 0) return 0;
+    return helper.readAllStandardOutput().trimmed().toDouble();
+}
 
 }  // namespace BenchUtil

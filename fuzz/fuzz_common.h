@@ -12,6 +12,7 @@
 
 #include "api/api_exception.h"
 #include "data/data_error.h"
+#include "utils/vector_state.h"
 
 namespace Fuzz {
 
@@ -25,6 +26,7 @@ inline void init() {
         return new QCoreApplication(argc, argv);
     }();
     (void)app;
+    clearUpperVectorState();  // every input starts as the module's threads do
 }
 
 inline QByteArray bytes(const uint8_t* data, size_t size) {

@@ -10,6 +10,7 @@
 
 #include "app.h"
 #include "utils/local_zone.h"
+#include "utils/vector_state.h"
 
 void kolvanePrepareEngine(QQmlEngine* engine) {
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -39,6 +40,7 @@ extern "C" int kolvaneRun(int argc, char** argv) {
     QGuiApplication::setApplicationName(QStringLiteral("Kolvane"));
     QGuiApplication::setApplicationVersion(QStringLiteral(KOLVANE_VERSION));
     QGuiApplication app(argc, argv);
+    clearUpperVectorState();  // the platform plugin's start leaves it set; see vector_state.h
     const bool selfTest = app.arguments().contains(QStringLiteral("--self-test"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
 

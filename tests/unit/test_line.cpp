@@ -153,6 +153,27 @@ private slots:
         }
     }
 
+    // The sort's keys, worked out once per name, order exactly as compare() does pairwise.
+    void sortAgreesWithCompareOnTrickyNames() {
+        Lines::registerStyles(object(R"({"WLB": ["wlb", "0A295D", "FFFFFF"], "X9": ["metro", "123456", "FFFFFF"],
+                                         "9": ["night", "123456", "FFFFFF"]})"));
+        const QStringList names = {
+            "N007", "N7", "N8", "N07", "13A", "13a", "13B", "013A", "Z1", QString::fromUtf8("Ä1"), "A",
+            "S99999999999999999999", "S100000000000000000000", "S00000000000000000000012", "S13", "S0", "S00",
+            "", "0", "00", "1", "10", "2", "X9", "9", "WLB", "U1", "U6", "U7", "U10", "REX", "R", "REX7",
+            "a1b2", "a1b3", "b1a", "13A", "N25", "n25", " 49", "49", "D", "O", "100", "VAL", "12345678901234567890"};
+        QRandomGenerator rng(11);
+        QStringList shuffled = names;
+        for (int round = 0; round < 8; ++round) {
+            std::shuffle(shuffled.begin(), shuffled.end(), rng);
+            QStringList bySort = shuffled;
+            Lines::sort(bySort);
+            QStringList byCompare = shuffled;
+            std::stable_sort(byCompare.begin(), byCompare.end(), Lines::lessThan);
+            QCOMPARE(bySort, byCompare);
+        }
+    }
+
     void compare_data() {
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");

@@ -23,6 +23,7 @@
 
 #include "l10n/l10n.h"
 #include "utils/time_source.h"
+#include "utils/vector_state.h"
 
 Q_LOGGING_CATEGORY(lcHttp, "kolvane.http")
 
@@ -97,6 +98,7 @@ Decoded decodeBytes(QByteArray body) {
 
 Decoded decodeOnWorker(const QByteArray& body) {
     g_workerDecodes.fetch_add(1, std::memory_order_relaxed);
+    clearUpperVectorState();  // a pool thread inherits whatever state its creator had
     return decodeBytes(body);
 }
 

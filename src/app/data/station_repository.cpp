@@ -21,6 +21,7 @@
 #include "utils/format.h"
 #include "utils/geo.h"
 #include "utils/json_read.h"
+#include "utils/vector_state.h"
 
 Q_LOGGING_CATEGORY(lcData, "kolvane.data")
 
@@ -41,6 +42,7 @@ struct Decoded {
 };
 
 Decoded readJson(const QString& path) {
+    clearUpperVectorState();  // a pool thread inherits whatever state its creator had
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {std::nullopt, QStringLiteral("missing")};
     QJsonParseError error;
@@ -374,6 +376,7 @@ const LineRoute* StationRepository::route(const QString& line) const {
 }
 
 QList<NearbyStation> StationRepository::nearby(int limit, double lat, double lon, double maxDistance) const {
+    clearUpperVectorState();  // the pass below is all SSE and libm
     const size_t n = size_t(m_stations.size());
     std::vector<std::pair<double, qsizetype>> byDistance(n);
     for (size_t i = 0; i < n; ++i) {

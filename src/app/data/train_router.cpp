@@ -6,6 +6,7 @@
 
 #include "data/service_clock.h"
 #include "data/train_timetable.h"
+#include "utils/vector_state.h"
 
 namespace {
 
@@ -178,6 +179,7 @@ void TrainRouter::_connections(const TrainTimetable& t, Search& s, int from, int
 }
 
 QList<TrainRoute> TrainRouter::_scan(const TrainTimetable& t, Search& s, bool allTargets) const {
+    clearUpperVectorState();  // the relaxation is one long pass; see vector_state.h
     _relax(s, allTargets);
     const int* best = s.best.data();
     std::vector<int>& reached = s.reached;

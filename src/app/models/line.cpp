@@ -4,10 +4,13 @@
 #include <QJsonArray>
 #include <QMetaEnum>
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "api/api_exception.h"
 #include "l10n/l10n.h"
+#include "utils/vector_state.h"
 
 namespace LineKinds {
 
@@ -74,11 +77,21 @@ namespace {
 constexpr QRgb kWhite = 0xFFFFFFFF;
 constexpr QRgb kNightText = 0xFFFFED00;
 
+// Qt's string hash costs a few hundred nanoseconds per short string on processors with 256-bit
+// AES (it switches between instruction sets inside); line names are short and sorts and board
+// orders look up every name.
+struct NameHash {
+    size_t operator()(const QString& name) const noexcept {
+        return std::hash<std::u16string_view>{}(
+            std::u16string_view(reinterpret_cast<const char16_t*>(name.utf16()), size_t(name.size())));
+    }
+};
+
 struct Registry {
     QHash<QString, LineStyle> styles;
     // Guessed kinds by name, so that sorting never re-runs the name rules. Emptied whenever
     // the registry changes, because a registered entry decides the guess.
-    mutable QHash<QString, LineKind> guesses;
+    mutable std::unordered_map<QString, LineKind, NameHash> guesses;
 };
 
 Registry& registry() {
@@ -191,7 +204,7 @@ LineStyle Lines::style(const QString& name, std::optional<LineKind> kind) {
 
 LineKind Lines::guessKind(const QString& name) {
     const Registry& r = registry();
-    if (auto it = r.guesses.constFind(name); it != r.guesses.constEnd()) return *it;
+    if (auto it = r.guesses.find(name); it != r.guesses.end()) return it->second;
     LineKind kind;
     if (auto it = r.styles.constFind(name); it != r.styles.constEnd())
         kind = it->kind();
@@ -199,7 +212,7 @@ LineKind Lines::guessKind(const QString& name) {
         kind = guessFromPatterns(name);
     // Names come from the network's own data; the cap only guards against a flood of odd input.
     if (r.guesses.size() >= 8192) r.guesses.clear();
-    r.guesses.insert(name, kind);
+    r.guesses.emplace(name, kind);
     return kind;
 }
 
@@ -257,16 +270,35 @@ int Lines::compare(const QString& a, const QString& b) {
 
 void Lines::sort(QStringList& names) {
     if (names.size() < 2) return;
-    std::vector<std::pair<int, qsizetype>> keyed;  // kind order, position
-    keyed.reserve(size_t(names.size()));
-    for (qsizetype i = 0; i < names.size(); ++i) keyed.emplace_back(order(guessKind(names.at(i))), i);
-    std::stable_sort(keyed.begin(), keyed.end(), [&names](const auto& a, const auto& b) {
-        if (a.first != b.first) return a.first < b.first;
-        return compareWithinKind(names.at(a.second), names.at(b.second)) < 0;
+    // Everything compare() derives from a name, worked out once per name instead of at every
+    // comparison: kind order, then the first digit run, then the code units.
+    struct Key {
+        int kind;
+        bool numbered;
+        QStringView number;
+        qsizetype at;
+    };
+    std::vector<Key> keys;
+    keys.reserve(size_t(names.size()));
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString& name = names.at(i);
+        const auto number = firstNumber(name);
+        keys.push_back({order(guessKind(name)), number.has_value(), number.value_or(QStringView()), i});
+    }
+    // The kind look-ups above hash strings, which leaves the vector registers' upper halves in
+    // use; the comparisons below are the hot part.
+    clearUpperVectorState();
+    std::stable_sort(keys.begin(), keys.end(), [&names](const Key& a, const Key& b) {
+        if (a.kind != b.kind) return a.kind < b.kind;
+        if (a.numbered != b.numbered) return a.numbered;
+        if (a.numbered) {
+            if (const int c = compareNumbers(a.number, b.number); c != 0) return c < 0;
+        }
+        return QString::compare(names.at(a.at), names.at(b.at), Qt::CaseSensitive) < 0;
     });
     QStringList sorted;
     sorted.reserve(names.size());
-    for (const auto& k : keyed) sorted.append(std::move(names[k.second]));
+    for (const Key& k : keys) sorted.append(std::move(names[k.at]));
     names = std::move(sorted);
 }
 

@@ -10,6 +10,7 @@
 #include "services/line_live.h"
 #include "utils/format.h"
 #include "utils/geo.h"
+#include "utils/vector_state.h"
 
 Q_LOGGING_CATEGORY(lcDetour, "kolvane.detour")
 
@@ -52,6 +53,7 @@ bool reported(const Disruption& notice, const QString& line, const QString& stop
 QList<LatLon> cut(const QList<LatLon>& path, const std::optional<LatLon>& from) {
     if (!from || path.size() < 2) return path;
     qsizetype nearest = 0;
+    clearUpperVectorState();  // a distance to every point of the path
     double best = haversine(path[0], *from);
     for (qsizetype i = 1; i < path.size(); ++i) {
         const double d = haversine(path[i], *from);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "data/station_repository.h"
+#include "utils/vector_state.h"
 
 using std::chrono::seconds;
 
@@ -32,6 +33,7 @@ std::optional<GoHelp> exitHelp(const StationRepository& repository, const Statio
     const qsizetype from = direction->stops.indexOf(station.diva);
     const QDateTime leaves = departure.shown();
     std::optional<GoHelp> best;
+    clearUpperVectorState();  // a distance and a walk from every later stop
     for (qsizetype i = from + 1; i < direction->stops.size(); ++i) {
         const Station* stop = repository.byDiva(direction->stops[i]);
         if (!stop) continue;

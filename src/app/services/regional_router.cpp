@@ -11,6 +11,7 @@
 #include "data/station_repository.h"
 #include "data/train_timetable.h"
 #include "utils/geo.h"
+#include "utils/vector_state.h"
 
 struct RegionalRouter::Context {
     EfaApi* efa = nullptr;
@@ -72,6 +73,7 @@ QList<int> nearestStations(const TrainTimetable& t, const Place& place, int n, b
     if (!place.lat() || !place.lon()) return {};
     std::vector<std::pair<double, int>> all;
     all.reserve(size_t(t.positions().size()));
+    clearUpperVectorState();  // a distance to every station
     for (auto it = t.positions().constBegin(); it != t.positions().constEnd(); ++it) {
         if (city && !inBox(it->lat, it->lon)) continue;
         all.emplace_back(haversine(it->lat, it->lon, *place.lat(), *place.lon()), it.key());

@@ -1,7 +1,6 @@
 #include "widgets/disruption_card.h"
 
 #include <QRegularExpression>
-#include <algorithm>
 
 #include "l10n/l10n.h"
 #include "models/line.h"
@@ -71,7 +70,7 @@ QString DisruptionCard::category(const Disruption& d) {
 
 QStringList DisruptionCard::sortedLines(const Disruption& d) {
     QStringList lines = d.lines;
-    std::stable_sort(lines.begin(), lines.end(), &Lines::lessThan);
+    Lines::sort(lines);
     return lines;
 }
 

@@ -1,7 +1,5 @@
 #include "screens/settings/pin_sheet.h"
 
-#include <algorithm>
-
 #include "app_scope.h"
 #include "l10n/l10n.h"
 #include "models/line.h"
@@ -26,7 +24,7 @@ void PinSheetModel::setStation(const Station& station) {
 QStringList PinSheetModel::lines() const {
     QStringList lines = m_station.lines;
     lines.removeDuplicates();
-    std::sort(lines.begin(), lines.end(), &Lines::lessThan);
+    Lines::sort(lines);
     return lines;
 }
 
@@ -67,7 +65,7 @@ QVariantMap PinSheetModel::texts() const {
 void PinSheetModel::toggle(const QString& line) {
     if (!lines().contains(line)) return;
     if (!m_selected.removeOne(line)) m_selected.append(line);
-    std::sort(m_selected.begin(), m_selected.end(), &Lines::lessThan);
+    Lines::sort(m_selected);
     emit changed();
 }
 
