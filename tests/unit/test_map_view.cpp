@@ -149,10 +149,10 @@ private slots:
         tiles.install(server);
         QTemporaryDir cache;
         TileLoader loader(FakeTiles::urlTemplate(server), cache.path());
+        map->moveTo(48.2082, 16.3738, 19.5);
         auto* layer = new TileLayer;
         layer->setLoader(&loader);
         layer->setParentItem(map);
-        map->moveTo(48.2082, 16.3738, 19.5);
         QTRY_VERIFY(layer->readyCount(19) > 0 && layer->wanted().isEmpty());
         QVERIFY(server.requestCount() > 0);
         for (const FakeRequest& r : server.requests()) QVERIFY2(r.path.startsWith("/tiles/19/"), qPrintable(r.path));
