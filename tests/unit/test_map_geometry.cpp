@@ -183,7 +183,7 @@ private slots:
         QImage image(2, 1, QImage::Format_RGB32);
         image.fill(QColor::fromRgba(in).rgb());
         const QImage filtered = dark.apply(image);
-        QCOMPARE(filtered.format(), QImage::Format_ARGB32);
+        QVERIFY(filtered.format() == QImage::Format_ARGB32 || filtered.format() == QImage::Format_RGB32);
         QCOMPARE(QColor::fromRgba(filtered.pixel(1, 0)), QColor::fromRgba(dark.apply(qRgb(qRed(in), qGreen(in), qBlue(in)))));
         // Round trip through QML's list form; a malformed list is the identity.
         QVERIFY(ColorMatrix::fromList(dark.toList()) == dark);

@@ -64,11 +64,27 @@ QRgb ColorMatrix::apply(QRgb pixel) const {
 
 QImage ColorMatrix::apply(const QImage& image) const {
     if (m_identity || image.isNull()) return image;
-    QImage out = image.convertToFormat(QImage::Format_ARGB32);
+    // Opaque tiles keep their format when alpha passes through unchanged: no conversion.
+    const bool alphaKept = m_rows[15] == 0 && m_rows[16] == 0 && m_rows[17] == 0 && m_rows[18] == 1 && m_rows[19] == 0;
+    const bool rgbIgnoresAlpha = m_rows[3] == 0 && m_rows[8] == 0 && m_rows[13] == 0;
+    QImage out = alphaKept && image.format() == QImage::Format_RGB32 ? image
+                                                                   : image.convertToFormat(QImage::Format_ARGB32);
     const int w = out.width();
+    const auto& r = m_tables[0];
+    const auto& g = m_tables[1];
+    const auto& b = m_tables[2];
     for (int y = 0; y < out.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < w; ++x) line[x] = apply(line[x]);
+        if (!(alphaKept && rgbIgnoresAlpha)) {
+            for (int x = 0; x < w; ++x) line[x] = apply(line[x]);
+            continue;
+        }
+        for (int x = 0; x < w; ++x) {
+            const QRgb px = line[x];
+            const size_t cr = qRed(px), cg = qGreen(px), cb = qBlue(px);
+            line[x] = qRgba(channel(r[0][cr] + r[1][cg] + r[2][cb]), channel(g[0][cr] + g[1][cg] + g[2][cb]),
+                            channel(b[0][cr] + b[1][cg] + b[2][cb]), qAlpha(px));
+        }
     }
     return out;
 }

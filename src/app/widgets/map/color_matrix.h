@@ -22,7 +22,8 @@ public:
     bool isIdentity() const { return m_identity; }
     // One pixel, QRgb unpremultiplied.
     QRgb apply(QRgb pixel) const;
-    // The image converted to unpremultiplied ARGB32 and filtered in place.
+    // The image filtered as unpremultiplied ARGB32 (opaque RGB32 stays RGB32 when alpha
+    // passes through unchanged).
     QImage apply(const QImage& image) const;
 
     friend bool operator==(const ColorMatrix& a, const ColorMatrix& b) {
