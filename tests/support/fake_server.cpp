@@ -1,5 +1,9 @@
 #include "fake_server.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
@@ -223,3 +227,55 @@ void FakeOperatorServer::writeResponse(QTcpSocket* socket, const FakeResponse& r
         socket->disconnectFromHost();
     }
 }
+
+FakeTiles::FakeTiles() : m_state(std::make_shared<State>()) {}
+
+void FakeTiles::install(FakeOperatorServer& server) {
+    server.setHandler([state = m_state](const FakeRequest& request) -> std::optional<FakeResponse> {
+        static const QRegularExpression pattern(QStringLiteral("^/tiles/(\\d+)/(\\d+)/(\\d+)\\.png$"));
+        const auto match = pattern.match(request.path);
+        if (!match.hasMatch()) return std::nullopt;
+        if (state->all) return *state->all;
+        auto queue = state->scripted.find(request.path);
+        if (queue != state->scripted.end() && !queue->empty()) {
+            FakeResponse r = queue->front();
+            queue->pop_front();
+            return r;
+        }
+        FakeResponse r;
+        r.body = png(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+        r.header("Content-Type", "image/png");
+        return r;
+    });
+}
+
+QString FakeTiles::urlTemplate(const FakeOperatorServer& server) {
+    return server.baseUrl() + QStringLiteral("/tiles/{z}/{y}/{x}.png");
+}
+
+QString FakeTiles::path(int z, int y, int x) {
+    return QStringLiteral("/tiles/%1/%2/%3.png").arg(z).arg(y).arg(x);
+}
+
+QByteArray FakeTiles::png(int z, int y, int x) {
+    QImage image(256, 256, QImage::Format_RGB32);
+    // A light tone per tile, so that neighbours and levels are told apart in pictures.
+    const uint h = qHash(QStringLiteral("%1/%2/%3").arg(z).arg(y).arg(x));
+    image.fill(QColor(200 + int(h % 40), 200 + int((h / 40) % 40), 200 + int((h / 1600) % 40)));
+    QPainter painter(&image);
+    painter.setPen(QColor(90, 90, 90));
+    painter.drawRect(0, 0, 255, 255);
+    painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("%1/%2/%3").arg(z).arg(y).arg(x));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void FakeTiles::script(int z, int y, int x, const FakeResponse& response) {
+    m_state->scripted[path(z, y, x)].push_back(response);
+}
+
+void FakeTiles::setAll(std::optional<FakeResponse> response) { m_state->all = std::move(response); }

@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QTcpSocket;
@@ -112,4 +113,29 @@ private:
     Handler m_handler;
     QHash<QTcpSocket*, QByteArray> m_buffers;
     QList<QPointer<QTcpSocket>> m_held;
+};
+
+// Base-map tiles for the fake server: GET /tiles/{z}/{y}/{x}.png answers a generated PNG
+// labelled "z/y/x"; faults are scripted per tile (one-shot, in order) or for all tiles.
+class FakeTiles {
+public:
+    FakeTiles();
+    // Installs the tile answers as the server's handler.
+    void install(FakeOperatorServer& server);
+    static QString urlTemplate(const FakeOperatorServer& server);
+    static QString path(int z, int y, int x);
+    static QByteArray png(int z, int y, int x);
+
+    // The next answer for this tile (queued in order), then the generated PNG again.
+    void script(int z, int y, int x, const FakeResponse& response);
+    // Every tile answered with `response` (a Reset plays a server that is down); an empty
+    // value brings back the generated tiles.
+    void setAll(std::optional<FakeResponse> response);
+
+private:
+    struct State {
+        QHash<QString, std::deque<FakeResponse>> scripted;
+        std::optional<FakeResponse> all;
+    };
+    std::shared_ptr<State> m_state;
 };

@@ -36,7 +36,20 @@ private slots:
         qunsetenv("KOLVANE_REALTIME_URL");
         qunsetenv("KOLVANE_ROUTING_URL");
         QCOMPARE(Hosts::realtimeBase(), QStringLiteral("https://www.wienerlinien.at"));
-        QVERIFY(Hosts::tileTemplate().startsWith("https://mapsneu.wien.gv.at/"));
+        QCOMPARE(Hosts::tileTemplate(),
+                 QStringLiteral("https://mapsneu.wien.gv.at/basemap/bmapgrau/normal/google3857/{z}/{y}/{x}.png"));
+    }
+
+    void tileTemplateNeedsEveryPlaceholder() {
+        qputenv("KOLVANE_TILE_URL", "http://127.0.0.1:5/t/{z}/{y}/{x}.png");
+        QCOMPARE(Hosts::tileTemplate(), QStringLiteral("http://127.0.0.1:5/t/{z}/{y}/{x}.png"));
+        for (const char* bad : {"http://127.0.0.1:5/t/{z}/{x}.png", "http://127.0.0.1:5/t/{y}/{x}", "http://example.org/{z}/{y}/{x}"}) {
+            qputenv("KOLVANE_TILE_URL", bad);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("KOLVANE_TILE_URL refused"));
+            QVERIFY(Hosts::tileTemplate().startsWith("https://mapsneu.wien.gv.at/basemap/bmapgrau/"));
+        }
+        qunsetenv("KOLVANE_TILE_URL");
+        QCOMPARE(Hosts::tileUserAgent(), QByteArray("KolvaneMap/1.0 (at.kolvane.app)"));
     }
 };
 

@@ -48,11 +48,26 @@ QString checkedBase(const QString& value, QString* why) {
     return {};
 }
 
-QString fromEnvironment(const char* envName, const QString& fallback) {
+QString checkedTileTemplate(const QString& value, QString* why) {
+    for (const auto* placeholder : {"{z}", "{y}", "{x}"}) {
+        if (!value.contains(QLatin1String(placeholder))) {
+            if (why) *why = QStringLiteral("a tile template needs {z}, {y} and {x}");
+            return {};
+        }
+    }
+    return checkedBase(value, why);
+}
+
+QByteArray tileUserAgent() {
+    return QByteArray(kMapComponentName) + " (" + kAppId + ")";
+}
+
+QString fromEnvironment(const char* envName, const QString& fallback,
+                        QString (*check)(const QString&, QString*)) {
     const QString value = qEnvironmentVariable(envName).trimmed();
     if (value.isEmpty()) return fallback;
     QString why;
-    const QString checked = checkedBase(value, &why);
+    const QString checked = check(value, &why);
     if (checked.isEmpty()) {
         qCWarning(lcHosts).noquote() << envName << "refused (" + why + "); using" << fallback;
         return fallback;
@@ -69,7 +84,7 @@ QString routingBase() {
 }
 
 QString tileTemplate() {
-    return fromEnvironment("KOLVANE_TILE_URL", QString::fromLatin1(kDefaultTileTemplate));
+    return fromEnvironment("KOLVANE_TILE_URL", QString::fromLatin1(kDefaultTileTemplate), checkedTileTemplate);
 }
 
 }  // namespace Hosts

@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls
+import Kolvane
+
+// The base map's credit: a small badge at the bottom right that opens a panel.
+Item {
+    id: root
+    property bool open: false
+
+    RoundButton {
+        id: badge
+        objectName: "mapAttributionBadge"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 6
+        width: 28
+        height: 28
+        padding: 0
+        text: "i"
+        font.bold: true
+        Accessible.name: MapTexts.attributionLabel
+        onClicked: root.open = !root.open
+    }
+
+    Rectangle {
+        objectName: "mapAttributionPanel"
+        visible: root.open
+        anchors.right: badge.left
+        anchors.verticalCenter: badge.verticalCenter
+        anchors.rightMargin: 6
+        width: label.implicitWidth + 20
+        height: label.implicitHeight + 12
+        radius: 8
+        color: Theme.scheme.surfaceContainerHigh
+        Label {
+            id: label
+            anchors.centerIn: parent
+            text: MapTexts.attribution
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: Theme.scheme.onSurface
+        }
+    }
+}

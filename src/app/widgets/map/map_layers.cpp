@@ -1,0 +1,345 @@
+#include "widgets/map/map_layers.h"
+
+#include <QCoreApplication>
+#include <QJSEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSGOpacityNode>
+#include <QSGSimpleTextureNode>
+#include <QSGTexture>
+#include <algorithm>
+#include <cmath>
+
+#include "l10n/l10n.h"
+#include "utils/hosts.h"
+#include "utils/time_source.h"
+#include "widgets/map/tile_loader.h"
+
+// ---------------------------------------------------------------- tiles
+
+namespace {
+
+// Owns the textures of the tiles drawn; lives on the render thread with the scene graph.
+class TileRootNode : public QSGNode {
+public:
+    ~TileRootNode() override {
+        for (const Tex& t : std::as_const(textures)) delete t.texture;
+    }
+    struct Tex {
+        QSGTexture* texture = nullptr;
+        qint64 key = 0;
+    };
+    QHash<TileId, Tex> textures;
+};
+
+}  // namespace
+
+TileLayer::TileLayer(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents, true); }
+
+TileLayer::~TileLayer() {
+    if (m_loader) m_loader->cancelAll(this);
+}
+
+TileLoader* TileLayer::loader() {
+    if (!m_loader) m_loader = TileLoader::shared();
+    return m_loader;
+}
+
+void TileLayer::setLoader(TileLoader* loader) {
+    if (m_loader) m_loader->cancelAll(this);
+    m_loader = loader;
+    m_wanted.clear();
+    m_failed.clear();
+    refresh();
+}
+
+void TileLayer::setColorMatrix(const QVariantList& matrix) { setMatrix(ColorMatrix::fromList(matrix)); }
+
+void TileLayer::setMatrix(const ColorMatrix& matrix) {
+    if (matrix == m_matrix) return;
+    m_matrix = matrix;
+    // Held tiles stay until their filtered copies arrive; the loader has the bodies.
+    ++m_generation;
+    if (m_loader) m_loader->cancelAll(this);
+    m_wanted.clear();
+    m_failed.clear();
+    emit colorMatrixChanged();
+    refresh();
+}
+
+void TileLayer::insertTile(const TileId& tile, const QImage& image) {
+    m_tiles.insert(tile, {image, timeSource().nowMs() - kFadeMs, m_generation});
+    update();
+}
+
+int TileLayer::readyCount(int z) const {
+    return int(std::count_if(m_tiles.keyBegin(), m_tiles.keyEnd(), [z](const TileId& t) { return z < 0 || t.z == z; }));
+}
+
+void TileLayer::itemChange(ItemChange change, const ItemChangeData& data) {
+    QQuickItem::itemChange(change, data);
+    if (change == ItemParentHasChanged) {
+        m_map = qobject_cast<MapView*>(data.item);
+        refresh();
+    }
+}
+
+void TileLayer::mapCameraChanged(MapView* map) {
+    m_map = map;
+    refresh();
+}
+
+void TileLayer::refresh() {
+    if (!m_map) return;
+    const MapCamera& camera = m_map->camera();
+    if (camera.viewSize().isEmpty()) return;
+    const int z = camera.tileZoom(TileLoader::kMaxNativeZoom);
+    QSet<TileId> visible;
+    for (const TilePlacement& p : camera.visibleTiles(z)) visible.insert(p.tile);
+
+    TileLoader* tiles = loader();
+    for (auto it = m_wanted.begin(); it != m_wanted.end();) {
+        if (visible.contains(*it)) {
+            ++it;
+            continue;
+        }
+        if (tiles) tiles->cancel(this, *it);
+        it = m_wanted.erase(it);
+    }
+    for (auto it = m_failed.begin(); it != m_failed.end();)
+        it = visible.contains(*it) ? std::next(it) : m_failed.erase(it);
+
+    bool covered = true;
+    for (const TileId& id : std::as_const(visible)) {
+        const auto held = m_tiles.constFind(id);
+        const bool current = held != m_tiles.cend() && held->generation == m_generation;
+        if (!current && !m_failed.contains(id) && !m_wanted.contains(id) && tiles) {
+            m_wanted.insert(id);
+            const quint64 generation = m_generation;
+            tiles->request(this, id, m_matrix, [this, generation](const TileId& t, const QImage& image, bool failed) {
+                onLoaded(t, image, failed, generation);
+            });
+        }
+        if (held == m_tiles.cend() && !m_failed.contains(id)) covered = false;
+    }
+    // Tiles off the view go; other levels stay underneath until this one covers.
+    for (auto it = m_tiles.begin(); it != m_tiles.end();) {
+        const bool keep = it.key().z == z ? visible.contains(it.key()) : !covered;
+        it = keep ? std::next(it) : m_tiles.erase(it);
+    }
+    m_level = z;
+    update();
+}
+
+void TileLayer::onLoaded(const TileId& tile, const QImage& image, bool failed, quint64 generation) {
+    if (generation != m_generation) return;
+    m_wanted.remove(tile);
+    if (failed) {
+        m_failed.insert(tile);  // shows the background; not asked again while in view
+    } else {
+        const bool replacing = m_tiles.contains(tile);
+        const qint64 now = timeSource().nowMs();
+        m_tiles.insert(tile, {image, replacing ? now - kFadeMs : now, generation});
+    }
+    refresh();
+}
+
+QSGNode* TileLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    auto* root = static_cast<TileRootNode*>(old);
+    if (!root) root = new TileRootNode;
+    while (QSGNode* child = root->firstChild()) {
+        root->removeChildNode(child);
+        delete child;
+    }
+    if (!m_map || !window()) return root;
+
+    // Textures follow the held images.
+    for (auto it = root->textures.begin(); it != root->textures.end();) {
+        const auto held = m_tiles.constFind(it.key());
+        if (held == m_tiles.cend() || held->image.cacheKey() != it->key) {
+            delete it->texture;
+            it = root->textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    QList<int> levels;
+    for (auto it = m_tiles.keyBegin(); it != m_tiles.keyEnd(); ++it)
+        if (!levels.contains(it->z)) levels.append(it->z);
+    // Farthest levels first, the current one on top.
+    std::sort(levels.begin(), levels.end(), [this](int a, int b) { return std::abs(a - m_level) > std::abs(b - m_level); });
+
+    const qint64 now = timeSource().nowMs();
+    bool fading = false;
+    for (int z : std::as_const(levels)) {
+        for (const TilePlacement& p : m_map->camera().visibleTiles(z)) {
+            const auto held = m_tiles.constFind(p.tile);
+            if (held == m_tiles.cend()) continue;
+            TileRootNode::Tex& tex = root->textures[p.tile];
+            if (!tex.texture) {
+                tex.texture = window()->createTextureFromImage(held->image);
+                tex.key = held->image.cacheKey();
+            }
+            auto* node = new QSGSimpleTextureNode;
+            node->setTexture(tex.texture);
+            node->setFiltering(QSGTexture::Linear);
+            node->setRect(QRectF(p.topLeft, QSizeF(p.size, p.size)));
+            const double opacity = std::clamp(double(now - held->arrivedMs) / kFadeMs, 0.0, 1.0);
+            if (opacity < 1) {
+                fading = true;
+                auto* fade = new QSGOpacityNode;
+                fade->setOpacity(opacity);
+                fade->appendChildNode(node);
+                root->appendChildNode(fade);
+            } else {
+                root->appendChildNode(node);
+            }
+        }
+    }
+    if (fading) update();
+    return root;
+}
+
+// ---------------------------------------------------------------- polylines
+
+PolylineLayer::PolylineLayer(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+
+void PolylineLayer::setLines(const QVariantList& lines) {
+    m_lines = lines;
+    m_parsed.clear();
+    for (const QVariant& v : lines) {
+        const QVariantMap map = v.toMap();
+        Line line;
+        for (const QVariant& p : map.value(QStringLiteral("points")).toList()) {
+            LatLon position;
+            if (p.metaType() == QMetaType::fromType<LatLon>()) {
+                position = p.value<LatLon>();
+            } else {
+                const QVariantMap m = p.toMap();
+                position = {m.value(QStringLiteral("lat"), qQNaN()).toDouble(), m.value(QStringLiteral("lon"), qQNaN()).toDouble()};
+            }
+            if (std::isfinite(position.lat) && std::isfinite(position.lon)) line.points.append(position);
+        }
+        line.color = map.value(QStringLiteral("color"), QColor(Qt::black)).value<QColor>();
+        line.width = std::max(0.0, map.value(QStringLiteral("width"), 4.0).toDouble());
+        line.border = map.value(QStringLiteral("borderColor"), QColor(Qt::transparent)).value<QColor>();
+        line.borderWidth = std::max(0.0, map.value(QStringLiteral("borderWidth"), 0.0).toDouble());
+        line.opacity = std::clamp(map.value(QStringLiteral("opacity"), 1.0).toDouble(), 0.0, 1.0);
+        line.dotted = map.value(QStringLiteral("dotted"), false).toBool();
+        if (line.points.size() >= 2) m_parsed.append(line);
+    }
+    emit linesChanged();
+    update();
+}
+
+void PolylineLayer::mapCameraChanged(MapView* map) {
+    m_map = map;
+    update();
+}
+
+void PolylineLayer::paint(QPainter* painter) {
+    if (!m_map) return;
+    painter->setRenderHint(QPainter::Antialiasing);
+    const MapCamera& camera = m_map->camera();
+    for (const Line& line : std::as_const(m_parsed)) {
+        QPolygonF polygon;
+        polygon.reserve(line.points.size());
+        for (const LatLon& p : line.points) polygon.append(camera.toPoint(p));
+        painter->setOpacity(line.opacity);
+        auto stroke = [&](const QColor& color, double width) {
+            QPen pen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            // Dots: zero-length dashes with round caps, two widths apart.
+            if (line.dotted) pen.setDashPattern({0.01, 2.0});
+            painter->setPen(pen);
+            painter->drawPolyline(polygon);
+        };
+        if (line.borderWidth > 0 && line.border.alpha() > 0) stroke(line.border, line.width + 2 * line.borderWidth);
+        if (line.width > 0) stroke(line.color, line.width);
+    }
+}
+
+// ---------------------------------------------------------------- markers
+
+void MapMarkerAttached::setLat(double lat) {
+    if (lat == m_lat) return;
+    m_lat = lat;
+    emit positionChanged();
+}
+
+void MapMarkerAttached::setLon(double lon) {
+    if (lon == m_lon) return;
+    m_lon = lon;
+    emit positionChanged();
+}
+
+MapMarkerAttached* MapMarker::of(QObject* item, bool create) {
+    if (!item) return nullptr;
+    if (auto* found = item->findChild<MapMarkerAttached*>(QString(), Qt::FindDirectChildrenOnly)) return found;
+    return create ? new MapMarkerAttached(item) : nullptr;
+}
+
+MarkerLayer::MarkerLayer(QQuickItem* parent) : QQuickItem(parent) {}
+
+void MarkerLayer::mapCameraChanged(MapView* map) {
+    m_map = map;
+    place();
+}
+
+void MarkerLayer::itemChange(ItemChange change, const ItemChangeData& data) {
+    QQuickItem::itemChange(change, data);
+    if (change == ItemParentHasChanged) {
+        m_map = qobject_cast<MapView*>(data.item);
+    } else if (change == ItemChildAddedChange && data.item) {
+        auto* attached = MapMarker::of(data.item, true);
+        connect(attached, &MapMarkerAttached::positionChanged, this, &MarkerLayer::place, Qt::UniqueConnection);
+        connect(data.item, &QQuickItem::widthChanged, this, &MarkerLayer::place, Qt::UniqueConnection);
+        connect(data.item, &QQuickItem::heightChanged, this, &MarkerLayer::place, Qt::UniqueConnection);
+        place();
+    }
+}
+
+void MarkerLayer::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    place();
+}
+
+void MarkerLayer::place() {
+    if (!m_map) return;
+    const MapCamera& camera = m_map->camera();
+    const QRectF view(QPointF(0, 0), size());
+    for (QQuickItem* item : childItems()) {
+        auto* attached = MapMarker::of(item, false);
+        if (!attached || !std::isfinite(attached->lat()) || !std::isfinite(attached->lon())) continue;
+        const QPointF p = camera.toPoint({attached->lat(), attached->lon()});
+        const QRectF box(p.x() - item->width() / 2, p.y() - item->height() / 2, item->width(), item->height());
+        const bool shown = box.intersects(view);
+        if (shown) item->setPosition(box.topLeft());
+        item->setVisible(shown);
+    }
+}
+
+int MarkerLayer::shownCount() const {
+    const auto items = childItems();
+    return int(std::count_if(items.begin(), items.end(), [](QQuickItem* i) { return i->isVisible(); }));
+}
+
+// ---------------------------------------------------------------- texts
+
+MapTexts::MapTexts(QObject* parent) : QObject(parent) {
+    connect(Language::instance(), &Language::changed, this, &MapTexts::languageChanged);
+}
+
+MapTexts* MapTexts::create(QQmlEngine*, QJSEngine*) {
+    static MapTexts* texts = new MapTexts(QCoreApplication::instance());
+    QJSEngine::setObjectOwnership(texts, QJSEngine::CppOwnership);
+    return texts;
+}
+
+QString MapTexts::attribution() {
+    return pick(QStringLiteral("Base map: "), QStringLiteral("Grundkarte: ")) + QLatin1String(Hosts::kTileServiceName) +
+           QStringLiteral(" (CC BY 4.0)");
+}
+
+QString MapTexts::attributionLabel() { return pick(QStringLiteral("Map credits"), QStringLiteral("Kartenquellen")); }

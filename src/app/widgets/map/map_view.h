@@ -1,0 +1,134 @@
+#pragma once
+// The map view: a Web Mercator camera with pan and zoom gestures (no rotation). Its child
+// items are its layers, drawn in declared order over the whole view, which clips them.
+// Every camera change is reported with its source, and every move ends once.
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include "app_export.h"
+#include "widgets/map/web_mercator.h"
+
+class Timer;
+class MapView;
+
+// Implemented by items that follow the camera.
+class MapLayerHook {
+public:
+    virtual ~MapLayerHook() = default;
+    virtual void mapCameraChanged(MapView* map) = 0;
+};
+
+class KOLVANE_APP_EXPORT MapView : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(double latitude READ latitude NOTIFY cameraChanged)
+    Q_PROPERTY(double longitude READ longitude NOTIFY cameraChanged)
+    Q_PROPERTY(double zoom READ zoom NOTIFY cameraChanged)
+    Q_PROPERTY(double minZoom READ minZoom WRITE setMinZoom NOTIFY limitsChanged)
+    Q_PROPERTY(double maxZoom READ maxZoom WRITE setMaxZoom NOTIFY limitsChanged)
+    Q_PROPERTY(bool interactive READ interactive WRITE setInteractive NOTIFY interactiveChanged)
+public:
+    enum Source {
+        // by the user
+        Drag,
+        Fling,
+        Pinch,
+        DoubleTap,
+        Wheel,
+        // by the program
+        Controller,
+        Fit,
+        SizeChange,
+        InteractionChange,
+    };
+    Q_ENUM(Source)
+
+    explicit MapView(QQuickItem* parent = nullptr);
+    ~MapView() override;
+
+    const MapCamera& camera() const { return m_camera; }
+    double latitude() const { return m_camera.center().lat; }
+    double longitude() const { return m_camera.center().lon; }
+    double zoom() const { return m_camera.zoom(); }
+    double minZoom() const { return m_camera.minZoom(); }
+    double maxZoom() const { return m_camera.maxZoom(); }
+    void setMinZoom(double zoom);
+    void setMaxZoom(double zoom);
+    bool interactive() const { return m_interactive; }
+    void setInteractive(bool interactive);
+    bool isFlinging() const { return m_fling != nullptr && m_flingActive; }
+
+    Q_INVOKABLE static bool isUserSource(int source) { return source <= Wheel; }
+
+    // A move through the camera controller; NaN keeps the zoom.
+    Q_INVOKABLE void moveTo(double lat, double lon, double zoom = qQNaN());
+    // Every map fits through here: `points` are latLon values or {lat, lon} objects.
+    Q_INVOKABLE void fitBounds(const QVariantList& points, double padding, double zoomCap = 17);
+    void fitBounds(const QList<LatLon>& points, double padding, double zoomCap = 17);
+    Q_INVOKABLE QPointF toPoint(double lat, double lon) const;
+    Q_INVOKABLE QVariantMap toCoordinate(double x, double y) const;
+
+    // Fling kinetics: velocity decays by this factor per second; stops below kMinSpeed.
+    static constexpr double kFriction = 0.02;
+    static constexpr double kMinFlingSpeed = 40;   // px/s to start
+    static constexpr double kStopSpeed = 12;       // px/s to stop
+    static constexpr int kFlingStepMs = 16;
+    static constexpr int kWheelSettleMs = 200;
+
+signals:
+    void cameraChanged();
+    void limitsChanged();
+    void interactiveChanged();
+    // Every change of the camera, with who made it.
+    void cameraMoved(int source);
+    // Once at the end of every move.
+    void moveEnded(int source);
+    void flingEnded();
+
+protected:
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData& data) override;
+    void componentComplete() override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseUngrabEvent() override;
+    void wheelEvent(QWheelEvent* event) override;
+    void touchEvent(QTouchEvent* event) override;
+
+private:
+    void changed(Source source);
+    void ended(Source source);
+    void layoutLayers();
+    void startFling(QPointF velocity);
+    void stopFling(bool reportEnd);
+    void flingStep();
+    void endWheel();
+
+    MapCamera m_camera;
+    bool m_interactive = true;
+    // drag
+    bool m_pressed = false;
+    bool m_dragged = false;
+    QPointF m_lastPos;
+    struct Sample {
+        qint64 ms;
+        QPointF pos;
+    };
+    QList<Sample> m_samples;
+    // fling
+    Timer* m_fling = nullptr;
+    bool m_flingActive = false;
+    QPointF m_velocity;
+    qint64 m_flingLastMs = 0;
+    // wheel
+    Timer* m_wheelSettle = nullptr;
+    // pinch
+    bool m_pinching = false;
+    double m_pinchDistance = 0;
+    QPointF m_pinchCentre;
+};

@@ -1,0 +1,106 @@
+#pragma once
+// Loads base-map tiles for every map of the application: one network manager with a
+// bounded disk cache, a bounded memory cache of tile bodies, decoding and colour filtering
+// on a worker thread, at most six requests at a time, retries with back-off.
+// Tile addresses are never logged: they tell where the user looks.
+
+#include <QCache>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QThreadPool>
+#include <functional>
+
+#include "app_export.h"
+#include "widgets/map/color_matrix.h"
+#include "widgets/map/web_mercator.h"
+
+class QNetworkAccessManager;
+class QNetworkDiskCache;
+class QNetworkReply;
+class Timer;
+
+class KOLVANE_APP_EXPORT TileLoader : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kMaxInFlight = 6;
+    static constexpr int kMaxNativeZoom = 19;
+    static constexpr qint64 kTimeoutMs = 15000;
+    static constexpr int kMaxRetries = 4;
+    static constexpr qint64 kFailureMemoryMs = 5 * 60 * 1000;
+
+    // A tile ready to draw (the layer's matrix applied), or `failed` when it could not be had.
+    using Done = std::function<void(const TileId& tile, const QImage& image, bool failed)>;
+
+    // `urlTemplate` with {z}, {y} and {x}; a refused template loads nothing.
+    // `cacheDir` holds the disk cache.
+    TileLoader(const QString& urlTemplate, const QString& cacheDir, QObject* parent = nullptr);
+    ~TileLoader() override;
+
+    // The loader every map uses: the template from the host settings, the cache under the
+    // application's cache folder.
+    static TileLoader* shared();
+    // Tests replace the shared loader (nullptr restores a fresh default on next use).
+    static void setShared(TileLoader* loader);
+
+    bool isUsable() const { return !m_template.isEmpty(); }
+
+    // Asks for `tile` on behalf of `client`; `done` runs once on the UI thread unless the
+    // client is gone or cancels first. Asking again for a tile already asked for by the
+    // same client replaces the earlier wish.
+    void request(QObject* client, const TileId& tile, const ColorMatrix& matrix, Done done);
+    // Drops the client's wish; a request nobody wants any more is aborted.
+    void cancel(QObject* client, const TileId& tile);
+    void cancelAll(QObject* client);
+
+    int inFlight() const { return int(m_replies.size()); }
+    int queued() const { return int(m_queue.size()); }
+    // Whether `tile` failed lately and is not asked for again yet.
+    bool isFailed(const TileId& tile) const;
+
+    void setMemoryCacheBytes(int bytes);
+
+private:
+    struct Waiter {
+        quint64 id;
+        QPointer<QObject> client;
+        ColorMatrix matrix;
+        Done done;
+    };
+    struct Failure {
+        int attempts = 0;
+        qint64 retryAtMs = 0;  // when a retry is due, or when a final failure is forgotten
+        bool final = false;
+    };
+    enum class Source { Memory, Disk, Network };
+
+    QUrl urlFor(const TileId& tile) const;
+    void pump();
+    void start(const TileId& tile);
+    void onFinished(const TileId& tile, QNetworkReply* reply, bool timedOut);
+    void scheduleRetry(const TileId& tile, qint64 delayMs);
+    void fail(const TileId& tile);
+    void decode(const TileId& tile, const QByteArray& body, Source source);
+    void onDecoded(const TileId& tile, const QByteArray& body, Source source, bool ok,
+                   const QList<quint64>& ids, const QList<QImage>& images);
+    bool tryCached(const TileId& tile);
+    void storeOnDisk(const TileId& tile, const QByteArray& body);
+    void dropUnwanted(const TileId& tile);
+
+    QString m_template;
+    QNetworkAccessManager* m_network = nullptr;
+    QNetworkDiskCache* m_disk = nullptr;
+    QCache<TileId, QByteArray> m_memory;
+    QHash<TileId, QList<Waiter>> m_waiters;
+    QList<TileId> m_queue;                     // waiting for a free slot, oldest first
+    QHash<TileId, QNetworkReply*> m_replies;   // in flight
+    QHash<TileId, Timer*> m_timeouts;
+    QHash<TileId, Timer*> m_retries;           // back-off waits
+    QHash<TileId, int> m_decoding;             // decode jobs running per tile
+    QHash<TileId, Failure> m_failures;
+    quint64 m_nextWaiter = 1;
+    QThreadPool m_pool;  // last: waits for running decodes before the rest goes
+};

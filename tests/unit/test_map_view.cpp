@@ -1,0 +1,192 @@
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "fake_server.h"
+#include "virtual_clock.h"
+#include "widgets/map/map_layers.h"
+#include "widgets/map/map_view.h"
+#include "widgets/map/tile_loader.h"
+
+namespace {
+
+enum class Action { Drag, Wheel, DoubleClick, MoveTo, Fit, Resize, Interaction };
+
+QList<int> sources(const QSignalSpy& spy) {
+    QList<int> out;
+    for (const auto& args : spy) out.append(args.first().toInt());
+    return out;
+}
+
+}  // namespace
+
+class TestMapView : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QQuickWindow> window;
+    MapView* map = nullptr;
+
+private slots:
+    void init() {
+        window = std::make_unique<QQuickWindow>();
+        window->resize(400, 400);
+        map = new MapView(window->contentItem());
+        map->setSize({400, 400});
+        map->moveTo(48.2082, 16.3738, 15);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void cleanup() { window.reset(); }
+
+    void sourceTable_data() {
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<int>("source");
+        QTest::newRow("drag") << Action::Drag << int(MapView::Drag);
+        QTest::newRow("wheel") << Action::Wheel << int(MapView::Wheel);
+        QTest::newRow("double click") << Action::DoubleClick << int(MapView::DoubleTap);
+        QTest::newRow("moveTo") << Action::MoveTo << int(MapView::Controller);
+        QTest::newRow("fit") << Action::Fit << int(MapView::Fit);
+        QTest::newRow("resize") << Action::Resize << int(MapView::SizeChange);
+        QTest::newRow("interaction") << Action::Interaction << int(MapView::InteractionChange);
+    }
+    void sourceTable() {
+        QFETCH(Action, action);
+        QFETCH(int, source);
+        ScopedVirtualClock time;
+        QSignalSpy moved(map, &MapView::cameraMoved);
+        QSignalSpy ended(map, &MapView::moveEnded);
+        const double zoom = map->zoom();
+        switch (action) {
+        case Action::Drag:
+            QTest::mousePress(window.get(), Qt::LeftButton, {}, QPoint(200, 200));
+            for (int i = 1; i <= 5; ++i) {
+                time.clock.advance(200);  // slow: no fling
+                QTest::mouseMove(window.get(), QPoint(200 + 10 * i, 200));
+            }
+            time.clock.advance(200);
+            QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(250, 200));
+            QVERIFY(map->longitude() < 16.3738);
+            break;
+        case Action::Wheel: {
+            const QPointF at(100, 300);
+            const QVariantMap under = map->toCoordinate(at.x(), at.y());
+            for (int i = 0; i < 2; ++i) {
+                QWheelEvent wheel(at, window->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+                QCoreApplication::sendEvent(map, &wheel);
+            }
+            QCOMPARE(ended.size(), 0);  // ends once the wheel rests
+            time.clock.advance(MapView::kWheelSettleMs);
+            QCOMPARE(map->zoom(), zoom + 1);
+            const QPointF again = map->toPoint(under.value("lat").toDouble(), under.value("lon").toDouble());
+            QVERIFY((again - at).manhattanLength() < 1e-6);
+            break;
+        }
+        case Action::DoubleClick:
+            QTest::mouseDClick(window.get(), Qt::LeftButton, {}, QPoint(120, 80));
+            QCOMPARE(map->zoom(), zoom + 1);
+            break;
+        case Action::MoveTo:
+            map->moveTo(48.0, 16.0);
+            QCOMPARE(map->zoom(), zoom);
+            break;
+        case Action::Fit:
+            map->fitBounds(QVariantList{QVariantMap{{"lat", 48.1}, {"lon", 16.2}}, QVariantMap{{"lat", 48.3}, {"lon", 16.5}}}, 20);
+            break;
+        case Action::Resize:
+            map->setSize({300, 500});
+            break;
+        case Action::Interaction:
+            map->setInteractive(false);
+            break;
+        }
+        QVERIFY(!moved.isEmpty());
+        const QList<int> got = sources(moved);
+        QVERIFY2(std::all_of(got.begin(), got.end(), [&](int s) { return s == source; }), qPrintable(QTest::toString(got)));
+        QCOMPARE(sources(ended), QList<int>{source});  // one end per move
+        QCOMPARE(MapView::isUserSource(source), source <= MapView::Wheel);
+    }
+
+    void flingEndsOnTheClock() {
+        ScopedVirtualClock time;
+        QSignalSpy moved(map, &MapView::cameraMoved);
+        QSignalSpy ended(map, &MapView::moveEnded);
+        QSignalSpy flingEnded(map, &MapView::flingEnded);
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, QPoint(100, 200));
+        for (int i = 1; i <= 5; ++i) {
+            time.clock.advance(10);
+            QTest::mouseMove(window.get(), QPoint(100 + 20 * i, 200));
+        }
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(200, 200));
+        QCOMPARE(sources(ended), QList<int>{MapView::Drag});
+        QVERIFY(map->isFlinging());
+        const double lonAtRelease = map->longitude();
+        time.clock.advance(5000);
+        QVERIFY(!map->isFlinging());
+        QVERIFY(map->longitude() < lonAtRelease);  // kept moving west
+        QCOMPARE(sources(ended), (QList<int>{MapView::Drag, MapView::Fling}));
+        QCOMPARE(flingEnded.size(), 1);
+        QVERIFY(sources(moved).contains(MapView::Fling));
+        // A press stops a fling: it ends once, not twice.
+        time.clock.advance(1000);
+        QCOMPARE(flingEnded.size(), 1);
+    }
+
+    void fitWaitsForTheSize() {
+        QQuickWindow w;
+        MapView unsized(w.contentItem());
+        QSignalSpy ended(&unsized, &MapView::moveEnded);
+        unsized.fitBounds(QList<LatLon>{{48.1, 16.2}, {48.3, 16.5}}, 40);
+        QCOMPARE(ended.size(), 0);
+        unsized.setSize({430, 900});
+        QCOMPARE(sources(ended), QList<int>{MapView::Fit});
+        QVERIFY(std::isfinite(unsized.zoom()) && unsized.zoom() > 9);
+    }
+
+    void tilesAndMarkers() {
+        FakeOperatorServer server;
+        QVERIFY(server.listen());
+        FakeTiles tiles;
+        tiles.install(server);
+        QTemporaryDir cache;
+        TileLoader loader(FakeTiles::urlTemplate(server), cache.path());
+        map->moveTo(48.2082, 16.3738, 19.5);
+        auto* layer = new TileLayer;
+        layer->setLoader(&loader);
+        layer->setParentItem(map);
+        QTRY_VERIFY(layer->readyCount(19) > 0 && layer->wanted().isEmpty());
+        QVERIFY(server.requestCount() > 0);
+        for (const FakeRequest& r : server.requests()) QVERIFY2(r.path.startsWith("/tiles/19/"), qPrintable(r.path));
+
+        // A theme switch filters again from memory.
+        server.clearLog();
+        layer->setMatrix(ColorMatrix::baseMapDark());
+        QTRY_VERIFY(layer->wanted().isEmpty());
+        QCOMPARE(server.requestCount(), 0);
+
+        // Markers: centred on their points, hidden outside the view.
+        auto* markers = new MarkerLayer;
+        markers->setParentItem(map);
+        QList<QQuickItem*> items;
+        for (const LatLon p : {LatLon{48.2082, 16.3738}, LatLon{48.3, 16.3738}}) {
+            auto* item = new QQuickItem;
+            item->setSize({30, 30});
+            auto* attached = MapMarker::of(item, true);
+            attached->setLat(p.lat);
+            attached->setLon(p.lon);
+            item->setParentItem(markers);
+            items.append(item);
+        }
+        QCOMPARE(items[0]->position(), QPointF(185, 185));
+        QVERIFY(items[0]->isVisible());
+        QVERIFY(!items[1]->isVisible());
+        map->moveTo(48.3, 16.3738);
+        QVERIFY(items[1]->isVisible() && !items[0]->isVisible());
+        QCOMPARE(markers->shownCount(), 1);
+        delete layer;  // results for a layer that is gone are dropped
+        map->moveTo(48.25, 16.3738, 12);
+        QTest::qWait(50);
+    }
+};
+
+QTEST_MAIN(TestMapView)
+#include "test_map_view.moc"

@@ -1,0 +1,203 @@
+#include <QNetworkDiskCache>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "fake_server.h"
+#include "utils/hosts.h"
+#include "virtual_clock.h"
+#include "widgets/map/tile_loader.h"
+
+namespace {
+
+// Collects what a loader hands back, per tile.
+struct Sink : QObject {
+    QHash<TileId, QImage> images;
+    QList<TileId> failed;
+    int calls = 0;
+    TileLoader::Done done() {
+        return [this](const TileId& tile, const QImage& image, bool didFail) {
+            ++calls;
+            if (didFail) failed.append(tile);
+            else images.insert(tile, image);
+        };
+    }
+};
+
+}  // namespace
+
+class TestTileLoader : public QObject {
+    Q_OBJECT
+    FakeOperatorServer server;
+    FakeTiles tiles;
+    std::unique_ptr<QTemporaryDir> cacheDir;
+
+    std::unique_ptr<TileLoader> makeLoader() {
+        return std::make_unique<TileLoader>(FakeTiles::urlTemplate(server), cacheDir->path());
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(server.listen());
+        tiles.install(server);
+    }
+    void init() {
+        server.clearLog();
+        tiles = FakeTiles();
+        tiles.install(server);
+        cacheDir = std::make_unique<QTemporaryDir>();
+    }
+
+    void placeholdersAndUserAgent() {
+        auto loader = makeLoader();
+        Sink sink;
+        loader->request(&sink, {15, 17875, 11358}, ColorMatrix(), sink.done());
+        QTRY_COMPARE(sink.images.size(), 1);
+        QCOMPARE(server.requests().size(), 1);
+        const FakeRequest r = server.requests().first();
+        QCOMPARE(r.path, QStringLiteral("/tiles/15/11358/17875.png"));  // zoom, row, column
+        QCOMPARE(r.headers.value("user-agent"), QByteArray("KolvaneMap/1.0 (at.kolvane.app)"));
+        QCOMPARE(sink.images.begin().value().size(), QSize(256, 256));
+
+        // A refused template and tiles outside the pyramid or above zoom 19 load nothing.
+        TileLoader refused(QStringLiteral("http://example.org/{z}/{y}/{x}.png"), cacheDir->path());
+        TileLoader noRow(server.baseUrl() + QStringLiteral("/tiles/{z}/{x}.png"), cacheDir->path());
+        QVERIFY(!refused.isUsable() && !noRow.isUsable());
+        Sink none;
+        refused.request(&none, {3, 1, 1}, {}, none.done());
+        loader->request(&none, {20, 1, 1}, {}, none.done());
+        loader->request(&none, {2, 4, 0}, {}, none.done());
+        QTRY_COMPARE(none.failed.size(), 3);
+        QCOMPARE(server.requests().size(), 1);
+    }
+
+    void sixInFlightNoDuplicatesAndAborts() {
+        tiles.setAll(FakeResponse::hold());
+        auto loader = makeLoader();
+        Sink a, b;
+        for (int x = 0; x < 10; ++x) loader->request(&a, {10, 550 + x, 350}, {}, a.done());
+        loader->request(&b, {10, 550, 350}, {}, b.done());  // the same tile for another map
+        QTRY_COMPARE(server.heldCount(), 6);
+        QCOMPARE(loader->inFlight(), 6);
+        QCOMPARE(loader->queued(), 4);
+        // Off-view tiles go: their requests are aborted and queued ones take the slots.
+        for (int x = 1; x < 4; ++x) loader->cancel(&a, {10, 550 + x, 350});
+        loader->cancel(&a, {10, 550, 350});  // still wanted by b: stays
+        QTRY_COMPARE(server.requestCount(), 9);
+        QTRY_COMPARE(server.heldCount(), 6);
+        QCOMPARE(loader->queued(), 1);
+        QSet<QString> paths;
+        for (const FakeRequest& r : server.requests()) paths.insert(r.path);
+        QCOMPARE(paths.size(), 9);  // nothing asked twice
+
+        tiles.setAll(std::nullopt);
+        server.releaseHeld([] { FakeResponse r; r.body = FakeTiles::png(0, 0, 0); return r; }());
+        QTRY_COMPARE(a.images.size(), 6);
+        QCOMPARE(b.images.size(), 1);
+        QVERIFY(!a.images.contains({10, 550, 350}));
+        loader->cancelAll(&a);
+        QTRY_COMPARE(loader->inFlight(), 0);
+        QCOMPARE(a.failed.size(), 0);
+    }
+
+    void retriesOn503NotOn404() {
+        ScopedVirtualClock time;
+        tiles.script(12, 1400, 2200, FakeResponse::text(503).retryAfter("2"));
+        tiles.script(12, 1400, 2201, FakeResponse::text(404));
+        tiles.script(12, 1400, 2202, FakeResponse::text(429));
+        tiles.script(12, 1400, 2203, FakeResponse::hold());
+        auto loader = makeLoader();
+        Sink sink;
+        for (int x = 2200; x <= 2203; ++x) loader->request(&sink, {12, x, 1400}, {}, sink.done());
+        QTRY_COMPARE(sink.failed.size(), 1);
+        QCOMPARE(sink.failed.first(), (TileId{12, 2201, 1400}));
+        QTRY_COMPARE(server.requestCount(), 4);
+
+        // 429 without Retry-After backs off 1 s; 503 waits the 2 s it asked for.
+        time.clock.advance(1000);
+        QTRY_COMPARE(sink.images.size(), 1);
+        QVERIFY(sink.images.contains({12, 2202, 1400}));
+        time.clock.advance(999);
+        QTest::qWait(50);
+        QCOMPARE(server.requestCount(FakeTiles::path(12, 1400, 2200)), 1);
+        time.clock.advance(1);
+        QTRY_VERIFY(sink.images.contains({12, 2200, 1400}));
+        QCOMPARE(server.requestCount(FakeTiles::path(12, 1400, 2200)), 2);
+
+        // The held one times out after 15 s for the whole exchange and is asked again.
+        time.clock.advance(13000);
+        QTRY_VERIFY(loader->isFailed({12, 2203, 1400}));
+        time.clock.advance(1000);
+        QTRY_VERIFY(sink.images.contains({12, 2203, 1400}));
+        QCOMPARE(server.requestCount(FakeTiles::path(12, 1400, 2203)), 2);
+
+        // The 404 is not asked again every frame.
+        sink.failed.clear();
+        loader->request(&sink, {12, 2201, 1400}, {}, sink.done());
+        QTRY_COMPARE(sink.failed.size(), 1);
+        QCOMPARE(server.requestCount(FakeTiles::path(12, 1400, 2201)), 1);
+    }
+
+    void onlyDecodableAnswersAreCached() {
+        tiles.script(14, 5680, 8935, FakeResponse::text(200, "<html>maintenance</html>"));
+        auto loader = makeLoader();
+        Sink sink;
+        loader->request(&sink, {14, 8935, 5680}, {}, sink.done());
+        loader->request(&sink, {14, 8936, 5680}, {}, sink.done());
+        QTRY_COMPARE(sink.calls, 2);
+        QCOMPARE(sink.failed, (QList<TileId>{{14, 8935, 5680}}));
+        QNetworkDiskCache disk;
+        disk.setCacheDirectory(cacheDir->path());
+        const QUrl broken(server.baseUrl() + FakeTiles::path(14, 5680, 8935));
+        const QUrl good(server.baseUrl() + FakeTiles::path(14, 5680, 8936));
+        QVERIFY(!std::unique_ptr<QIODevice>(disk.data(broken)));
+        QVERIFY(std::unique_ptr<QIODevice>(disk.data(good)));
+
+        // A cached body that does not decode is removed and fetched again.
+        QNetworkCacheMetaData meta;
+        meta.setUrl(broken);
+        meta.setSaveToDisk(true);
+        QIODevice* device = disk.prepare(meta);
+        device->write("garbage");
+        disk.insert(device);
+        loader.reset();
+        auto again = makeLoader();
+        Sink second;
+        again->request(&second, {14, 8935, 5680}, {}, second.done());
+        QTRY_COMPARE(second.images.size(), 1);
+        QCOMPARE(server.requestCount(FakeTiles::path(14, 5680, 8935)), 2);
+        disk.setCacheDirectory(cacheDir->path());  // re-reads the folder
+        const std::unique_ptr<QIODevice> stored(disk.data(broken));
+        QVERIFY(stored && !QImage::fromData(stored->readAll()).isNull());
+    }
+
+    void secondLoaderReadsTheDiskWithTheServerDown() {
+        QList<TileId> wanted{{16, 35748, 22724}, {16, 35749, 22724}, {16, 35748, 22725}};
+        {
+            auto loader = makeLoader();
+            Sink sink;
+            for (const TileId& t : wanted) loader->request(&sink, t, {}, sink.done());
+            QTRY_COMPARE(sink.images.size(), 3);
+        }
+        FakeResponse down;
+        down.mode = FakeResponse::Mode::Reset;
+        tiles.setAll(down);
+        server.clearLog();
+        auto loader = makeLoader();
+        Sink sink;
+        for (const TileId& t : wanted) loader->request(&sink, t, ColorMatrix::baseMapDark(), sink.done());
+        QTRY_COMPARE(sink.images.size(), 3);
+        QCOMPARE(server.requestCount(), 0);
+        // Drawn through the dark matrix: the light test tiles come out dark.
+        QVERIFY(qGray(sink.images.begin().value().pixel(128, 40)) < 80);
+
+        // A theme switch asks the memory again, not the network.
+        Sink light;
+        for (const TileId& t : wanted) loader->request(&light, t, {}, light.done());
+        QTRY_COMPARE(light.images.size(), 3);
+        QVERIFY(qGray(light.images.begin().value().pixel(128, 40)) > 180);
+        QCOMPARE(server.requestCount(), 0);
+    }
+};
+
+QTEST_MAIN(TestTileLoader)
+#include "test_tile_loader.moc"
