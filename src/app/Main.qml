@@ -50,7 +50,7 @@ ApplicationWindow {
         z: 10
     }
 
-    Component { id: stationPage; StationPage {} }
+    StationPinSheet { id: pinSheet }
     Component { id: stationSearchPage; StationSearchPage {} }
     Component { id: linePage; LinePage {} }
     Component { id: ridePage; RidePage {} }
@@ -61,7 +61,14 @@ ApplicationWindow {
 
     // A station's page.
     function openStation(station) {
-        return navigator.push(stationPage, { station: station })
+        const route = StationScreens.route(station)
+        return navigator.push(route.page, route.properties)
+    }
+    // The widget-pin sheet of a station; it opens with nothing chosen.
+    function showPinSheet(station) {
+        pinSheet.station = station
+        pinSheet.open()
+        return pinSheet
     }
     // The station search; with onPick(page, station) it is a picker and closing is the
     // callback's business. `hint` becomes the search field's hint.

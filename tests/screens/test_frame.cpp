@@ -150,10 +150,10 @@ private slots:
         Screens::save(m_window, prefix + QStringLiteral("search"));
         QVERIFY(click(QStringLiteral("stationResult0")));
         QTRY_COMPARE(depth(), 3);
-        QTRY_VERIFY(item(QStringLiteral("stationPage")));
+        QTRY_VERIFY(item(QStringLiteral("stationScreen")));
         QTRY_VERIFY(!navigator()->property("busy").toBool());
-        QCOMPARE(item(QStringLiteral("stationLines"))->property("text").toString(),
-                 QStringLiteral("U1 · U2 · U4 · 1 · 2 · 62 · 4A"));
+        QVERIFY(item(QStringLiteral("headerBadge_U4")));
+        QVERIFY(item(QStringLiteral("headerBadge_4A")));
         Screens::save(m_window, prefix + QStringLiteral("station"));
 
         // A message with undo over the page; its action undoes and hides it.
@@ -214,7 +214,7 @@ private slots:
         station.name = QStringLiteral("Stephansplatz");
         Navigator::instance()->openStation(station);
         QTRY_COMPARE(depth(), 2);
-        QTRY_VERIFY(item(QStringLiteral("stationPage")));
+        QTRY_VERIFY(item(QStringLiteral("stationScreen")));
     }
 
     void launchLinkOpensTheStation() {
@@ -225,8 +225,8 @@ private slots:
         QCOMPARE(depth(), 1);
         m_app->handleLaunch(QUrl(QStringLiteral("kolvane://station?diva=60201234")));
         QTRY_COMPARE(depth(), 2);
-        QTRY_VERIFY(item(QStringLiteral("stationPage")));
-        QCOMPARE(item(QStringLiteral("stationPage"))->property("title").toString(), QStringLiteral("Stephansplatz"));
+        QTRY_VERIFY(item(QStringLiteral("stationScreen")));
+        QCOMPARE(item(QStringLiteral("stationScreen"))->property("title").toString(), QStringLiteral("Stephansplatz"));
     }
 
     // Whatever is typed arrives as typed, "ß", umlauts, capitals and spaces included, and the

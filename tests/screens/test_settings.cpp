@@ -166,9 +166,9 @@ private slots:
         QVERIFY(Screens::waitForFrame(m_window));  // the results laid out where the click lands
         QVERIFY(click(QStringLiteral("stationResult0")));
         QTRY_COMPARE(depth(), 2);
-        QVERIFY(m_driver.waitForItem(QStringLiteral("pinLine_U4")));
+        QVERIFY(m_driver.waitForItem(QStringLiteral("pinChip_U4")));
         QTest::qWait(300);
-        QVERIFY(click(QStringLiteral("pinLine_U4")));
+        QVERIFY(click(QStringLiteral("pinChip_U4")));
         Screens::save(m_window, QStringLiteral("settings_pin_sheet"));
         QVERIFY(click(QStringLiteral("pinSave")));
         QTRY_COMPARE(favorites()->pins().size(), 1);

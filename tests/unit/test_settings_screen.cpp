@@ -10,7 +10,7 @@
 #include "fixtures.h"
 #include "l10n/l10n.h"
 #include "screens/settings/about_text.h"
-#include "screens/settings/pin_sheet.h"
+#include "screens/station/pin_sheet.h"
 #include "screens/privacy/privacy_policy.h"
 #include "screens/settings/settings_model.h"
 #include "services/favorites_store.h"
@@ -292,8 +292,8 @@ private slots:
         QCOMPARE(SnackHost::instance()->text(), QStringLiteral("The link could not be opened. Please try again later."));
     }
 
-    // No line chosen saves a pin for all lines; chosen lines key the pin; the station's
-    // existing pins are listed and can be deleted.
+    // The settings page opens the station screen's pin sheet: chips in the station's line
+    // order, a pin keyed by the lines in the order they were chosen.
     void pinSheetSavesAndDeletes() {
         PinSheetModel sheet(m_favorites.get());
         Station station;
@@ -301,20 +301,20 @@ private slots:
         station.name = QStringLiteral("Schwedenplatz");
         station.lines = {"U4", "1", "U1", "2", "U1"};
         sheet.setStation(station);
-        QCOMPARE(sheet.lines(), QStringList({"U1", "U4", "1", "2"}));
-        QCOMPARE(sheet.summary(), QStringLiteral("Alle Linien"));
+        QCOMPARE(sheet.lines(), QStringList({"U4", "1", "U1", "2"}));
+        QCOMPARE(sheet.saveLabel(), QStringLiteral("Alle Linien hinterlegen"));
         sheet.save();
         sheet.toggle(QStringLiteral("U4"));
         sheet.toggle(QStringLiteral("U1"));
         sheet.toggle(QStringLiteral("99A"));  // not a line of the station
-        QCOMPARE(sheet.selected(), QStringList({"U1", "U4"}));
+        QCOMPARE(sheet.selected(), QStringList({"U4", "U1"}));
         sheet.save();
         QCOMPARE(m_favorites->pins().size(), 2);
-        QCOMPARE(m_favorites->pins().at(1).id(), QStringLiteral("60201095-U1_U4"));
+        QCOMPARE(m_favorites->pins().at(1).id(), QStringLiteral("60201095-U4_U1"));
         QCOMPARE(sheet.existing().size(), 2);
         sheet.removeExisting(0);
         QCOMPARE(m_favorites->pins().size(), 1);
-        QCOMPARE(m_favorites->pins().at(0).id(), QStringLiteral("60201095-U1_U4"));
+        QCOMPARE(m_favorites->pins().at(0).id(), QStringLiteral("60201095-U4_U1"));
         sheet.removeExisting(5);
         QCOMPARE(m_favorites->pins().size(), 1);
     }

@@ -62,13 +62,6 @@ Page {
         }
     }
 
-    // Desktop users have no pull gesture: the refresh key does the same.
-    Shortcut {
-        sequences: [StandardKey.Refresh, "Ctrl+R"]
-        enabled: screen.visible
-        onActivated: tab.refresh()
-    }
-
     Flickable {
         id: list
         objectName: "favoritesList"
@@ -77,20 +70,13 @@ Page {
         boundsBehavior: Flickable.DragOverBounds
         flickableDirection: Flickable.VerticalFlick
         clip: true
-        readonly property bool pulled: contentY < -72
-        onDragEnded: if (pulled) tab.refresh()
         ScrollBar.vertical: ScrollBar {}
 
-        // Pull-to-refresh indicator above the content.
-        BusyIndicator {
-            objectName: "pullIndicator"
-            anchors.horizontalCenter: parent.horizontalCenter
-            y: -height - 8
-            width: 36
-            height: 36
-            running: list.contentY < -24 || (list.dragging && list.pulled)
-            visible: running
-            opacity: Math.min(1, -list.contentY / 72)
+        PullToRefresh {
+            flickable: list
+            enabled: screen.visible
+            busy: tab.feed ? tab.feed.loading : false
+            onRefresh: tab.refresh()
         }
 
         ColumnLayout {

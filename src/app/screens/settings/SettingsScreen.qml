@@ -393,8 +393,6 @@ SubPage {
         onLicensesRequested: ApplicationWindow.window.openLicenses()
     }
 
-    PinSheet { id: pinSheet }
-
     // The window's message sits below the dialog's shade; while the dialog is open the
     // same message shows above it.
     SnackBar {
@@ -412,8 +410,7 @@ SubPage {
     function addPin() {
         ApplicationWindow.window.openStationSearch(function(searchPage, station) {
             searchPage.StackView.view.pop()
-            pinSheet.station = station
-            pinSheet.open()
+            ApplicationWindow.window.showPinSheet(station)
         }, settings.texts.searchTitle)
     }
 }

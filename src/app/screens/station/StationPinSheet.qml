@@ -4,8 +4,8 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kolvane
 
-// Saves a station for the home-screen widgets with none, some or all of its lines, and
-// deletes the station's existing widget entries.
+// Saves a station for the home-screen widgets, with none or some of its lines, and lists
+// the station's saved pins. Opened by the window's showPinSheet.
 BottomSheet {
     id: sheet
     objectName: "pinSheet"
@@ -15,24 +15,24 @@ BottomSheet {
 
     ColumnLayout {
         width: parent ? parent.width : 0
-        spacing: 10
+        spacing: 12
         Label {
             Layout.fillWidth: true
             Layout.leftMargin: 20
             Layout.rightMargin: 20
-            text: pins.station.name
-            textFormat: Text.PlainText
+            text: pins.texts.title
             font.pixelSize: 20
             font.weight: 700
             color: Theme.scheme.onSurface
-            elide: Text.ElideRight
         }
         Label {
+            objectName: "pinHint"
             Layout.fillWidth: true
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             text: pins.texts.hint
-            font.pixelSize: 13
+            textFormat: Text.PlainText
+            font.pixelSize: 14
             color: Theme.scheme.onSurfaceVariant
             wrapMode: Text.Wrap
         }
@@ -40,16 +40,26 @@ BottomSheet {
             Layout.fillWidth: true
             Layout.leftMargin: 20
             Layout.rightMargin: 20
-            spacing: 8
+            spacing: 6
             Repeater {
                 model: pins.lines
-                delegate: FilterPill {
+                delegate: AbstractButton {
+                    id: chip
                     required property string modelData
-                    required property int index
-                    objectName: "pinLine_" + modelData
-                    label: modelData
-                    selected: pins.selected.indexOf(modelData) >= 0
-                    onTap: pins.toggle(modelData)
+                    readonly property bool chosen: pins.selected.indexOf(modelData) >= 0
+                    objectName: "pinChip_" + modelData
+                    implicitWidth: badge.implicitWidth + 20
+                    implicitHeight: 36
+                    onClicked: pins.toggle(modelData)
+                    background: Rectangle {
+                        radius: 10
+                        color: chip.chosen ? Theme.scheme.secondaryContainer : "transparent"
+                        border.width: 1
+                        border.color: chip.chosen ? Theme.scheme.secondary : Theme.scheme.outlineVariant
+                    }
+                    contentItem: Item {
+                        LineBadge { id: badge; anchors.centerIn: parent; line: chip.modelData; size: 20 }
+                    }
                 }
             }
         }
@@ -59,7 +69,8 @@ BottomSheet {
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             highlighted: true
-            text: pins.texts.save + " · " + pins.summary
+            icon.name: "widgets"
+            text: pins.saveLabel
             font.capitalization: Font.MixedCase
             font.weight: 700
             onClicked: {
@@ -70,7 +81,7 @@ BottomSheet {
         Label {
             visible: pins.existing.length > 0
             Layout.leftMargin: 20
-            Layout.topMargin: 6
+            Layout.topMargin: 4
             text: pins.texts.existing
             font.pixelSize: 13
             font.weight: 700
@@ -81,19 +92,22 @@ BottomSheet {
             delegate: RowLayout {
                 required property var modelData
                 required property int index
+                objectName: "pinSaved" + index
                 Layout.fillWidth: true
                 Layout.leftMargin: 20
                 Layout.rightMargin: 8
+                spacing: 10
+                MaterialIcon { name: "widgets"; size: 20; color: Theme.scheme.onSurfaceVariant }
                 Label {
                     Layout.fillWidth: true
-                    text: modelData.label
+                    text: modelData.text
                     textFormat: Text.PlainText
                     font.pixelSize: 14
                     color: Theme.scheme.onSurface
                     elide: Text.ElideRight
                 }
                 ToolButton {
-                    objectName: "pinExistingRemove" + index
+                    objectName: "pinSavedRemove" + index
                     Accessible.name: pins.texts.remove
                     ToolTip.visible: hovered
                     ToolTip.text: pins.texts.remove
@@ -101,6 +115,12 @@ BottomSheet {
                     onClicked: pins.removeExisting(index)
                 }
             }
+        }
+        WidgetHowTo {
+            compact: true
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
         }
         Item { implicitHeight: 16 }
     }

@@ -1,0 +1,390 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Kolvane
+
+// One station's board: header, notices, the mode row, and either the live board with the
+// nearby options or the timetable. StationScreenModel decides; this file lays out.
+Page {
+    id: screen
+    objectName: "stationScreen"
+    property var station
+    title: station ? station.name : ""
+    readonly property alias model: vm
+    readonly property var texts: vm.texts
+    readonly property bool pushed: screen.StackView.index > 0
+
+    StationScreenModel {
+        id: vm
+        station: screen.station
+        // Covered by another page: the feed stops.
+        shown: screen.StackView.status === StackView.Active || screen.StackView.index < 0
+        onPopToHomeRequested: ApplicationWindow.window.popToHome()
+    }
+
+    background: Rectangle { color: Theme.scheme.surface }
+
+    Flickable {
+        id: list
+        objectName: "stationList"
+        anchors.fill: parent
+        contentHeight: body.implicitHeight + 24
+        boundsBehavior: Flickable.DragOverBounds
+        flickableDirection: Flickable.VerticalFlick
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        PullToRefresh {
+            flickable: list
+            enabled: vm.shown
+            busy: vm.mode === 0 ? (vm.feed ? vm.feed.loading : false) : vm.scheduleLoading
+            onRefresh: vm.refresh()
+        }
+
+        ColumnLayout {
+            id: body
+            width: Math.min(list.width, 640)
+            x: (list.width - width) / 2
+            spacing: 0
+
+            // Header, top row
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 8
+                Layout.rightMargin: 8
+                Layout.topMargin: 4
+                ToolButton {
+                    objectName: "backButton"
+                    visible: screen.pushed
+                    Accessible.name: screen.texts.back
+                    contentItem: MaterialIcon { name: "arrow_back_rounded"; color: Theme.scheme.onSurface }
+                    onClicked: screen.StackView.view.pop()
+                }
+                Item { Layout.fillWidth: true }
+                ToolButton {
+                    objectName: "pinButton"
+                    Accessible.name: screen.texts.pin
+                    ToolTip.visible: hovered
+                    ToolTip.text: screen.texts.pin
+                    contentItem: MaterialIcon { name: vm.pinned ? "push_pin" : "push_pin_outlined"; color: Theme.scheme.onSurface }
+                    onClicked: ApplicationWindow.window.showPinSheet(screen.station)
+                }
+                ToolButton {
+                    objectName: "favoriteButton"
+                    Accessible.name: screen.texts.favorite
+                    ToolTip.visible: hovered
+                    ToolTip.text: screen.texts.favorite
+                    contentItem: MaterialIcon {
+                        name: vm.favorite ? "star_rounded" : "star_outline_rounded"
+                        color: vm.favorite ? "#F59E0B" : Theme.scheme.onSurface
+                    }
+                    onClicked: vm.toggleFavorite()
+                }
+            }
+
+            // Header, body
+            Label {
+                objectName: "stationName"
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                text: screen.title
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: 28
+                font.weight: 800
+                color: Theme.scheme.onSurface
+            }
+            RowLayout {
+                objectName: "walkLine"
+                visible: vm.walkText !== ""
+                Layout.leftMargin: 20
+                Layout.topMargin: 4
+                spacing: 6
+                MaterialIcon { name: "directions_walk"; size: 18; color: "#0B8576" }
+                Label { text: vm.walkText; color: Theme.scheme.onSurfaceVariant; font.pixelSize: 14 }
+            }
+            Flow {
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                Layout.topMargin: 10
+                spacing: 6
+                Repeater {
+                    model: screen.station ? screen.station.lines : []
+                    delegate: LineBadge {
+                        required property string modelData
+                        objectName: "headerBadge_" + modelData
+                        line: modelData
+                        size: 28
+                        ToolTip.visible: badgeArea.containsMouse
+                        ToolTip.text: Language.english ? "Line " + modelData + " route" : "Linienverlauf " + modelData
+                        MouseArea {
+                            id: badgeArea
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            onClicked: vm.openLine(parent.modelData)
+                        }
+                    }
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                Layout.topMargin: 12
+                spacing: 8
+                Button {
+                    objectName: "toHere"
+                    highlighted: true
+                    icon.name: "place"
+                    text: screen.texts.toHere
+                    font.capitalization: Font.MixedCase
+                    onClicked: vm.planRoute(true)
+                }
+                Button {
+                    objectName: "fromHere"
+                    flat: false
+                    Material.background: Theme.scheme.secondaryContainer
+                    Material.foreground: Theme.scheme.onSecondaryContainer
+                    icon.name: "route"
+                    text: screen.texts.fromHere
+                    font.capitalization: Font.MixedCase
+                    onClicked: vm.planRoute(false)
+                }
+                Item { Layout.fillWidth: true }
+                CircleIconButton {
+                    objectName: "mapButton"
+                    icon.name: "map"
+                    tooltip: screen.texts.map
+                    size: 44
+                    onTap: screen.StackView.view.push(mapPage)
+                }
+            }
+
+            // Notices
+            Repeater {
+                model: vm.notices
+                delegate: DisruptionCard {
+                    required property var modelData
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    Layout.topMargin: 10
+                    disruption: modelData
+                    compact: true
+                }
+            }
+
+            // Mode row
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 20
+                Layout.topMargin: 16
+                PillTabs {
+                    objectName: "modeTabs"
+                    items: [0, 1]
+                    selected: vm.mode
+                    labelOf: function(value) { return value === 0 ? screen.texts.live : screen.texts.schedule }
+                    leadingOf: function(value, isSelected) { return value === 0 && isSelected ? liveDot : null }
+                    onSelect: function(value) { vm.mode = value }
+                }
+                Item { Layout.fillWidth: true }
+                Label {
+                    objectName: "updatedText"
+                    visible: vm.updatedText !== ""
+                    text: vm.updatedText
+                    font.pixelSize: 12
+                    color: Theme.scheme.onSurfaceVariant
+                }
+            }
+
+            // Live board
+            Item {
+                visible: vm.mode === 0 && vm.liveState === "loading"
+                Layout.fillWidth: true
+                implicitHeight: 120
+                BusyIndicator { objectName: "liveSpinner"; anchors.centerIn: parent; running: parent.visible }
+            }
+            ErrorView {
+                objectName: "liveError"
+                visible: vm.mode === 0 && vm.liveState === "error"
+                Layout.fillWidth: true
+                message: vm.errorText
+                onRetry: vm.retryLive()
+            }
+            EmptyState {
+                objectName: "liveEmpty"
+                visible: vm.mode === 0 && vm.liveState === "empty"
+                Layout.fillWidth: true
+                icon: "bedtime"
+                title: screen.texts.emptyTitle
+                subtitle: screen.texts.emptyText
+            }
+            Flickable {
+                objectName: "filterStrip"
+                visible: vm.mode === 0 && vm.filters.length > 0
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+                implicitHeight: pills.implicitHeight
+                contentWidth: pills.implicitWidth + 32
+                flickableDirection: Flickable.HorizontalFlick
+                clip: true
+                Row {
+                    id: pills
+                    x: 16
+                    spacing: 8
+                    Repeater {
+                        model: vm.filters
+                        delegate: FilterPill {
+                            required property var modelData
+                            required property int index
+                            objectName: "filterPill" + index
+                            label: modelData.label
+                            selected: modelData.selected
+                            onTap: vm.selectFilter(modelData.key)
+                        }
+                    }
+                }
+            }
+            Repeater {
+                model: vm.mode === 0 && vm.liveState === "cards" ? vm.cards : null
+                delegate: StationDirectionCard {
+                    required property var model
+                    required property int index
+                    objectName: "directionCard" + index
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    Layout.topMargin: 10
+                    card: model.card
+                    row: index
+                    noMoreText: screen.texts.noMore
+                    routeTooltip: screen.texts.routeTooltip
+                    barrierFreeText: screen.texts.barrierFree
+                    onOpenLine: function(row) { vm.openCardLine(row) }
+                    onOpenChip: function(row, chip) { vm.openChip(row, chip) }
+                }
+            }
+            Loader {
+                objectName: "nearbyOptionsLoader"
+                active: vm.mode === 0
+                visible: active
+                Layout.fillWidth: true
+                sourceComponent: StationNearbyOptions { station: screen.station; shown: vm.shown }
+            }
+
+            // Timetable
+            Button {
+                objectName: "scheduleTime"
+                visible: vm.mode === 1
+                Layout.leftMargin: 16
+                Layout.topMargin: 12
+                flat: true
+                icon.name: "schedule"
+                text: vm.scheduleButton
+                font.capitalization: Font.MixedCase
+                onClicked: vm.pickScheduleTime(screen)
+                background: Rectangle { radius: 20; color: "transparent"; border.color: Theme.scheme.outline; border.width: 1 }
+            }
+            Item {
+                visible: vm.mode === 1 && vm.scheduleState === "loading"
+                Layout.fillWidth: true
+                implicitHeight: 120
+                BusyIndicator { objectName: "scheduleSpinner"; anchors.centerIn: parent; running: parent.visible }
+            }
+            ErrorView {
+                objectName: "scheduleErrorView"
+                visible: vm.mode === 1 && vm.scheduleState === "error"
+                Layout.fillWidth: true
+                message: vm.scheduleError
+                onRetry: vm.loadSchedule()
+            }
+            EmptyState {
+                objectName: "scheduleEmpty"
+                visible: vm.mode === 1 && vm.scheduleState === "empty"
+                Layout.fillWidth: true
+                icon: "event_busy"
+                title: screen.texts.noScheduleTitle
+            }
+            Repeater {
+                model: vm.mode === 1 ? vm.scheduleRows : []
+                delegate: ColumnLayout {
+                    required property var modelData
+                    required property int index
+                    objectName: "scheduleRow" + index
+                    Layout.fillWidth: true
+                    spacing: 0
+                    SectionHeader {
+                        objectName: "dayHeader"
+                        visible: modelData.dayHeader !== ""
+                        Layout.fillWidth: true
+                        title: modelData.dayHeader
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 16
+                        Layout.rightMargin: 16
+                        Layout.preferredHeight: 44
+                        spacing: 10
+                        Label {
+                            objectName: "rowTime"
+                            Layout.preferredWidth: 58
+                            text: modelData.time
+                            font.pixelSize: 16
+                            font.weight: 700
+                            fontSizeMode: Text.HorizontalFit
+                            color: modelData.amber ? "#B45309" : Theme.scheme.onSurface
+                        }
+                        LineBadge { line: modelData.line; kind: modelData.kind; size: 22 }
+                        Label {
+                            Layout.fillWidth: true
+                            text: modelData.towards
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            font.pixelSize: 14
+                            color: Theme.scheme.onSurface
+                        }
+                        Label {
+                            visible: modelData.platform !== ""
+                            text: modelData.platform
+                            font.pixelSize: 12
+                            color: Theme.scheme.onSurfaceVariant
+                        }
+                    }
+                }
+            }
+            Button {
+                objectName: "laterDepartures"
+                visible: vm.mode === 1 && vm.scheduleState === "rows"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 8
+                flat: true
+                icon.name: "expand_more"
+                text: screen.texts.later
+                font.capitalization: Font.MixedCase
+                onClicked: vm.laterDepartures()
+            }
+        }
+    }
+
+    Component { id: liveDot; LiveDot { size: 6; color: "#0B7F52" } }
+
+    // Until the map lands: the station's name over its position.
+    Component {
+        id: mapPage
+        SubPage {
+            objectName: "stationMapPage"
+            title: screen.title
+            Label {
+                objectName: "stationPosition"
+                anchors.centerIn: parent
+                text: screen.texts.position + " " + screen.station.lat.toFixed(5) + ", " + screen.station.lon.toFixed(5)
+                color: Theme.scheme.onSurfaceVariant
+            }
+        }
+    }
+}
