@@ -19,6 +19,7 @@
 #include <QCoroTask>
 
 #include "app_export.h"
+#include "app_qml.h"
 #include "models/station.h"
 
 class AppScope;

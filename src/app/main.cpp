@@ -35,8 +35,8 @@ void quitAfterFirstFrame(Application* application) {
 
 extern "C" int kolvaneRun(int argc, char** argv) {
     pinSystemTimeZone();
-    QGuiApplication::setOrganizationName(QStringLiteral("Kolvane"));
-    QGuiApplication::setApplicationName(QStringLiteral("Kolvane"));
+    QGuiApplication::setOrganizationName(QStringLiteral(KOLVANE_COMPANY_NAME));
+    QGuiApplication::setApplicationName(QStringLiteral(KOLVANE_PRODUCT_NAME));
     QGuiApplication::setApplicationVersion(QStringLiteral(KOLVANE_VERSION));
     QGuiApplication app(argc, argv);
     const bool selfTest = app.arguments().contains(QStringLiteral("--self-test"));
