@@ -10,7 +10,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_SMOKE_SECONDS ?= 3
 
-.PHONY: all deps configure build run test test-unit test-asan bench fuzz fuzz-build fuzz-smoke clean
+.PHONY: all deps test-deps configure build run test test-unit test-asan bench fuzz fuzz-build fuzz-smoke clean
 
 all: build
 
@@ -28,7 +28,11 @@ build: configure
 run: build
 	./$(BUILD)/kolvane
 
-test: build
+# The tests also need the Windows cross compiler and wine; `make run` never installs them.
+test-deps:
+	@scripts/install-deps --test
+
+test: test-deps build
 	scripts/run-tests $(BUILD) $(JOBS)
 ifeq ($(SKIP_ASAN),)
 	$(MAKE) test-asan

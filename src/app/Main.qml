@@ -10,7 +10,6 @@ ApplicationWindow {
     objectName: "mainWindow"
     width: 430
     height: 900
-    visible: true
     title: "Kolvane"
 
     Material.theme: Theme.dark ? Material.Dark : Material.Light

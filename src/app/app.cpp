@@ -307,6 +307,7 @@ bool Application::loadQml(const QString& url) {
     m_language->setEngine(m_engine.get());
     m_engine->load(QUrl(url));
     if (!window()) return false;
+    if (!m_options.hostReveals) window()->show();
     watchWindow();
     if (!m_failed) AppLifecycle::instance().watch(window());
     return true;

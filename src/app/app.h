@@ -19,6 +19,7 @@
 #include <QCoroTask>
 
 #include "app_export.h"
+#include "app_qml.h"
 #include "models/station.h"
 
 class AppScope;
@@ -52,6 +53,8 @@ struct KOLVANE_APP_EXPORT AppOptions {
     // Where the default loader reads trains.json and trips.json; empty: the resources, which
     // hold them only when they were built from the operators' timetables.
     QString railDataFolder;
+    // True: the window stays hidden until whoever embeds the module shows it.
+    bool hostReveals = false;
 };
 
 // What a home-screen widget offers to show: the pins' stations, the favourite stations and

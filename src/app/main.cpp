@@ -1,59 +1,41 @@
 #include "app_entry.h"
 
-#include <QGuiApplication>
-#include <QQmlApplicationEngine>
-#include <QQuickStyle>
-#include <QQuickWindow>
-#include <QTimer>
-
-#include <QCoroTask>
+#include <QQmlEngine>
+#include <QWindow>
+#include <string>
+#include <vector>
 
 #include "app.h"
-#include "utils/local_zone.h"
-#include "utils/vector_state.h"
 
 void kolvanePrepareEngine(QQmlEngine* engine) {
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
 }
 
 namespace {
-
-// Self-test: quit after the first frame of whichever window start-up showed, with 0 for
-// the frame and 1 for the failure window.
-void quitAfterFirstFrame(Application* application) {
-    QQuickWindow* window = application->window();
-    if (!window) {
-        QCoreApplication::exit(1);
-        return;
-    }
-    const int code = application->failed() ? 1 : 0;
-    QObject::connect(window, &QQuickWindow::frameSwapped, qApp,
-                     [code] { QTimer::singleShot(0, qApp, [code] { QCoreApplication::exit(code); }); });
-    window->update();
-}
-
+void showView(void* window) { static_cast<QWindow*>(window)->show(); }
 }  // namespace
 
+// The whole start-up through the entry interface, for callers that want one call.
 extern "C" int kolvaneRun(int argc, char** argv) {
-    pinSystemTimeZone();
-    QGuiApplication::setOrganizationName(QStringLiteral("Kolvane"));
-    QGuiApplication::setApplicationName(QStringLiteral("Kolvane"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(KOLVANE_VERSION));
-    QGuiApplication app(argc, argv);
-    clearUpperVectorState();  // the platform plugin's start leaves it set; see vector_state.h
-    const bool selfTest = app.arguments().contains(QStringLiteral("--self-test"));
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-
-    int exitCode = 0;
-    {
-        Application application;
-        QObject::connect(&application, &Application::finished, &app, [](int code) { QCoreApplication::exit(code); });
-        QCoro::connect(application.start(), &application, [&application, selfTest](bool) {
-            if (selfTest) quitAfterFirstFrame(&application);
-        });
-        // A window that never renders is a failure, not a hang.
-        if (selfTest) QTimer::singleShot(20000, &app, [] { QCoreApplication::exit(2); });
-        exitCode = app.exec();
+    std::vector<const char*> arguments;
+    for (int i = 1; i < argc; ++i) arguments.push_back(argv[i]);
+    KolvaneProject project{};
+    project.assets_path = project.icu_data_path = project.module_path = "";
+    project.arguments = arguments.data();
+    project.argument_count = static_cast<int>(arguments.size());
+    KolvaneEngine engine = kolvane_engine_create(&project);
+    if (!engine) return 1;
+    const double scale = kolvane_monitor_dpi(nullptr) / 96.0;
+    KolvaneViewController controller =
+        kolvane_view_controller_create(static_cast<int>(430 * scale), static_cast<int>(900 * scale), engine);
+    KolvaneView view = kolvane_view_controller_view(controller);
+    if (!view) {
+        kolvane_view_controller_release(controller);
+        return 1;
     }
-    return exitCode;
+    kolvane_engine_on_next_frame(kolvane_view_controller_engine(controller), showView, kolvane_view_native_window(view));
+    kolvane_view_controller_redraw(controller);
+    const int code = kolvane_run_loop();
+    kolvane_view_controller_release(controller);
+    return code;
 }

@@ -1,0 +1,3 @@
+#pragma once
+// Resource ids of the executable.
+#define KOLVANE_ICON 101
