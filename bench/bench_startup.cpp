@@ -61,7 +61,9 @@ int runChild(const char* what, int argc, char** argv) {
         return app.exec();
     }
     QTemporaryDir dir;  // fresh preferences, never the user's
-    Application application({dir.filePath(QStringLiteral("prefs.json")), {}, {}});
+    AppOptions options;
+    options.preferencesPath = dir.filePath(QStringLiteral("prefs.json"));
+    Application application(options);
     QCoro::connect(application.start(), &application, [&application](bool started) {
         if (!started) QCoreApplication::exit(1);
         else reportFirstFrame(application.window());
