@@ -10,29 +10,47 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_SMOKE_SECONDS ?= 3
 
-.PHONY: all deps test-deps configure build run test test-unit test-asan bench fuzz fuzz-build fuzz-smoke clean
+.PHONY: all deps deps-run deps-test deps-bench deps-fuzz configure build app run test test-unit test-asan \
+  bench fuzz fuzz-build fuzz-smoke clean
 
 all: build
 
+# The system packages of each task (scripts/install-deps says which).
 deps:
-	@scripts/install-deps
+	@scripts/install-deps all
+deps-run:
+	@scripts/install-deps run
+deps-test:
+	@scripts/install-deps test
+deps-bench:
+	@scripts/install-deps bench
+deps-fuzz:
+	@scripts/install-deps fuzz
 
+# `make run` needs only the application: its packages, and the module and the host built
+# in a build folder without tests and benchmarks.
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DKOLVANE_BUILD_TESTS=OFF -DKOLVANE_BUILD_BENCH=OFF
 
-configure: deps $(BUILD)/build.ninja
+app: deps-run $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target kolvane
 
-build: configure
-	cmake --build $(BUILD) -j $(JOBS)
-
-run: build
+run: app
 	./$(BUILD)/kolvane
 
-# The tests also need the Windows cross compiler and wine; `make run` never installs them.
-test-deps:
-	@scripts/install-deps --test
+# Tests and benchmarks are switched on in the same build folder the first time they are
+# asked for; `make run` afterwards still builds only the application.
+configure:
+	@grep -qs '^KOLVANE_BUILD_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt && \
+	  grep -qs '^KOLVANE_BUILD_BENCH:BOOL=ON' $(BUILD)/CMakeCache.txt || \
+	  cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DKOLVANE_BUILD_TESTS=ON -DKOLVANE_BUILD_BENCH=ON
 
-test: test-deps build
+build: deps-test configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
 	scripts/run-tests $(BUILD) $(JOBS)
 ifeq ($(SKIP_ASAN),)
 	$(MAKE) test-asan
@@ -45,7 +63,7 @@ $(ASAN_BUILD)/build.ninja:
 	cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKOLVANE_SANITIZE=ON -DKOLVANE_BUILD_BENCH=OFF -DKOLVANE_BUILD_SCREEN_TESTS=OFF
 
 # The unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
-test-asan: deps $(ASAN_BUILD)/build.ninja
+test-asan: deps-test $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) -L unit --output-on-failure -j $(JOBS)
 
@@ -54,7 +72,7 @@ $(FUZZ_BUILD)/build.ninja:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DKOLVANE_FUZZ=ON -DKOLVANE_BUILD_TESTS=OFF -DKOLVANE_BUILD_BENCH=OFF
 
-fuzz-build: deps $(FUZZ_BUILD)/build.ninja
+fuzz-build: deps-fuzz $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 fuzz: fuzz-build
@@ -64,7 +82,8 @@ fuzz: fuzz-build
 fuzz-smoke: fuzz-build
 	scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SMOKE_SECONDS)
 
-bench: build
+bench: deps-bench configure
+	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	scripts/run-bench $(BUILD)
 
 clean:

@@ -63,7 +63,6 @@ int runChild(const char* what, int argc, char** argv) {
     QTemporaryDir dir;  // fresh preferences, never the user's
     AppOptions options;
     options.preferencesPath = dir.filePath(QStringLiteral("prefs.json"));
-    options.railDataFolder = QStringLiteral(KOLVANE_SOURCE_DIR "/tests/data");
     Application application(std::move(options));
     QCoro::connect(application.start(), &application, [&application](bool started) {
         if (!started) QCoreApplication::exit(1);

@@ -50,13 +50,18 @@ ApplicationWindow {
     }
 
     StationPinSheet { id: pinSheet }
-    Component { id: stationSearchPage; StationSearchPage {} }
-    Component { id: linePage; LinePage {} }
-    Component { id: ridePage; RidePage {} }
-    Component { id: onTheGoPage; OnTheGoPage {} }
-    Component { id: settingsScreen; SettingsScreen {} }
-    Component { id: privacyScreen; PrivacyScreen {} }
-    Component { id: licensesPage; LicensesPage {} }
+
+    // The pages compile when they are first opened, not with the frame.
+    QtObject {
+        id: pages
+        readonly property url stationSearch: "screens/stations/StationSearchPage.qml"
+        readonly property url line: "screens/lines/LinePage.qml"
+        readonly property url ride: "screens/ride/RidePage.qml"
+        readonly property url onTheGo: "screens/ride/OnTheGoPage.qml"
+        readonly property url settings: "screens/settings/SettingsScreen.qml"
+        readonly property url privacy: "screens/privacy/PrivacyScreen.qml"
+        readonly property url licenses: "screens/settings/LicensesPage.qml"
+    }
 
     // A station's page.
     function openStation(station) {
@@ -72,7 +77,7 @@ ApplicationWindow {
     // The station search; with onPick(page, station) it is a picker and closing is the
     // callback's business. `hint` becomes the search field's hint.
     function openStationSearch(onPick, hint) {
-        return navigator.push(stationSearchPage, { onPick: onPick || null, hint: hint || "" })
+        return navigator.push(pages.stationSearch, { onPick: onPick || null, hint: hint || "" })
     }
     // A line's page, on the direction towards `towards`, with a station marked; a line
     // without a known route opens nothing and says so.
@@ -82,19 +87,19 @@ ApplicationWindow {
             SnackHost.show(HomeNav.noRouteText(line))
             return null
         }
-        return navigator.push(linePage, {
+        return navigator.push(pages.line, {
             line: line, towards: towards || "", highlightDiva: highlightDiva || 0, direction: direction
         })
     }
     // A ride's page; `options` may hold real, destinationDiva, then and fallback.
     function openJourney(boardDiva, line, planned, towards, options) {
-        return navigator.push(ridePage, {
+        return navigator.push(pages.ride, {
             boardDiva: boardDiva, line: line, planned: planned, towards: towards || "",
             options: options || ({})
         })
     }
     function openOnTheGo() {
-        return navigator.push(onTheGoPage)
+        return navigator.push(pages.onTheGo)
     }
     // Lets the user pick a home or work stop; onPicked(station) gets the choice.
     function pickHome(onPicked) { return pickPlace(true, onPicked) }
@@ -108,14 +113,14 @@ ApplicationWindow {
         }, hint)
     }
     function openSettings() {
-        return navigator.push(settingsScreen)
+        return navigator.push(pages.settings)
     }
     // The privacy policy ("/datenschutz").
     function openPrivacy() {
-        return navigator.push(privacyScreen)
+        return navigator.push(pages.privacy)
     }
     function openLicenses() {
-        return navigator.push(licensesPage)
+        return navigator.push(pages.licenses)
     }
     // Back to the first page.
     function popToHome() {

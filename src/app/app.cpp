@@ -5,8 +5,11 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickWindow>
+#include <QSslConfiguration>
+#include <QtConcurrent>
 #include <QTimer>
 
 #include "api/api_exception.h"
@@ -95,6 +98,7 @@ Application::Application(AppOptions options, QObject* parent)
 
 Application::~Application() {
     // The screens go first, so that none of them outlives a service it holds.
+    m_frameCompile.reset();
     m_engine.reset();
     AppLifecycle::instance().watch(nullptr);
     if (m_scope) m_scope->dispose();
@@ -142,8 +146,22 @@ QCoro::Task<bool> Application::start() {
         licensesRegistered = true;
     }
 
-    // The preferences open while the station data loads.
+    // The station data decodes on workers, and meanwhile the frame's QML compiles on the
+    // engine's loader thread; the frame itself starts only in the last step.
     QCoro::Task<std::shared_ptr<const StationRepository>> loading = m_options.loadRepository();
+    prepareEngine();
+    m_frameCompile = std::make_unique<QQmlComponent>(m_engine.get(), QUrl(QString::fromLatin1(kKolvaneMainQml)),
+                                                     QQmlComponent::Asynchronous);
+
+    // The icon font is registered before the first text is laid out: a font added later makes
+    // every window lay out all its texts once more.
+    (void)Theme::iconFamily();
+
+    // The TLS library loads on a worker as well: the disruption feed's first request at the
+    // frame would otherwise load it on the UI thread.
+    (void)QtConcurrent::run([] { (void)QSslConfiguration::defaultConfiguration(); });
+
+    // The preferences open while the station data loads.
     m_preferences = std::make_unique<PreferenceStore>(m_options.preferencesPath);
     m_preferences->load();
     step(QStringLiteral("preferences"));
@@ -301,11 +319,18 @@ void Application::applySettings() {
     m_language->apply(frameLocale());
 }
 
-bool Application::loadQml(const QString& url) {
+void Application::prepareEngine() {
+    if (m_engine) return;
     m_engine = std::make_unique<QQmlApplicationEngine>();
     kolvanePrepareEngine(m_engine.get());
+}
+
+bool Application::loadQml(const QString& url) {
+    prepareEngine();
     m_language->setEngine(m_engine.get());
+    // Finishes the compilation started early, if it has not finished yet.
     m_engine->load(QUrl(url));
+    m_frameCompile.reset();
     if (!window()) return false;
     if (!m_options.hostReveals) window()->show();
     watchWindow();

@@ -33,6 +33,7 @@ class LocationService;
 class PreferenceStore;
 class QGeoPositionInfoSource;
 class QQmlApplicationEngine;
+class QQmlComponent;
 class QQuickWindow;
 class RealtimeApi;
 class SettingsStore;
@@ -128,6 +129,7 @@ private:
     void step(const QString& name) { m_steps.append(name); }
     void applySettings();
     void assembleScope();
+    void prepareEngine();
     bool loadQml(const QString& url);
     void showFailure();
     void watchWindow();
@@ -154,4 +156,6 @@ private:
     std::unique_ptr<DepartureService> m_departures;
     std::unique_ptr<AppScope> m_scope;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
+    // The frame's QML compiling on the engine's loader thread while the data loads.
+    std::unique_ptr<QQmlComponent> m_frameCompile;
 };

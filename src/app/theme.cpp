@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QResource>
 #include <QGuiApplication>
 #include <QJSEngine>
 #include <QQmlEngine>
@@ -242,7 +243,14 @@ bool Theme::eventFilter(QObject* watched, QEvent* event) {
 
 QString Theme::iconFamily() {
     static const QString family = [] {
-        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/MaterialIcons-Regular.ttf"));
+        // Straight from the resource: loading it by file name reads the font into memory twice
+        // (once for the database, once more for the font engine).
+        const QResource resource(QStringLiteral(":/assets/fonts/MaterialIcons-Regular.ttf"));
+        const QByteArray data = resource.compressionAlgorithm() == QResource::NoCompression
+                                    ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                                              qsizetype(resource.size()))
+                                    : resource.uncompressedData();
+        const int id = QFontDatabase::addApplicationFontFromData(data);
         const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
         return families.isEmpty() ? QStringLiteral("Material Icons") : families.constFirst();
     }();

@@ -19,15 +19,19 @@ Page {
         RowLayout {
             anchors.fill: parent
             spacing: 0
-            ToolButton {
-                objectName: "backButton"
-                visible: page.pushed
-                Accessible.name: Language.english ? "Back" : "Zurück"
-                contentItem: MaterialIcon {
-                    name: "arrow_back_rounded"
-                    color: Theme.components.appBarForeground
+            // Built only on pushed pages: a home tab never shows it.
+            Loader {
+                active: page.pushed
+                visible: active
+                sourceComponent: ToolButton {
+                    objectName: "backButton"
+                    Accessible.name: Language.english ? "Back" : "Zurück"
+                    contentItem: MaterialIcon {
+                        name: "arrow_back_rounded"
+                        color: Theme.components.appBarForeground
+                    }
+                    onClicked: page.StackView.view.pop()
                 }
-                onClicked: page.StackView.view.pop()
             }
             Label {
                 objectName: "pageTitle"

@@ -21,7 +21,10 @@ Page {
         anchors.fill: parent
         currentIndex: shell.index
         Repeater {
-            model: [nearbyTab, routeTab, linesTab, favoritesTab, disruptionsTab]
+            // The route tab, where the application opens, compiles with the shell; every other
+            // screen when its tab is first selected.
+            model: ["../nearby/NearbyScreen.qml", routeTab, "../lines/LinesScreen.qml",
+                    "../favorites/FavoritesScreen.qml", "../disruptions/DisruptionsScreen.qml"]
             delegate: Loader {
                 required property int index
                 required property var modelData
@@ -29,18 +32,15 @@ Page {
                 property bool latched: false
                 objectName: "tab" + index
                 active: latched
-                sourceComponent: modelData
+                sourceComponent: typeof modelData === "string" ? null : modelData
+                source: typeof modelData === "string" ? Qt.resolvedUrl(modelData) : ""
                 onSelectedChanged: if (selected) latched = true
                 Component.onCompleted: if (selected) latched = true
             }
         }
     }
 
-    Component { id: nearbyTab; NearbyScreen {} }
     Component { id: routeTab; RouteScreen {} }
-    Component { id: linesTab; LinesScreen {} }
-    Component { id: favoritesTab; FavoritesScreen {} }
-    Component { id: disruptionsTab; DisruptionsScreen {} }
 
     footer: NavBar {
         objectName: "navBar"
