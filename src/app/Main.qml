@@ -58,6 +58,7 @@ ApplicationWindow {
     Component { id: settingsScreen; SettingsScreen {} }
     Component { id: privacyScreen; PrivacyScreen {} }
     Component { id: licensesPage; LicensesPage {} }
+    Component { id: nearbyMapPage; NearbyMapPage {} }
 
     // A station's page.
     function openStation(station) {
@@ -85,6 +86,13 @@ ApplicationWindow {
         return navigator.push(ridePage, {
             boardDiva: boardDiva, line: line, planned: planned, towards: towards || "",
             options: options || ({})
+        })
+    }
+    // The stations around (lat, lon) on a map page titled `title`; `located` when the point
+    // is a live fix; `monitors` maps station ids to the boards the caller already has.
+    function openNearbyMap(title, lat, lon, located, monitors) {
+        return navigator.push(nearbyMapPage, {
+            title: title, lat: lat, lon: lon, located: !!located, monitors: monitors || ({})
         })
     }
     function openOnTheGo() {
