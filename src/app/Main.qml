@@ -61,6 +61,7 @@ ApplicationWindow {
         readonly property url settings: "screens/settings/SettingsScreen.qml"
         readonly property url privacy: "screens/privacy/PrivacyScreen.qml"
         readonly property url licenses: "screens/settings/LicensesPage.qml"
+        readonly property url nearbyMap: "screens/nearby/NearbyMapPage.qml"
     }
 
     // A station's page.
@@ -96,6 +97,13 @@ ApplicationWindow {
         return navigator.push(pages.ride, {
             boardDiva: boardDiva, line: line, planned: planned, towards: towards || "",
             options: options || ({})
+        })
+    }
+    // The stations around (lat, lon) on a map page titled `title`; `located` when the point
+    // is a live fix; `monitors` maps station ids to the boards the caller already has.
+    function openNearbyMap(title, lat, lon, located, monitors) {
+        return navigator.push(pages.nearbyMap, {
+            title: title, lat: lat, lon: lon, located: !!located, monitors: monitors || ({})
         })
     }
     function openOnTheGo() {

@@ -191,6 +191,22 @@ private slots:
         QCOMPARE(ColorMatrix().apply(in), in);
     }
 
+    // The image path takes its own route through the weights: it agrees with the pixel one
+    // on a spread of colours, opaque and translucent.
+    void darkMatrixImage() {
+        const ColorMatrix dark = ColorMatrix::baseMapDark();
+        for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32}) {
+            QImage image(64, 64, format);
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x)
+                    image.setPixel(x, y, qRgba(x * 4 + 3, y * 4, (x * 7 + y * 13) % 256, format == QImage::Format_RGB32 ? 255 : (x * y) % 256));
+            const QImage filtered = dark.apply(image);
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x)
+                    QCOMPARE(QColor::fromRgba(filtered.pixel(x, y)), QColor::fromRgba(dark.apply(image.pixel(x, y))));
+        }
+    }
+
     void vincenty_data() {
         QTest::addColumn<double>("lat1");
         QTest::addColumn<double>("lon1");

@@ -11,7 +11,7 @@
 
 namespace {
 
-enum class Action { Drag, Wheel, DoubleClick, MoveTo, Fit, Resize, Interaction };
+enum class Action { Drag, Wheel, DoubleClick, DoubleTapDrag, MoveTo, Fit, Resize, Interaction };
 
 QList<int> sources(const QSignalSpy& spy) {
     QList<int> out;
@@ -44,6 +44,7 @@ private slots:
         QTest::newRow("drag") << Action::Drag << int(MapView::Drag);
         QTest::newRow("wheel") << Action::Wheel << int(MapView::Wheel);
         QTest::newRow("double click") << Action::DoubleClick << int(MapView::DoubleTap);
+        QTest::newRow("double tap drag") << Action::DoubleTapDrag << int(MapView::DoubleTap);
         QTest::newRow("moveTo") << Action::MoveTo << int(MapView::Controller);
         QTest::newRow("fit") << Action::Fit << int(MapView::Fit);
         QTest::newRow("resize") << Action::Resize << int(MapView::SizeChange);
@@ -85,6 +86,20 @@ private slots:
             QTest::mouseDClick(window.get(), Qt::LeftButton, {}, QPoint(120, 80));
             QCOMPARE(map->zoom(), zoom + 1);
             break;
+        case Action::DoubleTapDrag: {
+            // Tap, then press again and drag down: zooms in around the tap, without panning.
+            const QPoint at(120, 80);
+            const QVariantMap under = map->toCoordinate(at.x(), at.y());
+            QTest::mouseClick(window.get(), Qt::LeftButton, {}, at);
+            QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval - 50;  // the second press comes soon
+            QTest::mousePress(window.get(), Qt::LeftButton, {}, at);
+            for (int i = 1; i <= 6; ++i) QTest::mouseMove(window.get(), at + QPoint(0, 30 * i));
+            QTest::mouseRelease(window.get(), Qt::LeftButton, {}, at + QPoint(0, 180));
+            QCOMPARE(map->zoom(), zoom + 180 / MapView::kDoubleTapDragPxPerLevel);
+            const QPointF again = map->toPoint(under.value("lat").toDouble(), under.value("lon").toDouble());
+            QVERIFY((again - QPointF(at)).manhattanLength() < 1e-6);
+            break;
+        }
         case Action::MoveTo:
             map->moveTo(48.0, 16.0);
             QCOMPARE(map->zoom(), zoom);

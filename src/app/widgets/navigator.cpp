@@ -20,6 +20,7 @@ Navigator* Navigator::create(QQmlEngine*, QJSEngine*) {
 void Navigator::openStation(const Station& station) {
     if (station.diva <= 0) return;
     ++m_requests;
+    emit opening();
     emit stationRequested(station);
     emit requested();
 }
@@ -27,6 +28,7 @@ void Navigator::openStation(const Station& station) {
 void Navigator::openLine(const QString& line, const QString& towards, std::optional<int> highlightDiva) {
     if (line.trimmed().isEmpty()) return;
     ++m_requests;
+    emit opening();
     emit lineRequested(line, towards, highlightDiva && *highlightDiva > 0 ? *highlightDiva : 0);
     emit requested();
 }
@@ -41,6 +43,7 @@ void Navigator::openJourney(int diva, const QString& line, const QDateTime& plan
                             const QDateTime& real) {
     if (diva <= 0 || line.isEmpty() || !planned.isValid()) return;
     ++m_requests;
+    emit opening();
     emit journeyRequested(diva, line, planned, towards, real);
     emit requested();
 }

@@ -42,6 +42,8 @@ public:
                                  const QString& towards, const QDateTime& real);
 
 signals:
+    // Before every request goes out: sheets and popups close, since they sit above pages.
+    void opening();
     void stationRequested(const Station& station);
     // highlightDiva is 0 for none (station ids are positive).
     void lineRequested(const QString& line, const QString& towards, int highlightDiva);

@@ -34,6 +34,7 @@ Item {
         color: Theme.scheme.surfaceContainerHigh
         Label {
             id: label
+            objectName: "mapAttributionText"
             anchors.centerIn: parent
             text: MapTexts.attribution
             textFormat: Text.PlainText

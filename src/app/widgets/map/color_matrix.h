@@ -24,7 +24,7 @@ public:
     QRgb apply(QRgb pixel) const;
     // The image filtered as unpremultiplied ARGB32 (opaque RGB32 stays RGB32 when alpha
     // passes through unchanged).
-    QImage apply(const QImage& image) const;
+    QImage apply(QImage image) const;
 
     friend bool operator==(const ColorMatrix& a, const ColorMatrix& b) {
         return a.m_identity == b.m_identity && (a.m_identity || a.m_rows == b.m_rows);
@@ -36,4 +36,7 @@ private:
     bool m_identity = true;
     // Per output channel and input channel: weight × value, scaled by 2^16 (offset folded in).
     std::array<std::array<std::array<qint32, 256>, 4>, 4> m_tables{};
+    // The same weights of r, g and b, by input channel and value: blue, green and red side by
+    // side (fourth lane 0), so that one vector add sums all three outputs.
+    alignas(16) std::array<std::array<std::array<qint32, 4>, 256>, 3> m_lanes{};
 };

@@ -1,6 +1,8 @@
 #include "widgets/map/map_view.h"
 
 #include <QCursor>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QtMath>
 #include <cmath>
 
@@ -35,7 +37,7 @@ void MapView::setInteractive(bool interactive) {
     m_interactive = interactive;
     if (!interactive) {
         stopFling(true);
-        m_pressed = m_dragged = m_pinching = false;
+        m_pressed = m_dragged = m_pinching = m_doubleTap = false;
     }
     emit interactiveChanged();
     changed(InteractionChange);
@@ -144,6 +146,14 @@ void MapView::mousePressEvent(QMouseEvent* event) {
 }
 
 void MapView::mouseMoveEvent(QMouseEvent* event) {
+    if (m_doubleTap) {
+        const double dy = event->position().y() - m_doubleTapAt.y();
+        if (!m_doubleTapDragged && std::abs(dy) < QGuiApplication::styleHints()->startDragDistance()) return;
+        m_doubleTapDragged = true;
+        m_camera.zoomAround(m_doubleTapAt, m_doubleTapZoom + dy / kDoubleTapDragPxPerLevel);
+        changed(DoubleTap);
+        return;
+    }
     if (!m_pressed || m_pinching) return;
     const QPointF delta = event->position() - m_lastPos;
     m_lastPos = event->position();
@@ -157,6 +167,17 @@ void MapView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void MapView::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_doubleTap) {
+        m_doubleTap = m_pressed = m_dragged = false;
+        setKeepMouseGrab(false);
+        // A double tap let go without a drag zooms in one level.
+        if (!m_doubleTapDragged) {
+            m_camera.zoomAround(m_doubleTapAt, std::floor(m_camera.zoom() + 1e-9) + 1);
+            changed(DoubleTap);
+        }
+        ended(DoubleTap);
+        return;
+    }
     if (!m_pressed) return;
     m_pressed = false;
     setKeepMouseGrab(false);
@@ -173,8 +194,12 @@ void MapView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void MapView::mouseUngrabEvent() {
-    if (m_pressed && m_dragged) ended(Drag);
-    m_pressed = m_dragged = false;
+    if (m_doubleTap) {
+        if (m_doubleTapDragged) ended(DoubleTap);
+    } else if (m_pressed && m_dragged) {
+        ended(Drag);
+    }
+    m_pressed = m_dragged = m_doubleTap = false;
 }
 
 void MapView::startFling(QPointF velocity) {
@@ -212,12 +237,19 @@ void MapView::stopFling(bool reportEnd) {
 
 // --- zoom
 
+// The second press of a double tap: let go, it zooms in; held and dragged, it zooms with
+// the drag around the point of the tap.
 void MapView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (!m_interactive) return;
     stopFling(true);
-    m_camera.zoomAround(event->position(), std::floor(m_camera.zoom() + 1e-9) + 1);
-    changed(DoubleTap);
-    ended(DoubleTap);
+    m_doubleTap = true;
+    m_doubleTapDragged = false;
+    m_doubleTapAt = event->position();
+    m_doubleTapZoom = m_camera.zoom();
+    m_pressed = true;
+    m_dragged = false;
+    setKeepMouseGrab(true);
+    event->accept();
 }
 
 void MapView::wheelEvent(QWheelEvent* event) {
@@ -261,7 +293,7 @@ void MapView::touchEvent(QTouchEvent* event) {
     const double distance = std::max(1.0, QLineF(a, b).length());
     if (!m_pinching) {
         stopFling(true);
-        m_pressed = m_dragged = false;
+        m_pressed = m_dragged = m_doubleTap = false;
         m_pinching = true;
         m_pinchDistance = distance;
         m_pinchCentre = centre;

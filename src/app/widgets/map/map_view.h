@@ -77,6 +77,8 @@ public:
     static constexpr double kStopSpeed = 12;       // px/s to stop
     static constexpr int kFlingStepMs = 16;
     static constexpr int kWheelSettleMs = 200;
+    // A double tap held and dragged zooms: down zooms in, this many pixels a level.
+    static constexpr double kDoubleTapDragPxPerLevel = 120;
 
 signals:
     void cameraChanged();
@@ -127,6 +129,11 @@ private:
     qint64 m_flingLastMs = 0;
     // wheel
     Timer* m_wheelSettle = nullptr;
+    // double tap, and the drag of a double tap held down
+    bool m_doubleTap = false;
+    bool m_doubleTapDragged = false;
+    QPointF m_doubleTapAt;
+    double m_doubleTapZoom = 0;
     // pinch
     bool m_pinching = false;
     double m_pinchDistance = 0;

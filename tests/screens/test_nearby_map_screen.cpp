@@ -1,0 +1,319 @@
+// The nearby map as a user sees it: the whole application against the fake operator server,
+// with base-map tiles from the fake tile server and a fresh tile cache. From the nearby tab
+// "On the map" opens it around a live fix; a long drag brings the stations around the new
+// centre, the wheel zooms, a marker opens its sheet, "All departures" the station, and the
+// badge the credits. A station's map with its board shows rows in the sheet; a row's tap
+// closes the sheet before the ride opens. Screenshots light and dark, German and English.
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app.h"
+#include "app_driver.h"
+#include "app_scope.h"
+#include "fake_position_source.h"
+#include "fake_server.h"
+#include "screens/nearby/nearby_map.h"
+#include "screenshot.h"
+#include "services/location_service.h"
+#include "utils/hosts.h"
+#include "widgets/map/map_layers.h"
+#include "widgets/map/map_view.h"
+#include "widgets/map/tile_loader.h"
+
+namespace {
+
+constexpr double kFixLat = 48.2081, kFixLon = 16.3716;  // Stephansplatz
+
+QSet<int> markerIds(QQuickItem* layer) {
+    QSet<int> ids;
+    if (!layer) return ids;
+    for (QQuickItem* child : layer->childItems()) {
+        const QString name = child->objectName();
+        if (name.startsWith(QLatin1String("stationMarker-"))) ids.insert(name.mid(14).toInt());
+    }
+    return ids;
+}
+
+StationMonitorView boardAt(const QDateTime& now) {
+    auto board = std::make_shared<StationMonitor>();
+    auto add = [&](const char* line, const char* towards, LineKind kind, int minutes) {
+        auto g = std::make_shared<LineDepartures>();
+        g->line = QString::fromLatin1(line);
+        g->towards = QString::fromUtf8(towards);
+        g->kind = kind;
+        Departure d;
+        d.line = g->line;
+        d.towards = g->towards;
+        d.kind = kind;
+        d.planned = now.addSecs(60 * minutes);
+        d.real = d.planned.addSecs(30);
+        d.realtime = true;
+        d.fetchedAt = now;
+        g->departures << d;
+        d.planned = d.planned.addSecs(300);
+        d.real = d.planned;
+        g->departures << d;
+        board->lines << g;
+    };
+    add("U1", "Leopoldau", LineKind::metro, 2);
+    add("U3", "Ottakring", LineKind::metro, 4);
+    add("U1", "Oberlaa", LineKind::metro, 6);
+    add("1A", "Schottentor", LineKind::bus, 3);
+    add("2A", "Graben", LineKind::bus, 9);
+    board->fetchedAt = now;
+    return StationMonitorView(board);
+}
+
+}  // namespace
+
+class TestNearbyMapScreen : public QObject {
+    Q_OBJECT
+    AppDriver m_driver;
+    FakeOperatorServer m_tileServer;
+    FakeTiles m_tiles;
+    std::unique_ptr<QTemporaryDir> m_cache;
+    std::unique_ptr<TileLoader> m_loader;
+    QQuickWindow* m_window = nullptr;
+    FakePositionSource* m_source = nullptr;
+
+    QQuickItem* item(const QString& name) { return m_driver.item(name); }
+    bool click(QQuickItem* target) { return m_driver.click(target); }
+    bool click(const QString& name) { return m_driver.click(name); }
+    void save(const QString& name) { QVERIFY(!m_driver.save(name).isNull()); }
+
+    // The station sheet is a popup, not an item.
+    bool sheetOpen() {
+        QObject* sheet = m_window->findChild<QObject*>(QStringLiteral("nearbyMapSheet"));
+        return sheet && sheet->property("visible").toBool();
+    }
+    MapView* mapView() { return qobject_cast<MapView*>(item(QStringLiteral("nearbyMapView"))); }
+    NearbyMapModel* model() {
+        QQuickItem* map = item(QStringLiteral("nearbyMap"));
+        return map ? qobject_cast<NearbyMapModel*>(map->property("model").value<QObject*>()) : nullptr;
+    }
+    // Until the tiles that cover the view have arrived and faded in.
+    bool tilesSettle() {
+        auto* tiles = qobject_cast<TileLayer*>(item(QStringLiteral("baseMapTiles")));
+        const bool ok = tiles && AppDriver::waitFor([&] { return tiles->readyCount() >= 6 && tiles->wanted().isEmpty(); }, 15000);
+        m_driver.advance(TileLayer::kFadeMs + 20);
+        return ok;
+    }
+    // A slow drag: the clock stands still, so nothing flings.
+    void drag(const QPoint& from, const QPoint& by) {
+        QTest::mousePress(m_window, Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 12; ++i) QTest::mouseMove(m_window, from + by * i / 12);
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, from + by);
+    }
+    // A visible station marker clear of its neighbours, the user's dot and the buttons.
+    QQuickItem* lonelyMarker() {
+        QQuickItem* layer = item(QStringLiteral("nearbyMarkers"));
+        MapView* map = mapView();
+        if (!layer || !map) return nullptr;
+        QList<QQuickItem*> shown;
+        for (QQuickItem* child : layer->childItems())
+            if (child->isVisible() && (child->objectName().startsWith(QLatin1String("stationMarker-")) ||
+                                       child->objectName() == QLatin1String("userMarker")))
+                shown << child;
+        const QRectF inner = QRectF(0, 0, map->width(), map->height()).adjusted(40, 40, -80, -110);
+        for (QQuickItem* m : shown) {
+            if (m->objectName() == QLatin1String("userMarker")) continue;
+            const QPointF c = m->position() + QPointF(m->width() / 2, m->height() / 2);
+            if (!inner.contains(c)) continue;
+            const bool alone = std::none_of(shown.begin(), shown.end(), [&](QQuickItem* other) {
+                const QPointF o = other->position() + QPointF(other->width() / 2, other->height() / 2);
+                return other != m && QLineF(c, o).length() < 40;
+            });
+            if (alone) return m;
+        }
+        return nullptr;
+    }
+    bool startWith(const QString& mode, const QString& language) {
+        AppOptions options;
+        options.systemLanguages = QStringList{"de-AT"};
+        options.positionSource = [this](QObject* parent) {
+            m_source = new FakePositionSource(parent);
+            return m_source;
+        };
+        if (!m_driver.start(mode, language, options)) return false;
+        m_window = m_driver.window();
+        return true;
+    }
+
+private slots:
+    void initTestCase() {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        QVERIFY(m_tileServer.listen());
+        m_tiles.install(m_tileServer);
+        qputenv("KOLVANE_TILE_URL", FakeTiles::urlTemplate(m_tileServer).toUtf8());
+    }
+    void init() {
+        // A fresh cache for every look: each run fetches its tiles.
+        m_cache = std::make_unique<QTemporaryDir>();
+        m_loader = std::make_unique<TileLoader>(Hosts::tileTemplate(), m_cache->path());
+        QVERIFY(m_loader->isUsable());
+        TileLoader::setShared(m_loader.get());
+    }
+    void cleanup() {
+        m_driver.stop();
+        TileLoader::setShared(nullptr);
+        m_loader.reset();
+        m_cache.reset();
+        m_window = nullptr;
+        m_source = nullptr;
+    }
+    void cleanupTestCase() { qunsetenv("KOLVANE_TILE_URL"); }
+
+    void nearbyMap_data() { Screens::addLooks(); }
+    void nearbyMap() {
+        QFETCH(QString, mode);
+        QFETCH(QString, language);
+        QVERIFY(startWith(mode, language));
+        const bool english = language == QLatin1String("en");
+        const QString prefix = QStringLiteral("nearby_map_%1_%2_").arg(mode, language);
+
+        // A live fix, then the nearby tab's "On the map".
+        m_driver.app()->scope()->location()->startNow();
+        QVERIFY(m_source);
+        m_source->deliver(kFixLat, kFixLon);
+        QTRY_VERIFY(m_driver.app()->scope()->location()->hasFix());
+        QVERIFY(click(QStringLiteral("navTab0")));
+        QTRY_VERIFY(item(QStringLiteral("nearbyOnTheMap")));
+        QVERIFY(click(QStringLiteral("nearbyOnTheMap")));
+        QTRY_VERIFY(item(QStringLiteral("nearbyMapPage")));
+        QVERIFY(m_driver.waitSettled());
+        MapView* map = mapView();
+        NearbyMapModel* nearby = model();
+        QVERIFY(map && nearby);
+        QCOMPARE(map->zoom(), NearbyMap::kInitialZoom);
+        QVERIFY(item(QStringLiteral("userMarker")));
+        QVERIFY(tilesSettle());
+        const QSet<int> first = markerIds(item(QStringLiteral("nearbyMarkers")));
+        QVERIFY(first.contains(60201320));  // Stephansplatz
+        QVERIFY(first.size() > 10);
+        save(prefix + QStringLiteral("markers"));
+
+        // A drag of about 680 m brings the stations around the new centre.
+        QVERIFY(!nearby->userMoved());
+        const QPoint middle = AppDriver::centre(map);
+        drag(middle + QPoint(150, 0), QPoint(-300, 0));
+        QVERIFY(nearby->userMoved());
+        QVERIFY(NearbyMap::metresBetween(nearby->center(), {kFixLat, kFixLon}) > 400);
+        QTRY_VERIFY(!(markerIds(item(QStringLiteral("nearbyMarkers"))) - first).isEmpty());
+
+        // The wheel zooms at the cursor, half a level a notch.
+        const double zoom = map->zoom();
+        const QPointF at = map->mapToScene(QPointF(map->width() / 2, map->height() / 2));
+        QWheelEvent wheel(at, m_window->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(m_window, &wheel);
+        QCOMPARE(map->zoom(), zoom + 0.5);
+        m_driver.advance(MapView::kWheelSettleMs);
+        QVERIFY(tilesSettle());
+
+        // A marker's sheet, then "All departures": the sheet closes, the station opens.
+        QQuickItem* marker = lonelyMarker();
+        QVERIFY(marker);
+        const int diva = marker->objectName().mid(14).toInt();
+        QVERIFY(click(marker));
+        QTRY_VERIFY(item(QStringLiteral("sheetAllDepartures")));
+        QVERIFY(sheetOpen());
+        QQuickItem* sheetName = item(QStringLiteral("sheetStationName"));
+        QVERIFY(sheetName);
+        const QString name = sheetName->property("text").toString();
+        QVERIFY(!name.isEmpty());
+        QVERIFY(!item(QStringLiteral("sheetRow0")));  // no board for it
+        QTest::qWait(350);  // the sheet's entry
+        save(prefix + QStringLiteral("sheet"));
+        QCOMPARE(item(QStringLiteral("sheetAllDepartures"))->property("text").toString(),
+                 english ? QStringLiteral("All departures") : QStringLiteral("Alle Abfahrten"));
+        QVERIFY(click(QStringLiteral("sheetAllDepartures")));
+        QTRY_COMPARE(m_driver.depth(), 3);
+        QTRY_VERIFY(item(QStringLiteral("stationPage")));
+        QCOMPARE(item(QStringLiteral("stationPage"))->property("station").value<Station>().diva, diva);
+        QTRY_VERIFY(!sheetOpen());
+        QVERIFY(m_driver.waitSettled());
+        QQuickItem* back = AppDriver::find(item(QStringLiteral("stationPage")), QStringLiteral("backButton"), true);
+        QVERIFY(back);
+        QVERIFY(click(back));
+        QTRY_COMPARE(m_driver.depth(), 2);
+        QVERIFY(m_driver.waitSettled());
+
+        // The credits behind the badge.
+        QVERIFY(!item(QStringLiteral("mapAttributionPanel")));
+        QVERIFY(click(QStringLiteral("mapAttributionBadge")));
+        QTRY_VERIFY(item(QStringLiteral("mapAttributionPanel")));
+        QCOMPARE(AppDriver::find(item(QStringLiteral("mapAttributionPanel")), QStringLiteral("mapAttributionText"))
+                     ->property("text").toString(),
+                 (english ? QStringLiteral("Base map: ") : QStringLiteral("Grundkarte: ")) +
+                     QLatin1String(Hosts::kTileServiceName) + QStringLiteral(" (CC BY 4.0)"));
+        save(prefix + QStringLiteral("attribution"));
+
+        // Every tile came from the tile server with the map's User-Agent.
+        QVERIFY(m_tileServer.requestCount() > 0);
+        for (const FakeRequest& r : m_tileServer.requests()) {
+            QVERIFY(r.path.startsWith(QLatin1String("/tiles/")));
+            QCOMPARE(r.headers.value("user-agent"), Hosts::tileUserAgent());
+        }
+    }
+
+    // A station's own map: its board in the sheet; a row's tap closes the sheet first.
+    void stationMap_data() { Screens::addLooks(); }
+    void stationMap() {
+        QFETCH(QString, mode);
+        QFETCH(QString, language);
+        QVERIFY(startWith(mode, language));
+        const QString prefix = QStringLiteral("nearby_map_%1_%2_").arg(mode, language);
+        const QVariantMap monitors{{QStringLiteral("60201320"), QVariant::fromValue(boardAt(AppDriver::kStart))}};
+        QVariant page;
+        QVERIFY(QMetaObject::invokeMethod(m_window, "openNearbyMap", Q_RETURN_ARG(QVariant, page),
+                                          Q_ARG(QVariant, QStringLiteral("Stephansplatz")), Q_ARG(QVariant, 48.2081338),
+                                          Q_ARG(QVariant, 16.3716344), Q_ARG(QVariant, false), Q_ARG(QVariant, monitors)));
+        QTRY_VERIFY(item(QStringLiteral("nearbyMapPage")));
+        QVERIFY(m_driver.waitSettled());
+        QVERIFY(!item(QStringLiteral("userMarker")));
+        QVERIFY(tilesSettle());
+
+        // The locate button brings the camera back to the station.
+        drag(AppDriver::centre(mapView()), QPoint(120, 80));
+        QVERIFY(click(QStringLiteral("locateButton")));
+        QVERIFY(NearbyMap::metresBetween(mapView()->camera().center(), {48.2081338, 16.3716344}) == 0);
+        QCOMPARE(mapView()->zoom(), NearbyMap::kLocateZoom);
+        QVERIFY(tilesSettle());
+
+        QQuickItem* marker = item(QStringLiteral("stationMarker-60201320"));
+        QVERIFY(marker);
+        QVERIFY(click(marker));
+        QTRY_VERIFY(item(QStringLiteral("sheetRow3")));
+        QVERIFY(!item(QStringLiteral("sheetRow4")));  // the first four groups
+        QTest::qWait(350);
+        save(prefix + QStringLiteral("station_sheet"));
+
+        QVERIFY(click(QStringLiteral("sheetRow0")));
+        QTRY_COMPARE(m_driver.depth(), 3);
+        QTRY_VERIFY(!sheetOpen());
+    }
+
+    // A polyline over the base map, as the line and ride maps draw theirs.
+    void polyline_data() { Screens::addLooks(); }
+    void polyline() {
+        QFETCH(QString, mode);
+        QFETCH(QString, language);
+        QVERIFY(startWith(mode, language));
+        QQmlComponent component(qmlEngine(m_window));
+        component.loadUrl(QUrl::fromLocalFile(QStringLiteral(KOLVANE_SOURCE_DIR "/tests/screens/qml/PolylineMap.qml")));
+        std::unique_ptr<QQuickItem> overlay(qobject_cast<QQuickItem*>(component.create()));
+        QVERIFY2(overlay, qPrintable(component.errorString()));
+        overlay->setParentItem(m_window->contentItem());
+        overlay->setSize(m_window->contentItem()->size());
+        overlay->setZ(100);
+        QVERIFY(tilesSettle());
+        save(QStringLiteral("nearby_map_%1_%2_polyline").arg(mode, language));
+    }
+};
+
+QTEST_MAIN(TestNearbyMapScreen)
+#include "test_nearby_map_screen.moc"
