@@ -7,20 +7,27 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSysInfo>
 #include <QHash>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "api/api_exception.h"
 #include "api/http.h"
 #include "l10n/l10n.h"
 #include "models/line.h"
 #include "utils/json_read.h"
+#include "utils/vector_state.h"
 
 namespace EfaParse {
 
@@ -407,31 +414,234 @@ QStringList readNotes(const QCborMap& leg) {
     return notes;
 }
 
+// The UTF-8 text of a string value, from `begin` to `end` of the returned bytes. A value's CBOR
+// form is a short header and then the text as stored (ASCII is copied, not widened as by
+// toString()); false when the value is no text.
+bool utf8Text(const QCborValue& value, QByteArray& bytes, qsizetype& begin) {
+    if (!value.isString()) return false;
+    bytes = value.toCbor();
+    if (bytes.isEmpty() || (quint8(bytes[0]) >> 5) != 3) return false;  // major type 3: text
+    const unsigned info = quint8(bytes[0]) & 0x1f;
+    const qsizetype headerSize = info < 24 ? 1 : info == 24 ? 2 : info == 25 ? 3 : info == 26 ? 5 : info == 27 ? 9 : 0;
+    if (headerSize == 0 || bytes.size() < headerSize) return false;
+    quint64 length = info < 24 ? info : 0;
+    for (qsizetype i = 1; i < headerSize; ++i) length = length << 8 | quint8(bytes[i]);
+    if (length != quint64(bytes.size() - headerSize)) return false;
+    begin = headerSize;
+    return true;
+}
+
+// plainNumber on UTF-8 bytes.
+bool plainNumber8(const char*& p, const char* end, double& out) {
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const auto more = [&] { return p != end; };
+    const bool negative = more() && *p == '-';
+    if (negative) ++p;
+    const char* const first = p;
+    quint64 whole = 0;
+    for (unsigned digit; more() && (digit = unsigned(quint8(*p)) - '0') < 10; ++p) whole = whole * 10 + digit;
+    const qsizetype digits = p - first;
+    if (digits == 0) return false;
+    qsizetype decimals = 0;
+    if (more() && *p == '.') {
+        const char* const point = ++p;
+        for (unsigned digit; more() && (digit = unsigned(quint8(*p)) - '0') < 10; ++p) whole = whole * 10 + digit;
+        decimals = p - point;
+        if (decimals == 0) return false;
+    }
+    if (digits + decimals > 15) return false;
+    const double value = double(whole) / kPowersOfTen[decimals];
+    out = negative ? -value : value;
+    return true;
+}
+
+// The layout of a drawn path's last plain piece ("16.37817,48.20849" and a blank): which of
+// its bytes are digits and which are signs, points, the comma and the closing blank. A path's
+// pieces nearly all share one layout, so each next piece is first checked against it with a few
+// word operations and its numbers read from known places, eight digits at once.
+class PieceShape {
+public:
+    static constexpr qsizetype kWindow = 24;    // bytes of a piece and its blank, at most
+    static constexpr qsizetype kReadable = 32;  // bytes read from a piece's start
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+
+    // From a piece that reads as two plain numbers (at most 15 digits each) and is followed by
+    // a blank; false, and nothing learned, for a layout this does not cover.
+    bool learn(const char* piece, qsizetype length) {
+        if (QSysInfo::ByteOrder != QSysInfo::LittleEndian || length + 1 > kWindow) return false;
+        Shape shape{};
+        shape.length = int(length);
+        Number* number = &shape.x;
+        int at = 0;
+        for (int n = 0; n < 2; ++n, number = &shape.y, ++at) {  // `at` past the comma
+            if (piece[at] == '-') {
+                number->negative = true;
+                ++at;
+            }
+            number->offset = at;
+            int point = -1, end = at;
+            for (; end < length && piece[end] != ','; ++end)
+                if (piece[end] == '.') point = end - at;
+            const int size = end - at;  // the number's bytes without the sign
+            if (size > 8) return false;
+            const auto bytes = [](int count) { return count >= 8 ? ~0ull : (1ull << (8 * count)) - 1; };
+            if (point < 0) {
+                number->whole = bytes(size);
+            } else {
+                number->whole = bytes(point);
+                number->fraction = bytes(size) & ~bytes(point + 1);
+                number->point = 8;
+                number->divisor = kPowersOfTen[size - point - 1];
+            }
+            number->align = 8 * (8 - size);
+            at = end;
+        }
+        for (int i = 0; i <= length; ++i) {
+            const char c = i < length ? piece[i] : ' ';
+            const int w = i / 8, shift = 8 * (i % 8);
+            shape.lanes[w] |= 0x80ull << shift;
+            if (c >= '0' && c <= '9') {
+                shape.base[w] |= quint64('0') << shift;
+                shape.limit[w] |= quint64(0x80 - 10) << shift;
+            } else {
+                shape.literals[w] |= quint64(quint8(c)) << shift;
+                shape.limit[w] |= quint64(0x80 - 1) << shift;
+            }
+        }
+#if defined(__SSE2__)
+        shape.divisors = _mm_set_pd(shape.x.divisor, shape.y.divisor);
+        shape.signs = _mm_set_pd(shape.x.negative ? -0.0 : 0.0, shape.y.negative ? -0.0 : 0.0);
+#endif
+        m_shape = shape;
+        m_known = true;
+        return true;
+    }
+
+    // The point of the piece at `p` (kReadable bytes readable), {y, x}, when the piece has the
+    // learned layout; `length` then counts the piece and its blank.
+    Q_ALWAYS_INLINE bool read(const char* p, LatLon& point, qsizetype& length) const {
+        if (!m_known) return false;
+        if (wrongLanes<0>(p) | wrongLanes<1>(p) | wrongLanes<2>(p)) return false;
+        const double x = double(qint64(digits(p, m_shape.x))), y = double(qint64(digits(p, m_shape.y)));
+#if defined(__SSE2__)
+        // Both quotients in one instruction, each rounded as by its own division.
+        double pair[2];
+        _mm_storeu_pd(pair, _mm_xor_pd(_mm_div_pd(_mm_set_pd(x, y), m_shape.divisors), m_shape.signs));
+        point = LatLon{pair[0], pair[1]};
+#else
+        const double lat = y / m_shape.y.divisor, lon = x / m_shape.x.divisor;
+        point = LatLon{m_shape.y.negative ? -lat : lat, m_shape.x.negative ? -lon : lon};
+#endif
+        length = m_shape.length + 1;
+        return true;
+    }
+
+private:
+    // One number of the layout: its bytes from `offset`, masks of its whole and decimal digits
+    // within them, and shifts that drop the point and put the last digit in the top byte.
+    struct Number {
+        int offset = 0, point = 0, align = 0;
+        quint64 whole = 0, fraction = 0;
+        double divisor = 1;
+        bool negative = false;
+    };
+    struct Shape {
+        // Per lane of three words: the literal it holds (else 0), '0' for a digit (else 0),
+        // 0x80 less the number of values it may take after both, and 0x80 when it is checked.
+        quint64 literals[3], base[3], limit[3], lanes[3];
+        int length;
+        Number x, y;
+#if defined(__SSE2__)
+        __m128d divisors, signs;  // {y, x}
+#endif
+    };
+
+    // Non-zero when a lane of word `w` holds neither a digit where the layout has one nor the
+    // layout's literal. Each lane goes to 0 … 9 when right, else to more; a lane below '0'
+    // borrows from those above, but the lowest wrong lane reads exactly.
+    template <int w>
+    Q_ALWAYS_INLINE quint64 wrongLanes(const char* p) const {
+        quint64 v;
+        std::memcpy(&v, p + 8 * w, sizeof v);
+        const quint64 u = (v ^ m_shape.literals[w]) - m_shape.base[w];
+        return (((u & 0x7F7F7F7F7F7F7F7Full) + m_shape.limit[w]) | u) & m_shape.lanes[w];
+    }
+
+    // All digits of a number as one integer, as plainNumber gathers them.
+    static Q_ALWAYS_INLINE quint64 digits(const char* p, const Number& n) {
+        quint64 v;
+        std::memcpy(&v, p + n.offset, sizeof v);
+        v &= 0x0F0F0F0F0F0F0F0Full;
+        quint64 d = ((v & n.whole) << n.point | (v & n.fraction)) << n.align;
+        d = (d * 2561) >> 8 & 0x00FF00FF00FF00FFull;
+        d = (d * 6553601) >> 16 & 0x0000FFFF0000FFFFull;
+        return (d * 42949672960001ull) >> 32;
+    }
+
+    Shape m_shape{};
+    bool m_known = false;
+};
+
 QList<LatLon> readPath(const QCborValue& value) {
     if (!value.isString()) return {};
-    std::vector<LatLon> path;
-    const QString all = value.toString();  // ends in a zero character, which stops every number
-    const char16_t* p = QStringView(all).utf16();
-    const char16_t* const end = p + all.size();
-    path.reserve(all.size() / 16 + 1);  // "16.37817,48.20849 " and the like
+    QByteArray bytes;
+    qsizetype begin = 0;
+    if (!utf8Text(value, bytes, begin)) {
+        bytes = value.toString().toUtf8();
+        begin = 0;
+    }
+    const char* p = bytes.constData() + begin;
+    const char* const end = bytes.constData() + bytes.size();
+    // Written in place: "16.37817,48.20849 " and the like, grown when the guess is short.
+    QList<LatLon> path((end - p) / 16 + 16);
+    LatLon* out = path.data();
+    LatLon* limit = out + path.size();
+    const auto grow = [&] {
+        const qsizetype count = path.size();
+        path.resize(count * 2);
+        out = path.data() + count;
+        limit = path.data() + path.size();
+    };
+    PieceShape shape;
+    clearUpperVectorState();  // all arithmetic from here; a string hash may have run before
     while (p != end) {
-        if (*p == u' ') {
+        if (*p == ' ') {
             ++p;
             continue;
         }
-        // Most pieces are two plain decimals: read them as the piece is scanned; anything else
-        // is read again as a whole.
-        const char16_t* const start = p;
-        double x = 0, y = 0;
-        if (plainNumber<true>(p, end, x) && *p == u',' && plainNumber<true>(++p, end, y) && (p == end || *p == u' ')) {
-            if (y != 0 && isDegrees(y, x)) path.push_back(LatLon{y, x});
+        LatLon point;
+        qsizetype length = 0;
+        if (end - p >= PieceShape::kReadable && shape.read(p, point, length)) {
+            p += length;
+            if (point.lat != 0 && isDegrees(point.lat, point.lon)) {
+                if (out == limit) [[unlikely]]
+                    grow();
+                *out++ = point;
+            }
             continue;
         }
-        while (p != end && *p != u' ') ++p;
-        LatLon point;
-        if (readCoords(QStringView(start, p), point)) path.push_back(point);
+        double x = 0, y = 0;
+        // Otherwise read as the piece is scanned: two plain decimals, else the piece as a whole.
+        const char* const start = p;
+        if (plainNumber8(p, end, x) && p != end && *p == ',' && plainNumber8(++p, end, y) && (p == end || *p == ' ')) {
+            if (p != end) shape.learn(start, p - start);
+            if (y != 0 && isDegrees(y, x)) {
+                if (out == limit) [[unlikely]]
+                    grow();
+                *out++ = LatLon{y, x};
+            }
+            continue;
+        }
+        while (p != end && *p != ' ') ++p;
+        if (readCoords(QString::fromUtf8(start, p - start), point)) {
+            if (out == limit) [[unlikely]]
+                grow();
+            *out++ = point;
+        }
     }
-    return QList<LatLon>(path.cbegin(), path.cend());
+    path.resize(out - path.data());
+    return path;
 }
 
 std::optional<TripLeg> readLeg(const QCborMap& json, LocalTimes& times) {
