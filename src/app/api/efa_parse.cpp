@@ -456,6 +456,68 @@ bool plainNumber8(const char*& p, const char* end, double& out) {
     return true;
 }
 
+// One number of the layout: its bytes from `offset`, masks of its whole and decimal digits
+// within them, and shifts that drop the point and put the last digit in the top byte.
+struct PieceNumber {
+    int offset = 0, point = 0, align = 0, decimals = 0;
+    quint64 whole = 0, fraction = 0;
+    bool negative = false;
+    friend constexpr bool operator==(const PieceNumber&, const PieceNumber&) = default;
+};
+struct PieceShapeLayout {
+    // Per lane of three words: the literal it holds (else 0), '0' for a digit (else 0),
+    // 0x80 less the number of values it may take after both, and 0x80 when it is checked.
+    quint64 literals[3] = {}, base[3] = {}, limit[3] = {}, lanes[3] = {};
+    int length = 0;
+    PieceNumber x, y;
+    friend constexpr bool operator==(const PieceShapeLayout&, const PieceShapeLayout&) = default;
+};
+
+// The layout of a piece already read as two plain numbers (see PieceShape); none when a number (without
+// its sign) takes more than eight bytes.
+constexpr std::optional<PieceShapeLayout> pieceLayout(const char* piece, int length) {
+    PieceShapeLayout shape;
+    shape.length = length;
+    int at = 0;
+    for (PieceNumber* number : {&shape.x, &shape.y}) {
+        if (piece[at] == '-') {
+            number->negative = true;
+            ++at;
+        }
+        number->offset = at;
+        int point = -1, end = at;
+        for (; end < length && piece[end] != ','; ++end)
+            if (piece[end] == '.') point = end - at;
+        const int size = end - at;
+        if (size > 8) return std::nullopt;
+        const auto bytes = [](int count) { return count >= 8 ? ~0ull : (1ull << (8 * count)) - 1; };
+        if (point < 0) {
+            number->whole = bytes(size);
+        } else {
+            number->whole = bytes(point);
+            number->fraction = bytes(size) & ~bytes(point + 1);
+            number->point = 8;
+            number->decimals = size - point - 1;
+        }
+        number->align = 8 * (8 - size);
+        at = end + 1;  // past the comma
+    }
+    for (int i = 0; i <= length; ++i) {
+        const char c = i < length ? piece[i] : ' ';
+        const int w = i / 8, shift = 8 * (i % 8);
+        shape.lanes[w] |= 0x80ull << shift;
+        if (c >= '0' && c <= '9') {
+            shape.base[w] |= quint64('0') << shift;
+            shape.limit[w] |= quint64(0x80 - 10) << shift;
+        } else {
+            shape.literals[w] |= quint64(quint8(c)) << shift;
+            shape.limit[w] |= quint64(0x80 - 1) << shift;
+        }
+    }
+    return shape;
+}
+inline constexpr PieceShapeLayout kCommonPiece = *pieceLayout("16.37817,48.20849", 17);
+
 // The layout of a drawn path's last plain piece ("16.37817,48.20849" and a blank): which of
 // its bytes are digits and which are signs, points, the comma and the closing blank. A path's
 // pieces nearly all share one layout, so each next piece is first checked against it with a few
@@ -466,110 +528,59 @@ public:
     static constexpr qsizetype kReadable = 32;  // bytes read from a piece's start
     static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
 
-    // From a piece that reads as two plain numbers (at most 15 digits each) and is followed by
-    // a blank; false, and nothing learned, for a layout this does not cover.
+    // From a piece that reads as two plain numbers and is followed by a blank; false, and
+    // nothing learned, for a layout this does not cover.
     bool learn(const char* piece, qsizetype length) {
         if (QSysInfo::ByteOrder != QSysInfo::LittleEndian || length + 1 > kWindow) return false;
-        Shape shape{};
-        shape.length = int(length);
-        Number* number = &shape.x;
-        int at = 0;
-        for (int n = 0; n < 2; ++n, number = &shape.y, ++at) {  // `at` past the comma
-            if (piece[at] == '-') {
-                number->negative = true;
-                ++at;
-            }
-            number->offset = at;
-            int point = -1, end = at;
-            for (; end < length && piece[end] != ','; ++end)
-                if (piece[end] == '.') point = end - at;
-            const int size = end - at;  // the number's bytes without the sign
-            if (size > 8) return false;
-            const auto bytes = [](int count) { return count >= 8 ? ~0ull : (1ull << (8 * count)) - 1; };
-            if (point < 0) {
-                number->whole = bytes(size);
-            } else {
-                number->whole = bytes(point);
-                number->fraction = bytes(size) & ~bytes(point + 1);
-                number->point = 8;
-                number->divisor = kPowersOfTen[size - point - 1];
-            }
-            number->align = 8 * (8 - size);
-            at = end;
-        }
-        for (int i = 0; i <= length; ++i) {
-            const char c = i < length ? piece[i] : ' ';
-            const int w = i / 8, shift = 8 * (i % 8);
-            shape.lanes[w] |= 0x80ull << shift;
-            if (c >= '0' && c <= '9') {
-                shape.base[w] |= quint64('0') << shift;
-                shape.limit[w] |= quint64(0x80 - 10) << shift;
-            } else {
-                shape.literals[w] |= quint64(quint8(c)) << shift;
-                shape.limit[w] |= quint64(0x80 - 1) << shift;
-            }
-        }
-#if defined(__SSE2__)
-        shape.divisors = _mm_set_pd(shape.x.divisor, shape.y.divisor);
-        shape.signs = _mm_set_pd(shape.x.negative ? -0.0 : 0.0, shape.y.negative ? -0.0 : 0.0);
-#endif
-        m_shape = shape;
+        const auto shape = pieceLayout(piece, int(length));
+        if (!shape) return false;
+        m_shape = *shape;
         m_known = true;
+        m_common = m_shape == kCommonPiece;
         return true;
     }
 
     // The point of the piece at `p` (kReadable bytes readable), {y, x}, when the piece has the
     // learned layout; `length` then counts the piece and its blank.
     Q_ALWAYS_INLINE bool read(const char* p, LatLon& point, qsizetype& length) const {
-        if (!m_known) return false;
-        if (wrongLanes<0>(p) | wrongLanes<1>(p) | wrongLanes<2>(p)) return false;
-        const double x = double(qint64(digits(p, m_shape.x))), y = double(qint64(digits(p, m_shape.y)));
-#if defined(__SSE2__)
-        // Both quotients in one instruction, each rounded as by its own division.
-        double pair[2];
-        _mm_storeu_pd(pair, _mm_xor_pd(_mm_div_pd(_mm_set_pd(x, y), m_shape.divisors), m_shape.signs));
-        point = LatLon{pair[0], pair[1]};
-#else
-        const double lat = y / m_shape.y.divisor, lon = x / m_shape.x.divisor;
-        point = LatLon{m_shape.y.negative ? -lat : lat, m_shape.x.negative ? -lon : lon};
-#endif
-        length = m_shape.length + 1;
-        return true;
+        // The layout of nearly every path, with all its masks known to the compiler.
+        if (m_common) return readAs(kCommonPiece, p, point, length);
+        return m_known && readAs(m_shape, p, point, length);
     }
 
 private:
-    // One number of the layout: its bytes from `offset`, masks of its whole and decimal digits
-    // within them, and shifts that drop the point and put the last digit in the top byte.
-    struct Number {
-        int offset = 0, point = 0, align = 0;
-        quint64 whole = 0, fraction = 0;
-        double divisor = 1;
-        bool negative = false;
-    };
-    struct Shape {
-        // Per lane of three words: the literal it holds (else 0), '0' for a digit (else 0),
-        // 0x80 less the number of values it may take after both, and 0x80 when it is checked.
-        quint64 literals[3], base[3], limit[3], lanes[3];
-        int length;
-        Number x, y;
+    static Q_ALWAYS_INLINE bool readAs(const PieceShapeLayout& s, const char* p, LatLon& point, qsizetype& length) {
+        if (wrongLanes(s, 0, p) | wrongLanes(s, 1, p) | wrongLanes(s, 2, p)) return false;
+        const double x = double(qint64(digits(p, s.x))), y = double(qint64(digits(p, s.y)));
+        const double xDivisor = kPowersOfTen[s.x.decimals], yDivisor = kPowersOfTen[s.y.decimals];
 #if defined(__SSE2__)
-        __m128d divisors, signs;  // {y, x}
+        // Both quotients in one instruction, each rounded as by its own division.
+        double pair[2];
+        __m128d q = _mm_div_pd(_mm_set_pd(x, y), _mm_set_pd(xDivisor, yDivisor));
+        if (s.x.negative || s.y.negative)
+            q = _mm_xor_pd(q, _mm_set_pd(s.x.negative ? -0.0 : 0.0, s.y.negative ? -0.0 : 0.0));
+        _mm_storeu_pd(pair, q);
+        point = LatLon{pair[0], pair[1]};
+#else
+        const double lat = y / yDivisor, lon = x / xDivisor;
+        point = LatLon{s.y.negative ? -lat : lat, s.x.negative ? -lon : lon};
 #endif
-    };
+        length = s.length + 1;
+        return true;
+    }
 
     // Non-zero when a lane of word `w` holds neither a digit where the layout has one nor the
     // layout's literal. Each lane goes to 0 … 9 when right, else to more; a lane below '0'
     // borrows from those above, but the lowest wrong lane reads exactly.
-    template <int w>
-    Q_ALWAYS_INLINE quint64 wrongLanes(const char* p) const {
+    static Q_ALWAYS_INLINE quint64 wrongLanes(const PieceShapeLayout& s, int w, const char* p) {
         quint64 v;
         std::memcpy(&v, p + 8 * w, sizeof v);
-        const quint64 u = (v ^ m_shape.literals[w]) - m_shape.base[w];
-        return (((u & 0x7F7F7F7F7F7F7F7Full) + m_shape.limit[w]) | u) & m_shape.lanes[w];
+        const quint64 u = (v ^ s.literals[w]) - s.base[w];
+        return (((u & 0x7F7F7F7F7F7F7F7Full) + s.limit[w]) | u) & s.lanes[w];
     }
 
     // All digits of a number as one integer, as plainNumber gathers them.
-    static Q_ALWAYS_INLINE quint64 digits(const char* p, const Number& n) {
+    static Q_ALWAYS_INLINE quint64 digits(const char* p, const PieceNumber& n) {
         quint64 v;
         std::memcpy(&v, p + n.offset, sizeof v);
         v &= 0x0F0F0F0F0F0F0F0Full;
@@ -579,8 +590,8 @@ private:
         return (d * 42949672960001ull) >> 32;
     }
 
-    Shape m_shape{};
-    bool m_known = false;
+    PieceShapeLayout m_shape{};
+    bool m_known = false, m_common = false;
 };
 
 QList<LatLon> readPath(const QCborValue& value) {
