@@ -100,6 +100,11 @@ void TestEfaParse::sharedReadingRules() {
     QVERIFY(!compactDate(QJsonValue("20240301 08:0")).isValid());
     QVERIFY(!compactDate(QJsonValue(20240301)).isValid());
     QCOMPARE(dotDate(QJsonValue("01.03.2024"), QJsonValue("08:05:30")), at(8, 5));
+    QCOMPARE(dotDate(QJsonValue("1.3.2024"), QJsonValue("8:5")), at(8, 5));
+    QCOMPARE(dotDate(QJsonValue(" 01.03.2024"), QJsonValue("08:05: ")), at(8, 5));  // seconds unread
+    for (const char* time : {"08:05x", "08:0x", "08:05.30"})
+        QCOMPARE(failureOf([time] { dotDate(QJsonValue("01.03.2024"), QJsonValue(time)); }),
+                 QStringLiteral("Unerwartete Antwort vom Server."));
     QVERIFY(!dotDate(QJsonValue("01.03"), QJsonValue("08:05")).isValid());
     QVERIFY(!dotDate(QJsonValue("01.03.2024"), QJsonValue()).isValid());
     QCOMPARE(failureOf([] { dotDate(QJsonValue("01.xx.2024"), QJsonValue("08:05")); }),

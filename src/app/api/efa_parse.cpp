@@ -241,6 +241,15 @@ std::optional<Parts> compactParts(QStringView s) {
 
 // "d.m.yyyy" and "hh:mm[:ss]"; a part that is not a number throws.
 std::optional<Parts> dotParts(const QString& date, const QString& time) {
+    // The planner's own "dd.mm.yyyy" and "hh:mm[:ss]", read by position.
+    if (date.size() == 10 && date[2] == u'.' && date[5] == u'.' && time.size() >= 5 && time[2] == u':' &&
+        (time.size() == 5 || time[5] == u':')) {
+        const int day = twoDigits(date.data()), month = twoDigits(date.data() + 3),
+                  century = twoDigits(date.data() + 6), year = twoDigits(date.data() + 8),
+                  hour = twoDigits(time.data()), minute = twoDigits(time.data() + 3);
+        if (day >= 0 && month >= 0 && century >= 0 && year >= 0 && hour >= 0 && minute >= 0)
+            return Parts{century * 100 + year, month, day, hour, minute};
+    }
     const QStringList d = date.split(QLatin1Char('.'));
     const QStringList t = time.split(QLatin1Char(':'));
     if (d.size() != 3 || t.size() < 2) return std::nullopt;
@@ -269,9 +278,10 @@ namespace Cbor {
 
 bool absent(const QCborValue& v) { return v.isUndefined() || v.isNull(); }
 
-QCborValue member(const QCborMap& map, const char* key) { return map.value(QLatin1StringView(key)); }
+// Inlined, so that the length of each literal key is known without counting.
+Q_ALWAYS_INLINE QCborValue member(const QCborMap& map, const char* key) { return map.value(QLatin1StringView(key)); }
 
-QCborValue either(const QCborMap& map, const char* a, const char* b) {
+Q_ALWAYS_INLINE QCborValue either(const QCborMap& map, const char* a, const char* b) {
     const QCborValue first = member(map, a);
     return absent(first) ? member(map, b) : first;
 }
@@ -672,8 +682,9 @@ std::optional<TripLeg> readLeg(const QCborMap& json, LocalTimes& times) {
     leg.towards = stripCity(text(member(mode, "destination")));
     leg.origin = readPoint(points.constFirst(), times);
     leg.destination = readPoint(points.constLast(), times);
-    forEachObject(member(json, "stopSeq"), nullptr,
-                  [&](const QCborMap& entry) { leg.stops.append(readSequenceStop(entry, times)); });
+    const QCborValue sequence = member(json, "stopSeq");
+    if (sequence.isArray()) leg.stops.reserve(sequence.toArray().size());
+    forEachObject(sequence, nullptr, [&](const QCborMap& entry) { leg.stops.append(readSequenceStop(entry, times)); });
     if (leg.stops.size() < 2) leg.stops = {leg.origin, leg.destination};
     completeFrom(leg.stops.first(), leg.origin);
     completeFrom(leg.stops.last(), leg.destination);
