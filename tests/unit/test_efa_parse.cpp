@@ -197,9 +197,10 @@ void TestEfaParse::drawnPathsReadLikeTheirNumbers() {
         return negative ? u'-' + text : text;
     };
     for (int i = 0; i < 3000; ++i) {
-        const int run = i / 150;  // a layout holds for 150 pieces
-        QString piece = number(i, 1 + run % 3, (run * 5) % 10, run % 4 == 3) + u',' +
-                        number(i + 1, 1 + (run / 3) % 2, 1 + (run * 3) % 9, run % 5 == 4);
+        const int run = i / 150;  // a layout holds for 150 pieces; every other one is the usual
+        QString piece = run % 2 == 0 ? number(i, 2, 5, false) + u',' + number(i + 1, 2, 5, false)
+                                     : number(i, 1 + run % 3, (run * 5) % 10, run % 4 == 3) + u',' +
+                                           number(i + 1, 1 + (run / 3) % 2, 1 + (run * 3) % 9, run % 5 == 4);
         if (i % 37 == 5) piece[(i / 37) % piece.size()] = QChar(u"x.,-/:\u00e4"[(i / 37) % 7]);
         if (i % 53 == 7) piece = number(i, 2, 15, false) + u',' + number(i, 2, 3, false);  // too many digits
         if (i % 61 == 9) piece += QStringLiteral("e1");

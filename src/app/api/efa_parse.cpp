@@ -554,11 +554,68 @@ public:
     // learned layout; `length` then counts the piece and its blank.
     Q_ALWAYS_INLINE bool read(const char* p, LatLon& point, qsizetype& length) const {
         // The layout of nearly every path, with all its masks known to the compiler.
-        if (m_common) return readAs(kCommonPiece, p, point, length);
+        if (m_common) {
+#if defined(__SSE2__)
+            return readCommon(p, point, length);
+#else
+            return readAs(kCommonPiece, p, point, length);
+#endif
+        }
         return m_known && readAs(m_shape, p, point, length);
     }
 
 private:
+#if defined(__SSE2__)
+    // Per byte of "dd.ddddd,dd.ddddd " from `from` on, 16 of them: the literal (0 for a
+    // digit), '0' for a digit (else 0), and the most either may leave (9 for a digit, else 0).
+    struct Lanes {
+        alignas(16) quint8 literal[16], base[16], most[16];
+    };
+    static constexpr Lanes commonLanes(int from) {
+        constexpr char kPattern[] = "16.37817,48.20849 ";
+        Lanes lanes{};
+        for (int i = 0; i < 16; ++i) {
+            const char c = kPattern[from + i];
+            const bool digit = c >= '0' && c <= '9';
+            lanes.literal[i] = digit ? 0 : quint8(c);
+            lanes.base[i] = digit ? '0' : 0;
+            lanes.most[i] = digit ? 9 : 0;
+        }
+        return lanes;
+    }
+    static Q_ALWAYS_INLINE bool wrongBytes(const char* p, const Lanes& lanes) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i u = _mm_sub_epi8(_mm_xor_si128(v, _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.literal))),
+                                       _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.base)));
+        const __m128i over = _mm_subs_epu8(u, _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.most)));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(over, _mm_setzero_si128())) != 0xFFFF;
+    }
+
+    // The common layout in vector registers: both checks, both numbers, one division.
+    static Q_ALWAYS_INLINE bool readCommon(const char* p, LatLon& point, qsizetype& length) {
+        static constexpr Lanes kFirst = commonLanes(0), kLast = commonLanes(2);
+        if (wrongBytes(p, kFirst) | wrongBytes(p + 2, kLast)) return false;
+        // x's eight bytes in the low half, y's in the high; the point's byte dropped and the two
+        // whole digits moved up into its place, so each half spells a number of eight digits.
+        const __m128i v = _mm_and_si128(
+            _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 9))),
+            _mm_set1_epi8(0x0F));
+        const __m128i digits = _mm_or_si128(_mm_slli_epi64(_mm_and_si128(v, _mm_set1_epi64x(0xFFFF)), 8),
+                                            _mm_and_si128(v, _mm_set1_epi64x(qint64(0xFFFFFFFFFF000000ull))));
+        const __m128i pairs = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(digits, _mm_set1_epi16(0xFF)), _mm_set1_epi16(10)),
+                                            _mm_srli_epi16(digits, 8));
+        const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32((1 << 16) | 100));
+        const __m128i eights = _mm_add_epi64(_mm_mul_epu32(fours, _mm_set1_epi64x(10000)), _mm_srli_epi64(fours, 32));
+        const __m128d yx = _mm_cvtepi32_pd(_mm_shuffle_epi32(eights, _MM_SHUFFLE(3, 1, 0, 2)));
+        double pair[2];
+        _mm_storeu_pd(pair, _mm_div_pd(yx, _mm_set1_pd(1e5)));
+        point = LatLon{pair[0], pair[1]};
+        length = 18;
+        return true;
+    }
+#endif
+
     static Q_ALWAYS_INLINE bool readAs(const PieceShapeLayout& s, const char* p, LatLon& point, qsizetype& length) {
         if (wrongLanes(s, 0, p) | wrongLanes(s, 1, p) | wrongLanes(s, 2, p)) return false;
         const double x = double(qint64(digits(p, s.x))), y = double(qint64(digits(p, s.y)));
