@@ -76,6 +76,11 @@ void TestEfaParse::sharedReadingRules() {
     QCOMPARE(integer(QJsonValue("12")), std::optional<int>(12));
     QCOMPARE(integer(QJsonValue(12)), std::optional<int>(12));
     QCOMPARE(integer(QJsonValue("12.5")), std::nullopt);
+    QCOMPARE(integer(QJsonValue(" -7")), std::optional<int>(-7));
+    QCOMPARE(integer(QJsonValue("007")), std::optional<int>(7));
+    QCOMPARE(integer(QJsonValue("2147483647")), std::optional<int>(2147483647));
+    QCOMPARE(integer(QJsonValue("2147483648")), std::nullopt);
+    QCOMPARE(integer(QJsonValue("")), std::nullopt);
     QCOMPARE(integer(QJsonValue()), std::nullopt);
 
     QCOMPARE(stripCity(QStringLiteral(" Wien Mitte-Landstraße ")), QStringLiteral("Wien Mitte-Landstraße"));

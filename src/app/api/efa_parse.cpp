@@ -53,6 +53,13 @@ int toIntOrThrow(const QString& part) {
 }
 
 std::optional<int> wholeNumber(QStringView part) {
+    if (part.size() > 0 && part.size() < 10) {  // plain digits, as delays and codes come, without a library call
+        int value = 0;
+        qsizetype i = 0;
+        for (unsigned digit; i < part.size() && (digit = unsigned(part[i].unicode()) - u'0') < 10; ++i)
+            value = value * 10 + int(digit);
+        if (i == part.size()) return value;
+    }
     bool ok = false;
     const int value = part.toInt(&ok);
     return ok ? std::optional<int>(value) : std::nullopt;
@@ -138,7 +145,7 @@ std::optional<double> decimal(QStringView text) {
 
 // A position only in degrees: the planner also writes Mercator metres and integers scaled
 // by 10^7, which would otherwise land far outside the map.
-bool isDegrees(double lat, double lon) { return std::abs(lat) <= 90 && std::abs(lon) <= 180; }
+inline bool isDegrees(double lat, double lon) { return std::abs(lat) <= 90 && std::abs(lon) <= 180; }
 
 std::optional<LatLon> inDegrees(double lat, double lon) {
     return isDegrees(lat, lon) ? std::optional<LatLon>(LatLon{lat, lon}) : std::nullopt;
@@ -753,6 +760,7 @@ std::optional<TripLeg> readLeg(const QCborMap& json, LocalTimes& times) {
     leg.path = readPath(member(json, "path"));
     leg.minutes = integer(member(json, "timeMinute")).value_or(0);
     leg.notes = readNotes(json);
+    clearUpperVectorState();  // the notes' string hashes leave it set; the next leg is mostly SSE
     return leg;
 }
 
@@ -902,6 +910,7 @@ QList<Trip> trips(const QJsonObject& answer) {
     QList<Trip> out;
     out.reserve(list.size());
     LocalTimes times;
+    clearUpperVectorState();  // whatever ran before may have left it set; see vector_state.h
     for (const QJsonObject& json : list)
         if (auto parsed = Cbor::readTrip(QCborMap::fromJsonObject(json), times)) out.append(std::move(*parsed));
     std::stable_sort(out.begin(), out.end(),
