@@ -590,12 +590,13 @@ private:
         }
         return lanes;
     }
-    static Q_ALWAYS_INLINE bool wrongBytes(const char* p, const Lanes& lanes) {
+    // Non-zero when a byte of the sixteen at `p` is not what the lanes allow.
+    static Q_ALWAYS_INLINE int wrongBytes(const char* p, const Lanes& lanes) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i u = _mm_sub_epi8(_mm_xor_si128(v, _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.literal))),
                                        _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.base)));
         const __m128i over = _mm_subs_epu8(u, _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.most)));
-        return _mm_movemask_epi8(_mm_cmpeq_epi8(over, _mm_setzero_si128())) != 0xFFFF;
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(over, _mm_setzero_si128())) ^ 0xFFFF;
     }
 
     // The common layout in vector registers: both checks, both numbers, one division.
