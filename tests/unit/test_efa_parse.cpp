@@ -47,6 +47,7 @@ private slots:
     void sharedReadingRules();
     void tripsFromFixture();
     void tripLegDetails();
+    void drawnPathsReadLikeTheirNumbers();
     void sequenceStopDelays_data();
     void sequenceStopDelays();
     void unknownPlaces_data();
@@ -75,6 +76,11 @@ void TestEfaParse::sharedReadingRules() {
     QCOMPARE(integer(QJsonValue("12")), std::optional<int>(12));
     QCOMPARE(integer(QJsonValue(12)), std::optional<int>(12));
     QCOMPARE(integer(QJsonValue("12.5")), std::nullopt);
+    QCOMPARE(integer(QJsonValue(" -7")), std::optional<int>(-7));
+    QCOMPARE(integer(QJsonValue("007")), std::optional<int>(7));
+    QCOMPARE(integer(QJsonValue("2147483647")), std::optional<int>(2147483647));
+    QCOMPARE(integer(QJsonValue("2147483648")), std::nullopt);
+    QCOMPARE(integer(QJsonValue("")), std::nullopt);
     QCOMPARE(integer(QJsonValue()), std::nullopt);
 
     QCOMPARE(stripCity(QStringLiteral(" Wien Mitte-Landstraße ")), QStringLiteral("Wien Mitte-Landstraße"));
@@ -99,6 +105,11 @@ void TestEfaParse::sharedReadingRules() {
     QVERIFY(!compactDate(QJsonValue("20240301 08:0")).isValid());
     QVERIFY(!compactDate(QJsonValue(20240301)).isValid());
     QCOMPARE(dotDate(QJsonValue("01.03.2024"), QJsonValue("08:05:30")), at(8, 5));
+    QCOMPARE(dotDate(QJsonValue("1.3.2024"), QJsonValue("8:5")), at(8, 5));
+    QCOMPARE(dotDate(QJsonValue(" 01.03.2024"), QJsonValue("08:05: ")), at(8, 5));  // seconds unread
+    for (const char* time : {"08:05x", "08:0x", "08:05.30"})
+        QCOMPARE(failureOf([time] { dotDate(QJsonValue("01.03.2024"), QJsonValue(time)); }),
+                 QStringLiteral("Unerwartete Antwort vom Server."));
     QVERIFY(!dotDate(QJsonValue("01.03"), QJsonValue("08:05")).isValid());
     QVERIFY(!dotDate(QJsonValue("01.03.2024"), QJsonValue()).isValid());
     QCOMPARE(failureOf([] { dotDate(QJsonValue("01.xx.2024"), QJsonValue("08:05")); }),
@@ -178,6 +189,57 @@ void TestEfaParse::tripLegDetails() {
                                       QStringLiteral("Aufzug außer Betrieb")}));
     // Unreadable pieces and a zero latitude leave the path.
     QCOMPARE(tram.path, (QList<LatLon>{{48.2186, 16.3916}, {48.221, 16.385}, {48.22, 16.38}}));
+}
+
+// Long paths mostly of one layout, with pieces of other layouts and broken pieces among them:
+// every piece reads as its two numbers do, wherever the break and however long the run.
+void TestEfaParse::drawnPathsReadLikeTheirNumbers() {
+    QStringList pieces;
+    const auto number = [](int i, int whole, int decimals, bool negative) {
+        QString digits = QString::number(1 + (i * 7919) % 9) + QString::number(i * 104729).rightJustified(12, u'0');
+        QString text = digits.left(whole);
+        if (decimals > 0) text += u'.' + digits.mid(whole, decimals);
+        return negative ? u'-' + text : text;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        const int run = i / 150;  // a layout holds for 150 pieces; every other one is the usual
+        QString piece = run % 2 == 0 ? number(i, 2, 5, false) + u',' + number(i + 1, 2, 5, false)
+                                     : number(i, 1 + run % 3, (run * 5) % 10, run % 4 == 3) + u',' +
+                                           number(i + 1, 1 + (run / 3) % 2, 1 + (run * 3) % 9, run % 5 == 4);
+        if (i % 37 == 5) piece[(i / 37) % piece.size()] = QChar(u"x.,-/:\u00e4"[(i / 37) % 7]);
+        if (i % 53 == 7) piece = number(i, 2, 15, false) + u',' + number(i, 2, 3, false);  // too many digits
+        if (i % 61 == 9) piece += QStringLiteral("e1");
+        pieces.append(piece);
+    }
+    pieces.append(QStringLiteral("16.5,0"));
+    pieces.append(QStringLiteral("16.12345,48.12345"));  // the last piece, without a blank after it
+    QList<LatLon> expected;
+    for (const QString& piece : pieces) {
+        const QStringList xy = piece.split(u',');
+        bool okX = false, okY = false;
+        const double x = xy.size() == 2 ? xy[0].toDouble(&okX) : 0, y = xy.size() == 2 ? xy[1].toDouble(&okY) : 0;
+        if (okX && okY && y != 0 && std::abs(y) <= 90 && std::abs(x) <= 180) expected.append(LatLon{y, x});
+    }
+    QVERIFY(expected.size() > 1000);
+    for (const QString& blank : {QStringLiteral(" "), QStringLiteral("  ")}) {
+        const QJsonObject point{{"name", "P"}, {"dateTime", QJsonObject{{"date", "01.03.2024"}, {"time", "08:10"}}}};
+        const QJsonObject trip{{"legs", QJsonArray{QJsonObject{{"mode", QJsonObject{{"code", 4}, {"number", "D"}}},
+                                                               {"points", QJsonArray{point, point}},
+                                                               {"path", pieces.join(blank)}}}}};
+        const auto parsed = EfaParse::trip(parse(QJsonDocument(trip).toJson()));
+        QVERIFY(parsed);
+        const QList<LatLon>& path = parsed->legs[0].path;
+        QCOMPARE(path.size(), expected.size());
+        for (qsizetype i = 0; i < path.size(); ++i) {
+            if (path[i] == expected[i]) continue;
+            QFAIL(qPrintable(QStringLiteral("point %1: %2,%3 instead of %4,%5")
+                                 .arg(i)
+                                 .arg(path[i].lon, 0, 'g', 17)
+                                 .arg(path[i].lat, 0, 'g', 17)
+                                 .arg(expected[i].lon, 0, 'g', 17)
+                                 .arg(expected[i].lat, 0, 'g', 17)));
+        }
+    }
 }
 
 void TestEfaParse::sequenceStopDelays_data() {

@@ -7,20 +7,27 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSysInfo>
 #include <QHash>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "api/api_exception.h"
 #include "api/http.h"
 #include "l10n/l10n.h"
 #include "models/line.h"
 #include "utils/json_read.h"
+#include "utils/vector_state.h"
 
 namespace EfaParse {
 
@@ -46,6 +53,13 @@ int toIntOrThrow(const QString& part) {
 }
 
 std::optional<int> wholeNumber(QStringView part) {
+    if (part.size() > 0 && part.size() < 10) {  // plain digits, as delays and codes come, without a library call
+        int value = 0;
+        qsizetype i = 0;
+        for (unsigned digit; i < part.size() && (digit = unsigned(part[i].unicode()) - u'0') < 10; ++i)
+            value = value * 10 + int(digit);
+        if (i == part.size()) return value;
+    }
     bool ok = false;
     const int value = part.toInt(&ok);
     return ok ? std::optional<int>(value) : std::nullopt;
@@ -131,7 +145,7 @@ std::optional<double> decimal(QStringView text) {
 
 // A position only in degrees: the planner also writes Mercator metres and integers scaled
 // by 10^7, which would otherwise land far outside the map.
-bool isDegrees(double lat, double lon) { return std::abs(lat) <= 90 && std::abs(lon) <= 180; }
+inline bool isDegrees(double lat, double lon) { return std::abs(lat) <= 90 && std::abs(lon) <= 180; }
 
 std::optional<LatLon> inDegrees(double lat, double lon) {
     return isDegrees(lat, lon) ? std::optional<LatLon>(LatLon{lat, lon}) : std::nullopt;
@@ -234,6 +248,15 @@ std::optional<Parts> compactParts(QStringView s) {
 
 // "d.m.yyyy" and "hh:mm[:ss]"; a part that is not a number throws.
 std::optional<Parts> dotParts(const QString& date, const QString& time) {
+    // The planner's own "dd.mm.yyyy" and "hh:mm[:ss]", read by position.
+    if (date.size() == 10 && date[2] == u'.' && date[5] == u'.' && time.size() >= 5 && time[2] == u':' &&
+        (time.size() == 5 || time[5] == u':')) {
+        const int day = twoDigits(date.data()), month = twoDigits(date.data() + 3),
+                  century = twoDigits(date.data() + 6), year = twoDigits(date.data() + 8),
+                  hour = twoDigits(time.data()), minute = twoDigits(time.data() + 3);
+        if (day >= 0 && month >= 0 && century >= 0 && year >= 0 && hour >= 0 && minute >= 0)
+            return Parts{century * 100 + year, month, day, hour, minute};
+    }
     const QStringList d = date.split(QLatin1Char('.'));
     const QStringList t = time.split(QLatin1Char(':'));
     if (d.size() != 3 || t.size() < 2) return std::nullopt;
@@ -262,9 +285,10 @@ namespace Cbor {
 
 bool absent(const QCborValue& v) { return v.isUndefined() || v.isNull(); }
 
-QCborValue member(const QCborMap& map, const char* key) { return map.value(QLatin1StringView(key)); }
+// Inlined, so that the length of each literal key is known without counting.
+Q_ALWAYS_INLINE QCborValue member(const QCborMap& map, const char* key) { return map.value(QLatin1StringView(key)); }
 
-QCborValue either(const QCborMap& map, const char* a, const char* b) {
+Q_ALWAYS_INLINE QCborValue either(const QCborMap& map, const char* a, const char* b) {
     const QCborValue first = member(map, a);
     return absent(first) ? member(map, b) : first;
 }
@@ -407,31 +431,303 @@ QStringList readNotes(const QCborMap& leg) {
     return notes;
 }
 
+// The UTF-8 text of a string value, from `begin` to `end` of the returned bytes. A value's CBOR
+// form is a short header and then the text as stored (ASCII is copied, not widened as by
+// toString()); false when the value is no text.
+bool utf8Text(const QCborValue& value, QByteArray& bytes, qsizetype& begin) {
+    if (!value.isString()) return false;
+    bytes = value.toCbor();
+    if (bytes.isEmpty() || (quint8(bytes[0]) >> 5) != 3) return false;  // major type 3: text
+    const unsigned info = quint8(bytes[0]) & 0x1f;
+    const qsizetype headerSize = info < 24 ? 1 : info == 24 ? 2 : info == 25 ? 3 : info == 26 ? 5 : info == 27 ? 9 : 0;
+    if (headerSize == 0 || bytes.size() < headerSize) return false;
+    quint64 length = info < 24 ? info : 0;
+    for (qsizetype i = 1; i < headerSize; ++i) length = length << 8 | quint8(bytes[i]);
+    if (length != quint64(bytes.size() - headerSize)) return false;
+    begin = headerSize;
+    return true;
+}
+
+// plainNumber on UTF-8 bytes.
+bool plainNumber8(const char*& p, const char* end, double& out) {
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const auto more = [&] { return p != end; };
+    const bool negative = more() && *p == '-';
+    if (negative) ++p;
+    const char* const first = p;
+    quint64 whole = 0;
+    for (unsigned digit; more() && (digit = unsigned(quint8(*p)) - '0') < 10; ++p) whole = whole * 10 + digit;
+    const qsizetype digits = p - first;
+    if (digits == 0) return false;
+    qsizetype decimals = 0;
+    if (more() && *p == '.') {
+        const char* const point = ++p;
+        for (unsigned digit; more() && (digit = unsigned(quint8(*p)) - '0') < 10; ++p) whole = whole * 10 + digit;
+        decimals = p - point;
+        if (decimals == 0) return false;
+    }
+    if (digits + decimals > 15) return false;
+    const double value = double(whole) / kPowersOfTen[decimals];
+    out = negative ? -value : value;
+    return true;
+}
+
+// One number of the layout: its bytes from `offset`, masks of its whole and decimal digits
+// within them, and shifts that drop the point and put the last digit in the top byte.
+struct PieceNumber {
+    int offset = 0, point = 0, align = 0, decimals = 0;
+    quint64 whole = 0, fraction = 0;
+    bool negative = false;
+    friend constexpr bool operator==(const PieceNumber&, const PieceNumber&) = default;
+};
+struct PieceShapeLayout {
+    // Per lane of three words: the literal it holds (else 0), '0' for a digit (else 0),
+    // 0x80 less the number of values it may take after both, and 0x80 when it is checked.
+    quint64 literals[3] = {}, base[3] = {}, limit[3] = {}, lanes[3] = {};
+    int length = 0;
+    PieceNumber x, y;
+    friend constexpr bool operator==(const PieceShapeLayout&, const PieceShapeLayout&) = default;
+};
+
+// The layout of a piece already read as two plain numbers (see PieceShape); none when a number (without
+// its sign) takes more than eight bytes.
+constexpr std::optional<PieceShapeLayout> pieceLayout(const char* piece, int length) {
+    PieceShapeLayout shape;
+    shape.length = length;
+    int at = 0;
+    for (PieceNumber* number : {&shape.x, &shape.y}) {
+        if (piece[at] == '-') {
+            number->negative = true;
+            ++at;
+        }
+        number->offset = at;
+        int point = -1, end = at;
+        for (; end < length && piece[end] != ','; ++end)
+            if (piece[end] == '.') point = end - at;
+        const int size = end - at;
+        if (size > 8) return std::nullopt;
+        const auto bytes = [](int count) { return count >= 8 ? ~0ull : (1ull << (8 * count)) - 1; };
+        if (point < 0) {
+            number->whole = bytes(size);
+        } else {
+            number->whole = bytes(point);
+            number->fraction = bytes(size) & ~bytes(point + 1);
+            number->point = 8;
+            number->decimals = size - point - 1;
+        }
+        number->align = 8 * (8 - size);
+        at = end + 1;  // past the comma
+    }
+    for (int i = 0; i <= length; ++i) {
+        const char c = i < length ? piece[i] : ' ';
+        const int w = i / 8, shift = 8 * (i % 8);
+        shape.lanes[w] |= 0x80ull << shift;
+        if (c >= '0' && c <= '9') {
+            shape.base[w] |= quint64('0') << shift;
+            shape.limit[w] |= quint64(0x80 - 10) << shift;
+        } else {
+            shape.literals[w] |= quint64(quint8(c)) << shift;
+            shape.limit[w] |= quint64(0x80 - 1) << shift;
+        }
+    }
+    return shape;
+}
+inline constexpr PieceShapeLayout kCommonPiece = *pieceLayout("16.37817,48.20849", 17);
+
+// The layout of a drawn path's last plain piece ("16.37817,48.20849" and a blank): which of
+// its bytes are digits and which are signs, points, the comma and the closing blank. A path's
+// pieces nearly all share one layout, so each next piece is first checked against it with a few
+// word operations and its numbers read from known places, eight digits at once.
+class PieceShape {
+public:
+    static constexpr qsizetype kWindow = 24;    // bytes of a piece and its blank, at most
+    static constexpr qsizetype kReadable = 32;  // bytes read from a piece's start
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+
+    // From a piece that reads as two plain numbers and is followed by a blank; false, and
+    // nothing learned, for a layout this does not cover.
+    bool learn(const char* piece, qsizetype length) {
+        if (QSysInfo::ByteOrder != QSysInfo::LittleEndian || length + 1 > kWindow) return false;
+        const auto shape = pieceLayout(piece, int(length));
+        if (!shape) return false;
+        m_shape = *shape;
+        m_known = true;
+        m_common = m_shape == kCommonPiece;
+        return true;
+    }
+
+    // The point of the piece at `p` (kReadable bytes readable), {y, x}, when the piece has the
+    // learned layout; `length` then counts the piece and its blank.
+    Q_ALWAYS_INLINE bool read(const char* p, LatLon& point, qsizetype& length) const {
+        // The layout of nearly every path, with all its masks known to the compiler.
+        if (m_common) {
+#if defined(__SSE2__)
+            return readCommon(p, point, length);
+#else
+            return readAs(kCommonPiece, p, point, length);
+#endif
+        }
+        return m_known && readAs(m_shape, p, point, length);
+    }
+
+private:
+#if defined(__SSE2__)
+    // Per byte of "dd.ddddd,dd.ddddd " from `from` on, 16 of them: the literal (0 for a
+    // digit), '0' for a digit (else 0), and the most either may leave (9 for a digit, else 0).
+    struct Lanes {
+        alignas(16) quint8 literal[16], base[16], most[16];
+    };
+    static constexpr Lanes commonLanes(int from) {
+        constexpr char kPattern[] = "16.37817,48.20849 ";
+        Lanes lanes{};
+        for (int i = 0; i < 16; ++i) {
+            const char c = kPattern[from + i];
+            const bool digit = c >= '0' && c <= '9';
+            lanes.literal[i] = digit ? 0 : quint8(c);
+            lanes.base[i] = digit ? '0' : 0;
+            lanes.most[i] = digit ? 9 : 0;
+        }
+        return lanes;
+    }
+    // Non-zero when a byte of the sixteen at `p` is not what the lanes allow.
+    static Q_ALWAYS_INLINE int wrongBytes(const char* p, const Lanes& lanes) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i u = _mm_sub_epi8(_mm_xor_si128(v, _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.literal))),
+                                       _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.base)));
+        const __m128i over = _mm_subs_epu8(u, _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.most)));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(over, _mm_setzero_si128())) ^ 0xFFFF;
+    }
+
+    // The common layout in vector registers: both checks, both numbers, one division.
+    static Q_ALWAYS_INLINE bool readCommon(const char* p, LatLon& point, qsizetype& length) {
+        static constexpr Lanes kFirst = commonLanes(0), kLast = commonLanes(2);
+        if (wrongBytes(p, kFirst) | wrongBytes(p + 2, kLast)) return false;
+        // x's eight bytes in the low half, y's in the high; the point's byte dropped and the two
+        // whole digits moved up into its place, so each half spells a number of eight digits.
+        const __m128i v = _mm_and_si128(
+            _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 9))),
+            _mm_set1_epi8(0x0F));
+        const __m128i digits = _mm_or_si128(_mm_slli_epi64(_mm_and_si128(v, _mm_set1_epi64x(0xFFFF)), 8),
+                                            _mm_and_si128(v, _mm_set1_epi64x(qint64(0xFFFFFFFFFF000000ull))));
+        const __m128i pairs = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(digits, _mm_set1_epi16(0xFF)), _mm_set1_epi16(10)),
+                                            _mm_srli_epi16(digits, 8));
+        const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32((1 << 16) | 100));
+        const __m128i eights = _mm_add_epi64(_mm_mul_epu32(fours, _mm_set1_epi64x(10000)), _mm_srli_epi64(fours, 32));
+        const __m128d yx = _mm_cvtepi32_pd(_mm_shuffle_epi32(eights, _MM_SHUFFLE(3, 1, 0, 2)));
+        double pair[2];
+        _mm_storeu_pd(pair, _mm_div_pd(yx, _mm_set1_pd(1e5)));
+        point = LatLon{pair[0], pair[1]};
+        length = 18;
+        return true;
+    }
+#endif
+
+    static Q_ALWAYS_INLINE bool readAs(const PieceShapeLayout& s, const char* p, LatLon& point, qsizetype& length) {
+        if (wrongLanes(s, 0, p) | wrongLanes(s, 1, p) | wrongLanes(s, 2, p)) return false;
+        const double x = double(qint64(digits(p, s.x))), y = double(qint64(digits(p, s.y)));
+        const double xDivisor = kPowersOfTen[s.x.decimals], yDivisor = kPowersOfTen[s.y.decimals];
+#if defined(__SSE2__)
+        // Both quotients in one instruction, each rounded as by its own division.
+        double pair[2];
+        __m128d q = _mm_div_pd(_mm_set_pd(x, y), _mm_set_pd(xDivisor, yDivisor));
+        if (s.x.negative || s.y.negative)
+            q = _mm_xor_pd(q, _mm_set_pd(s.x.negative ? -0.0 : 0.0, s.y.negative ? -0.0 : 0.0));
+        _mm_storeu_pd(pair, q);
+        point = LatLon{pair[0], pair[1]};
+#else
+        const double lat = y / yDivisor, lon = x / xDivisor;
+        point = LatLon{s.y.negative ? -lat : lat, s.x.negative ? -lon : lon};
+#endif
+        length = s.length + 1;
+        return true;
+    }
+
+    // Non-zero when a lane of word `w` holds neither a digit where the layout has one nor the
+    // layout's literal. Each lane goes to 0 … 9 when right, else to more; a lane below '0'
+    // borrows from those above, but the lowest wrong lane reads exactly.
+    static Q_ALWAYS_INLINE quint64 wrongLanes(const PieceShapeLayout& s, int w, const char* p) {
+        quint64 v;
+        std::memcpy(&v, p + 8 * w, sizeof v);
+        const quint64 u = (v ^ s.literals[w]) - s.base[w];
+        return (((u & 0x7F7F7F7F7F7F7F7Full) + s.limit[w]) | u) & s.lanes[w];
+    }
+
+    // All digits of a number as one integer, as plainNumber gathers them.
+    static Q_ALWAYS_INLINE quint64 digits(const char* p, const PieceNumber& n) {
+        quint64 v;
+        std::memcpy(&v, p + n.offset, sizeof v);
+        v &= 0x0F0F0F0F0F0F0F0Full;
+        quint64 d = ((v & n.whole) << n.point | (v & n.fraction)) << n.align;
+        d = (d * 2561) >> 8 & 0x00FF00FF00FF00FFull;
+        d = (d * 6553601) >> 16 & 0x0000FFFF0000FFFFull;
+        return (d * 42949672960001ull) >> 32;
+    }
+
+    PieceShapeLayout m_shape{};
+    bool m_known = false, m_common = false;
+};
+
 QList<LatLon> readPath(const QCborValue& value) {
     if (!value.isString()) return {};
-    std::vector<LatLon> path;
-    const QString all = value.toString();  // ends in a zero character, which stops every number
-    const char16_t* p = QStringView(all).utf16();
-    const char16_t* const end = p + all.size();
-    path.reserve(all.size() / 16 + 1);  // "16.37817,48.20849 " and the like
+    QByteArray bytes;
+    qsizetype begin = 0;
+    if (!utf8Text(value, bytes, begin)) {
+        bytes = value.toString().toUtf8();
+        begin = 0;
+    }
+    const char* p = bytes.constData() + begin;
+    const char* const end = bytes.constData() + bytes.size();
+    // Written in place: "16.37817,48.20849 " and the like, grown when the guess is short.
+    QList<LatLon> path((end - p) / 16 + 16);
+    LatLon* out = path.data();
+    LatLon* limit = out + path.size();
+    const auto grow = [&] {
+        const qsizetype count = path.size();
+        path.resize(count * 2);
+        out = path.data() + count;
+        limit = path.data() + path.size();
+    };
+    PieceShape shape;
+    clearUpperVectorState();  // all arithmetic from here; a string hash may have run before
     while (p != end) {
-        if (*p == u' ') {
+        if (*p == ' ') {
             ++p;
             continue;
         }
-        // Most pieces are two plain decimals: read them as the piece is scanned; anything else
-        // is read again as a whole.
-        const char16_t* const start = p;
-        double x = 0, y = 0;
-        if (plainNumber<true>(p, end, x) && *p == u',' && plainNumber<true>(++p, end, y) && (p == end || *p == u' ')) {
-            if (y != 0 && isDegrees(y, x)) path.push_back(LatLon{y, x});
+        LatLon point;
+        qsizetype length = 0;
+        if (end - p >= PieceShape::kReadable && shape.read(p, point, length)) {
+            p += length;
+            if (point.lat != 0 && isDegrees(point.lat, point.lon)) {
+                if (out == limit) [[unlikely]]
+                    grow();
+                *out++ = point;
+            }
             continue;
         }
-        while (p != end && *p != u' ') ++p;
-        LatLon point;
-        if (readCoords(QStringView(start, p), point)) path.push_back(point);
+        double x = 0, y = 0;
+        // Otherwise read as the piece is scanned: two plain decimals, else the piece as a whole.
+        const char* const start = p;
+        if (plainNumber8(p, end, x) && p != end && *p == ',' && plainNumber8(++p, end, y) && (p == end || *p == ' ')) {
+            if (p != end) shape.learn(start, p - start);
+            if (y != 0 && isDegrees(y, x)) {
+                if (out == limit) [[unlikely]]
+                    grow();
+                *out++ = LatLon{y, x};
+            }
+            continue;
+        }
+        while (p != end && *p != ' ') ++p;
+        if (readCoords(QString::fromUtf8(start, p - start), point)) {
+            if (out == limit) [[unlikely]]
+                grow();
+            *out++ = point;
+        }
     }
-    return QList<LatLon>(path.cbegin(), path.cend());
+    path.resize(out - path.data());
+    return path;
 }
 
 std::optional<TripLeg> readLeg(const QCborMap& json, LocalTimes& times) {
@@ -451,8 +747,9 @@ std::optional<TripLeg> readLeg(const QCborMap& json, LocalTimes& times) {
     leg.towards = stripCity(text(member(mode, "destination")));
     leg.origin = readPoint(points.constFirst(), times);
     leg.destination = readPoint(points.constLast(), times);
-    forEachObject(member(json, "stopSeq"), nullptr,
-                  [&](const QCborMap& entry) { leg.stops.append(readSequenceStop(entry, times)); });
+    const QCborValue sequence = member(json, "stopSeq");
+    if (sequence.isArray()) leg.stops.reserve(sequence.toArray().size());
+    forEachObject(sequence, nullptr, [&](const QCborMap& entry) { leg.stops.append(readSequenceStop(entry, times)); });
     if (leg.stops.size() < 2) leg.stops = {leg.origin, leg.destination};
     completeFrom(leg.stops.first(), leg.origin);
     completeFrom(leg.stops.last(), leg.destination);
@@ -464,6 +761,7 @@ std::optional<TripLeg> readLeg(const QCborMap& json, LocalTimes& times) {
     leg.path = readPath(member(json, "path"));
     leg.minutes = integer(member(json, "timeMinute")).value_or(0);
     leg.notes = readNotes(json);
+    clearUpperVectorState();  // the notes' string hashes leave it set; the next leg is mostly SSE
     return leg;
 }
 
@@ -613,6 +911,7 @@ QList<Trip> trips(const QJsonObject& answer) {
     QList<Trip> out;
     out.reserve(list.size());
     LocalTimes times;
+    clearUpperVectorState();  // whatever ran before may have left it set; see vector_state.h
     for (const QJsonObject& json : list)
         if (auto parsed = Cbor::readTrip(QCborMap::fromJsonObject(json), times)) out.append(std::move(*parsed));
     std::stable_sort(out.begin(), out.end(),
