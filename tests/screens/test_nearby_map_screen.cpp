@@ -232,11 +232,11 @@ private slots:
                  english ? QStringLiteral("All departures") : QStringLiteral("Alle Abfahrten"));
         QVERIFY(click(QStringLiteral("sheetAllDepartures")));
         QTRY_COMPARE(m_driver.depth(), 3);
-        QTRY_VERIFY(item(QStringLiteral("stationPage")));
-        QCOMPARE(item(QStringLiteral("stationPage"))->property("station").value<Station>().diva, diva);
+        QTRY_VERIFY(item(QStringLiteral("stationScreen")));
+        QCOMPARE(item(QStringLiteral("stationScreen"))->property("station").value<Station>().diva, diva);
         QTRY_VERIFY(!sheetOpen());
         QVERIFY(m_driver.waitSettled());
-        QQuickItem* back = AppDriver::find(item(QStringLiteral("stationPage")), QStringLiteral("backButton"), true);
+        QQuickItem* back = AppDriver::find(item(QStringLiteral("stationScreen")), QStringLiteral("backButton"), true);
         QVERIFY(back);
         QVERIFY(click(back));
         QTRY_COMPARE(m_driver.depth(), 2);
