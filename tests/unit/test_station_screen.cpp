@@ -253,6 +253,25 @@ private slots:
         QCOMPARE(card.countdown, Countdown::now);
     }
 
+    // Chip times are local clock times, also across the change to summer time (02:00 -> 03:00).
+    void cardClockTimesAcrossTheTimeChange() {
+        const QDateTime before(QDate(2025, 3, 30), QTime(1, 50));
+        LineDepartures g = group(QStringLiteral("N25"), LineKind::night, {});
+        for (const QDateTime& at : {QDateTime(QDate(2025, 3, 30), QTime(1, 55)), QDateTime(QDate(2025, 3, 30), QTime(3, 10)),
+                                    QDateTime(QDate(2025, 3, 30), QTime(23, 59))}) {
+            Departure d = dep(QStringLiteral("N25"), LineKind::night, 0);
+            d.planned = at;
+            g.departures.append(d);
+        }
+        QStringList labels;
+        for (const TimeChip& c : directionCard(g, before).chips) labels << c.label;
+        QCOMPARE(labels, (QStringList{"01:55", "03:10", "23:59"}));
+        labels.clear();
+        g.departures.removeFirst();
+        for (const TimeChip& c : directionCard(g, QDateTime(QDate(2025, 3, 30), QTime(3, 0))).chips) labels << c.label;
+        QCOMPARE(labels, (QStringList{"03:10", "23:59"}));
+    }
+
     void cardSubtitleAndStrip() {
         // Delay text from 1 minute on, for non-rail lines only.
         LineDepartures tram = group("2", LineKind::tram, {dep("2", LineKind::tram, 300, 60)});
