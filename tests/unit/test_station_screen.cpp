@@ -14,6 +14,7 @@
 #include "api/http.h"
 #include "api/realtime_api.h"
 #include "data/station_repository.h"
+#include "fake_position_source.h"
 #include "fake_server.h"
 #include "l10n/l10n.h"
 #include "monitor_answers.h"
@@ -26,6 +27,7 @@
 #include "services/clock.h"
 #include "services/departure_service.h"
 #include "services/favorites_store.h"
+#include "services/location_service.h"
 #include "services/monitor_feed.h"
 #include "services/planner_controller.h"
 #include "services/preference_store.h"
@@ -249,6 +251,25 @@ private slots:
         QCOMPARE(clock.now(), kNow.addSecs(15));
         card = directionCard(g, clock.now());
         QCOMPARE(card.countdown, Countdown::now);
+    }
+
+    // Chip times are local clock times, also across the change to summer time (02:00 -> 03:00).
+    void cardClockTimesAcrossTheTimeChange() {
+        const QDateTime before(QDate(2025, 3, 30), QTime(1, 50));
+        LineDepartures g = group(QStringLiteral("N25"), LineKind::night, {});
+        for (const QDateTime& at : {QDateTime(QDate(2025, 3, 30), QTime(1, 55)), QDateTime(QDate(2025, 3, 30), QTime(3, 10)),
+                                    QDateTime(QDate(2025, 3, 30), QTime(23, 59))}) {
+            Departure d = dep(QStringLiteral("N25"), LineKind::night, 0);
+            d.planned = at;
+            g.departures.append(d);
+        }
+        QStringList labels;
+        for (const TimeChip& c : directionCard(g, before).chips) labels << c.label;
+        QCOMPARE(labels, (QStringList{"01:55", "03:10", "23:59"}));
+        labels.clear();
+        g.departures.removeFirst();
+        for (const TimeChip& c : directionCard(g, QDateTime(QDate(2025, 3, 30), QTime(3, 0))).chips) labels << c.label;
+        QCOMPARE(labels, (QStringList{"03:10", "23:59"}));
     }
 
     void cardSubtitleAndStrip() {
@@ -650,6 +671,73 @@ private slots:
         QCOMPARE(rides.first().at(1).toString(), QStringLiteral("13A"));
         model.selectFilter(QString());
         QCOMPARE(model.cards()->count(), 3);
+    }
+
+    // The header: walking line only with a live fix, badge tooltips and taps, the favourite
+    // star's tooltip and snack (worded by the state before the tap), the "updated" time.
+    void header_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("tooltip");
+        QTest::addColumn<QString>("added");
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<QString>("updated");
+        QTest::newRow("en") << "en" << "Line U3 route" << "Stephansplatz is now a favorite" << "Removed from favorites"
+                            << "updated 14:00";
+        QTest::newRow("de") << "de" << "Linienverlauf U3" << "Stephansplatz ist jetzt ein Favorit"
+                            << "Aus Favoriten entfernt" << "aktualisiert 14:00";
+    }
+    void header() {
+        QFETCH(QString, language);
+        QFETCH(QString, tooltip);
+        QFETCH(QString, added);
+        QFETCH(QString, removed);
+        QFETCH(QString, updated);
+        useLanguage(language);
+        m_server->setHandler([](const FakeRequest& r) -> std::optional<FakeResponse> {
+            if (r.path == kMonitor) return FakeResponse::json(busBoardsFor(r));
+            return std::nullopt;
+        });
+        FakePositionSource* source = nullptr;
+        // A fallback position exists, but only a live fix counts.
+        LocationService location([] { return std::optional<LatLon>(LatLon{48.2085, 16.3725}); }, m_prefs.get(), nullptr,
+                                 [&source](QObject* parent) { return source = new FakePositionSource(parent); });
+        auto started = TaskTest::start(location.start());
+        StationScreenModel model;
+        StationScreenModel::Services services;
+        services.departures = m_departures.get();
+        services.favorites = m_favorites.get();
+        services.location = &location;
+        model.start(station(60201234, "Stephansplatz", 48.2085, 16.3725, {"U1", "U3"}), services);
+        QSignalSpy header(&model, &StationScreenModel::headerChanged);
+        QCOMPARE(model.walkText(), QString());
+        QVERIFY(source);
+        source->deliver(48.2080, 16.3700);
+        QTRY_VERIFY(location.hasFix());
+        QVERIFY(!header.isEmpty());
+        QCOMPARE(model.walkText(), QStringLiteral("4 min · 190 m"));
+
+        const QVariantMap texts = model.texts();
+        QCOMPARE(texts.value("lineTooltipPrefix").toString() + "U3" + texts.value("lineTooltipSuffix").toString(), tooltip);
+        QSignalSpy lines(Navigator::instance(), &Navigator::lineRequested);
+        model.openLine(QStringLiteral("U3"));
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.first().at(0).toString(), QStringLiteral("U3"));
+        QCOMPARE(lines.first().at(1).toString(), QString());
+        QCOMPARE(lines.first().at(2).toInt(), 60201234);
+
+        const QString addTip = model.texts().value("favorite").toString();
+        model.toggleFavorite();
+        QVERIFY(model.favorite());
+        QCOMPARE(SnackHost::instance()->text(), added);
+        QVERIFY(model.texts().value("favorite").toString() != addTip);
+        model.toggleFavorite();
+        QVERIFY(!model.favorite());
+        QCOMPARE(SnackHost::instance()->text(), removed);
+        QCOMPARE(model.texts().value("favorite").toString(), addTip);
+        SnackHost::instance()->dismiss();
+
+        QTRY_COMPARE(model.liveState(), QStringLiteral("cards"));
+        QCOMPARE(model.updatedText(), updated);
     }
 
     void routeShortcuts() {

@@ -16,8 +16,10 @@ Rectangle {
     property string routeTooltip
     property string barrierFreeText
 
+    // The darker amber is too dim on the dark surface.
+    readonly property color amber: Theme.dark ? "#F59E0B" : "#B45309"
     readonly property color toneColor: card.tone === "green" ? "#0B7F52"
-                                      : card.tone === "amber" ? "#B45309" : Theme.scheme.onSurface
+                                      : card.tone === "amber" ? amber : Theme.scheme.onSurface
     implicitHeight: column.implicitHeight + 24
     radius: Theme.components.cardRadius
     color: Theme.components.cardBackground
@@ -69,7 +71,7 @@ Rectangle {
                         Layout.fillWidth: true
                         textFormat: Text.StyledText
                         text: root.plain(root.card.subtitle)
-                              + (root.card.delayText !== "" ? "<b><font color='#B45309'>" + root.plain(root.card.delayText) + "</font></b>" : "")
+                              + (root.card.delayText !== "" ? "<b><font color='" + root.amber + "'>" + root.plain(root.card.delayText) + "</font></b>" : "")
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         font.pixelSize: 12
@@ -132,39 +134,46 @@ Rectangle {
                 height: root.card.stripHeight
                 implicitWidth: chipColumn.implicitWidth + 20
                 onClicked: root.openChip(root.row, index)
-                ToolTip.visible: hovered
-                ToolTip.delay: 500
-                ToolTip.text: modelData.tooltip
+                // Its own tool tip: the attached one would read a train's name as rich text.
+                ToolTip {
+                    id: chipTip
+                    visible: chip.hovered && text !== ""
+                    delay: 500
+                    text: chip.modelData.tooltip
+                    contentItem: Label { text: chipTip.text; textFormat: Text.PlainText; color: Theme.scheme.onInverseSurface }
+                }
                 background: Rectangle {
                     radius: 10
                     color: chip.modelData.first ? (Theme.dark ? Qt.rgba(0x22 / 255, 0x56 / 255, 0xFD / 255, 0.25) : "#EAF0FF")
                                                 : Theme.scheme.surfaceContainerHigh
                 }
-                contentItem: Column {
-                    id: chipColumn
-                    anchors.centerIn: parent
-                    Row {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        Label {
-                            text: chip.modelData.label
-                            font.pixelSize: 14
-                            font.weight: chip.modelData.first ? 800 : 600
-                            color: chip.modelData.first && !Theme.dark ? "#1A44CC" : Theme.scheme.onSurface
+                contentItem: Item {
+                    Column {
+                        id: chipColumn
+                        anchors.centerIn: parent
+                        Row {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            Label {
+                                text: chip.modelData.label
+                                font.pixelSize: 14
+                                font.weight: chip.modelData.first ? 800 : 600
+                                color: chip.modelData.first && !Theme.dark ? "#1A44CC" : Theme.scheme.onSurface
+                            }
+                            Label {
+                                visible: chip.modelData.delayMark > 0
+                                text: " +" + chip.modelData.delayMark
+                                font.pixelSize: 11
+                                font.weight: 700
+                                color: root.amber
+                            }
                         }
                         Label {
-                            visible: chip.modelData.delayMark > 0
-                            text: " +" + chip.modelData.delayMark
-                            font.pixelSize: 11
-                            font.weight: 700
-                            color: "#B45309"
+                            visible: chip.modelData.otherTowards !== ""
+                            text: chip.modelData.otherTowards
+                            textFormat: Text.PlainText
+                            font.pixelSize: 10
+                            color: Theme.scheme.onSurfaceVariant
                         }
-                    }
-                    Label {
-                        visible: chip.modelData.otherTowards !== ""
-                        text: chip.modelData.otherTowards
-                        textFormat: Text.PlainText
-                        font.pixelSize: 10
-                        color: Theme.scheme.onSurfaceVariant
                     }
                 }
             }

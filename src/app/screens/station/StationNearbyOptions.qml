@@ -92,7 +92,8 @@ ColumnLayout {
             Layout.rightMargin: 16
             Layout.bottomMargin: 10
             station: modelData.station
-            monitor: options.feed ? options.feed.board(modelData.diva) : undefined
+            // updatedAt: the binding follows each new board.
+            monitor: options.feed ? (options.feed.updatedAt, options.feed.board(modelData.diva)) : undefined
             distance: modelData.distance
             walkMinutes: modelData.walkMinutes
             loading: options.feed ? options.feed.loading : false

@@ -10,6 +10,9 @@ BottomSheet {
     id: sheet
     objectName: "pinSheet"
     property alias station: pins.station
+    // A readable width, centred, in a wide window.
+    width: parent ? Math.min(parent.width, 640) : 400
+    x: parent ? (parent.width - width) / 2 : 0
 
     PinSheetModel { id: pins }
 
@@ -64,15 +67,31 @@ BottomSheet {
             }
         }
         Button {
+            id: saveButton
             objectName: "pinSave"
             Layout.fillWidth: true
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             highlighted: true
-            icon.name: "widgets"
             text: pins.saveLabel
             font.capitalization: Font.MixedCase
             font.weight: 700
+            contentItem: Item {
+                implicitHeight: saveRow.implicitHeight
+                implicitWidth: saveRow.implicitWidth
+                Row {
+                    id: saveRow
+                    anchors.centerIn: parent
+                    spacing: 8
+                    MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: "widgets"; size: 18; color: Theme.scheme.onPrimary }
+                    Label {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: pins.saveLabel
+                        font: saveButton.font
+                        color: Theme.scheme.onPrimary
+                    }
+                }
+            }
             onClicked: {
                 pins.save()
                 sheet.close()

@@ -14,13 +14,15 @@ Page {
     readonly property alias model: vm
     readonly property var texts: vm.texts
     readonly property bool pushed: screen.StackView.index > 0
+    // The attached window is an Item's: the view-model below has none of its own.
+    readonly property var appWindow: ApplicationWindow.window
 
     StationScreenModel {
         id: vm
         station: screen.station
         // Covered by another page: the feed stops.
         shown: screen.StackView.status === StackView.Active || screen.StackView.index < 0
-        onPopToHomeRequested: ApplicationWindow.window.popToHome()
+        onPopToHomeRequested: if (screen.appWindow) screen.appWindow.popToHome()
     }
 
     background: Rectangle { color: Theme.scheme.surface }
@@ -67,7 +69,12 @@ Page {
                     Accessible.name: screen.texts.pin
                     ToolTip.visible: hovered
                     ToolTip.text: screen.texts.pin
-                    contentItem: MaterialIcon { name: vm.pinned ? "push_pin" : "push_pin_outlined"; color: Theme.scheme.onSurface }
+                    // The icon font has no outlined pin: an unsaved pin is drawn faint.
+                    contentItem: MaterialIcon {
+                        name: "push_pin"
+                        color: vm.pinned ? Theme.scheme.primary : Theme.scheme.onSurfaceVariant
+                        opacity: vm.pinned ? 1 : 0.55
+                    }
                     onClicked: ApplicationWindow.window.showPinSheet(screen.station)
                 }
                 ToolButton {
@@ -119,7 +126,7 @@ Page {
                         line: modelData
                         size: 28
                         ToolTip.visible: badgeArea.containsMouse
-                        ToolTip.text: Language.english ? "Line " + modelData + " route" : "Linienverlauf " + modelData
+                        ToolTip.text: screen.texts.lineTooltipPrefix + modelData + screen.texts.lineTooltipSuffix
                         MouseArea {
                             id: badgeArea
                             anchors.fill: parent
@@ -135,22 +142,20 @@ Page {
                 Layout.rightMargin: 20
                 Layout.topMargin: 12
                 spacing: 8
-                Button {
+                IconTextButton {
                     objectName: "toHere"
-                    highlighted: true
-                    icon.name: "place"
+                    iconName: "place"
                     text: screen.texts.toHere
-                    font.capitalization: Font.MixedCase
+                    fill: Theme.scheme.primary
+                    ink: Theme.scheme.onPrimary
                     onClicked: vm.planRoute(true)
                 }
-                Button {
+                IconTextButton {
                     objectName: "fromHere"
-                    flat: false
-                    Material.background: Theme.scheme.secondaryContainer
-                    Material.foreground: Theme.scheme.onSecondaryContainer
-                    icon.name: "route"
+                    iconName: "route"
                     text: screen.texts.fromHere
-                    font.capitalization: Font.MixedCase
+                    fill: Theme.scheme.secondaryContainer
+                    ink: Theme.scheme.onSecondaryContainer
                     onClicked: vm.planRoute(false)
                 }
                 Item { Layout.fillWidth: true }
@@ -277,17 +282,15 @@ Page {
             }
 
             // Timetable
-            Button {
+            IconTextButton {
                 objectName: "scheduleTime"
                 visible: vm.mode === 1
                 Layout.leftMargin: 16
                 Layout.topMargin: 12
-                flat: true
-                icon.name: "schedule"
+                iconName: "schedule"
                 text: vm.scheduleButton
-                font.capitalization: Font.MixedCase
+                outline: Theme.scheme.outline
                 onClicked: vm.pickScheduleTime(screen)
-                background: Rectangle { radius: 20; color: "transparent"; border.color: Theme.scheme.outline; border.width: 1 }
             }
             Item {
                 visible: vm.mode === 1 && vm.scheduleState === "loading"
@@ -336,7 +339,7 @@ Page {
                             font.pixelSize: 16
                             font.weight: 700
                             fontSizeMode: Text.HorizontalFit
-                            color: modelData.amber ? "#B45309" : Theme.scheme.onSurface
+                            color: modelData.amber ? (Theme.dark ? "#F59E0B" : "#B45309") : Theme.scheme.onSurface
                         }
                         LineBadge { line: modelData.line; kind: modelData.kind; size: 22 }
                         Label {
@@ -357,16 +360,57 @@ Page {
                     }
                 }
             }
-            Button {
+            IconTextButton {
                 objectName: "laterDepartures"
                 visible: vm.mode === 1 && vm.scheduleState === "rows"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 8
-                flat: true
-                icon.name: "expand_more"
+                iconName: "expand_more"
                 text: screen.texts.later
-                font.capitalization: Font.MixedCase
+                ink: Theme.scheme.primary
                 onClicked: vm.laterDepartures()
+            }
+        }
+    }
+
+    // A pill-shaped button with a glyph of the icon font (the style's icon.name finds no
+    // icon theme here); filled, tonal, outlined or text-only by its colours.
+    component IconTextButton: AbstractButton {
+        id: button
+        property string iconName
+        property color fill: "transparent"
+        property color ink: Theme.scheme.onSurface
+        property color outline: "transparent"
+        implicitHeight: 40
+        implicitWidth: content.implicitWidth + 32
+        hoverEnabled: true
+        Accessible.name: text
+        contentItem: Item {
+            Row {
+                id: content
+                anchors.centerIn: parent
+                spacing: 8
+                MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: button.iconName; size: 18; color: button.ink }
+                Label {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: button.text
+                    textFormat: Text.PlainText
+                    font.pixelSize: 14
+                    font.weight: 600
+                    color: button.ink
+                }
+            }
+        }
+        background: Rectangle {
+            radius: height / 2
+            color: button.fill
+            border.width: button.outline.a > 0 ? 1 : 0
+            border.color: button.outline
+            Rectangle {
+                anchors.fill: parent
+                radius: parent.radius
+                color: button.ink
+                opacity: button.pressed ? 0.12 : button.hovered ? 0.08 : 0
             }
         }
     }

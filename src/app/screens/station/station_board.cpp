@@ -30,9 +30,52 @@ QString platformText(LineKind kind, const QString& platform) {
 
 namespace {
 
-TimeChip timeChip(const Departure& d, const QDateTime& ref, bool first, const QString& towards) {
+// Qt 6.4 turns a local date-time into an instant through mktime on every comparison and
+// difference, a few microseconds each; a card converts each time once and computes on UTC.
+struct UtcOnce {
+    QDateTime local, utc;
+    QDateTime operator()(const QDateTime& t) {
+        if (!t.isValid() || t.timeSpec() == Qt::UTC) return t;
+        if (!(local.isValid() && t == local)) {
+            local = t;
+            utc = t.toUTC();
+        }
+        return utc;
+    }
+};
+
+// "HH:mm" of instants by arithmetic with the zone offset, as long as the card's span holds
+// no change of offset (else through the locale, as hm does).
+class ClockText {
+public:
+    ClockText(const QDateTime& from, const QDateTime& to) : m_offset(offsetAt(from)), m_steady(m_offset == offsetAt(to)) {}
+    QString operator()(const QDateTime& utc) const {
+        if (!m_steady) return hm(utc);
+        const qint64 local = utc.toMSecsSinceEpoch() + m_offset;
+        qint64 minutes = local / 60000 - (local % 60000 < 0 ? 1 : 0);
+        minutes = (minutes % 1440 + 1440) % 1440;
+        const int h = int(minutes / 60), m = int(minutes % 60);
+        const QChar text[5] = {QChar(u'0' + h / 10), QChar(u'0' + h % 10), QChar(u':'), QChar(u'0' + m / 10),
+                               QChar(u'0' + m % 10)};
+        return QString(text, 5);
+    }
+
+private:
+    static qint64 offsetAt(const QDateTime& t) {
+        if (!t.isValid()) return 0;
+        const qint64 ms = t.toMSecsSinceEpoch();
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms);
+        return QDateTime(local.date(), local.time(), Qt::UTC).toMSecsSinceEpoch() - ms;
+    }
+    qint64 m_offset;
+    bool m_steady;
+};
+
+// `d` is the departure with its times in UTC, `original` as the board has it.
+TimeChip timeChip(const Departure& original, const Departure& d, const QDateTime& ref, bool first,
+                  const QString& towards, const ClockText& clock) {
     TimeChip chip;
-    chip.departure = d;
+    chip.departure = original;
     chip.first = first;
     const QDateTime time = d.shown();
     const int minutes = minutesUntil(time, ref);
@@ -46,7 +89,7 @@ TimeChip timeChip(const Departure& d, const QDateTime& ref, bool first, const QS
     if (!d.tripName.isEmpty()) tip << d.tripName;
     tip << (d.realtime ? t("Real-time", "Echtzeit") : t("Timetable", "Fahrplan"));
     chip.tooltip = tip.join(QStringLiteral(" · "));
-    chip.label = hm(time);
+    chip.label = clock(time);
     if (d.delayMinutes() >= 2) chip.delayMark = d.delayMinutes();
     if (d.towards != towards) chip.otherTowards = QStringLiteral("→ ") + d.towards;
     return chip;
@@ -63,24 +106,39 @@ DirectionCard directionCard(const LineDepartures& group, const QDateTime& clockN
     card.barrierFree = group.barrierFree;
     card.rail = isRail(group.kind);
 
+    UtcOnce plannedUtc, realUtc, fetchedUtc;
+    QList<Departure> departures;
+    departures.reserve(group.departures.size());
     QList<std::optional<QDateTime>> fetched;
     fetched.reserve(group.departures.size());
-    for (const Departure& d : group.departures)
-        if (d.fetchedAt.isValid()) fetched.append(d.fetchedAt);
-    card.now = notBefore(clockNow, fetched);
-    const QDateTime now = card.now;
+    for (const Departure& d : group.departures) {
+        Departure& u = departures.emplace_back(d);
+        u.planned = plannedUtc(d.planned);
+        u.real = realUtc(d.real);
+        u.fetchedAt = fetchedUtc(d.fetchedAt);
+        if (u.fetchedAt.isValid()) fetched.append(u.fetchedAt);
+    }
+    const QDateTime now = notBefore(clockNow.toUTC(), fetched);
+    card.now = now;
 
     const qint64 oldest = now.toMSecsSinceEpoch() - kPastMs;
-    const Departure* first = nullptr;
-    for (const Departure& d : group.departures) {
-        if (card.chips.size() >= kMaxChips) break;
-        if (d.shown().toMSecsSinceEpoch() <= oldest) continue;
-        card.chips.append(timeChip(d, now, card.chips.isEmpty(), group.towards));
-        if (!first) first = &d;
+    qsizetype firstAt = -1, lastAt = -1;
+    QList<qsizetype> kept;
+    for (qsizetype i = 0; i < departures.size() && kept.size() < kMaxChips; ++i) {
+        if (departures.at(i).shown().toMSecsSinceEpoch() <= oldest) continue;
+        kept.append(i);
+        if (firstAt < 0) firstAt = i;
+        lastAt = i;
+    }
+    const ClockText clock(now, lastAt >= 0 ? departures.at(lastAt).shown() : now);
+    for (const qsizetype i : std::as_const(kept)) {
+        const Departure& d = departures.at(i);
+        card.chips.append(timeChip(group.departures.at(i), d, now, card.chips.isEmpty(), group.towards, clock));
         if (d.towards != group.towards) card.stripHeight = 48;
     }
 
-    if (first) {
+    if (firstAt >= 0) {
+        const Departure* first = &departures.at(firstAt);
         card.minutes = minutesUntil(first->shown(), now);
         card.delay = first->delayMinutes();
         const QDateTime here = first->hereFrom(now);
@@ -94,7 +152,7 @@ DirectionCard directionCard(const LineDepartures& group, const QDateTime& clockN
             card.countdownMin = true;
         } else if (card.minutes >= 60) {
             card.countdown = Countdown::clock;
-            card.countdownText = hm(first->shown());
+            card.countdownText = clock(first->shown());
         } else {
             card.countdown = Countdown::minutes;
             card.countdownText = QString::number(card.minutes);
@@ -106,7 +164,7 @@ DirectionCard directionCard(const LineDepartures& group, const QDateTime& clockN
     QStringList parts;
     if (!group.platform.isEmpty()) parts << platformText(group.kind, group.platform);
     if (card.rail) {
-        if (first && !first->tripName.isEmpty()) parts << first->tripName;
+        if (firstAt >= 0 && !departures.at(firstAt).tripName.isEmpty()) parts << departures.at(firstAt).tripName;
         parts << t("ÖBB timetable", "ÖBB-Fahrplan");
     } else {
         parts << LineKinds::label(group.kind);

@@ -16,6 +16,7 @@
 #include "services/shell_controller.h"
 #include "utils/format.h"
 #include "utils/time_source.h"
+#include "utils/vector_state.h"
 #include "widgets/navigator.h"
 #include "widgets/snack_host.h"
 #include "widgets/time_sheet.h"
@@ -162,6 +163,9 @@ void StationScreenModel::setMode(int mode) {
 }
 
 void StationScreenModel::recompute() {
+    // String hashing elsewhere may have left the AVX upper halves dirty, which slows the
+    // SSE code of the pass below.
+    clearUpperVectorState();
     ++m_recomputes;
     const StationMonitorPtr board = m_feed ? m_feed->monitor(m_station.diva) : nullptr;
     QList<DirectionCard> cards;

@@ -1,0 +1,331 @@
+// The station screen as a user sees it, the whole application against the fake operator
+// server: opened from the search, a kind pill, the timetable with a picked time and later
+// departures, a two-line widget pin, "To here"; then the empty board and the error view of
+// two other stations. Screenshots light and dark, German and English.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlContext>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QUrlQuery>
+#include <QtTest>
+
+#include "app.h"
+#include "app_driver.h"
+#include "app_scope.h"
+#include "data/station_repository.h"
+#include "fake_position_source.h"
+#include "fake_server.h"
+#include "monitor_answers.h"
+#include "screenshot.h"
+#include "services/favorites_store.h"
+#include "services/location_service.h"
+#include "services/planner_controller.h"
+#include "services/shell_controller.h"
+#include "virtual_clock.h"
+
+namespace {
+
+constexpr int kStephansplatz = 60201234;
+constexpr int kKarlsplatz = 60200657;  // answers with an empty board
+constexpr int kPraterstern = 60200905;  // its board fails
+
+const QString kMonitor = QStringLiteral("/ogd_realtime/monitor");
+const QString kBoard = QStringLiteral("/ogd_routing/XML_DM_REQUEST");
+const QString kTrip = QStringLiteral("/ogd_routing/XML_TRIP_REQUEST2");
+
+QCoro::Task<std::shared_ptr<const StationRepository>> fewStations() {
+    const QByteArray json = R"({
+      "generated": "test",
+      "lines": {"U1": ["metro", "E20A16", "FFFFFF"], "U3": ["metro", "EE7D00", "FFFFFF"],
+                "U4": ["metro", "319F49", "FFFFFF"], "1A": ["bus", "0A295D", "FFFFFF"],
+                "2": ["tram", "C00808", "FFFFFF"], "1": ["tram", "C00808", "FFFFFF"],
+                "N25": ["night", "0A295D", "FFFFFF"]},
+      "stations": [[60201234, "Stephansplatz", 48.2085, 16.3725, ["U1", "U3", "1A"]],
+                   [60200657, "Karlsplatz", 48.2003, 16.3699, ["U1", "U4", "2"]],
+                   [60201095, "Schwedenplatz", 48.2116, 16.3779, ["U1", "U4", "1", "2", "N25"]],
+                   [60200905, "Praterstern", 48.2188, 16.3921, ["U1", "2"]]],
+      "routes": {"U1": [["Leopoldau", [60200657, 60201234, 60201095, 60200905]],
+                        ["Oberlaa", [60200905, 60201095, 60201234, 60200657]]],
+                 "2": [["Dornbach", [60200905, 60201095, 60200657]]]}
+    })";
+    co_return StationRepository::assemble(QJsonDocument::fromJson(json).object(), std::nullopt, nullptr);
+}
+
+MonitorDeparture in(int minutes) { return {minutes, {}, {}, std::nullopt}; }
+
+// Stephansplatz: two metro directions and a bus, with a notice on U1; Karlsplatz: nothing
+// running; everything else one bus.
+QByteArray monitorBoards(const FakeRequest& request) {
+    QList<MonitorBoard> boards;
+    for (const QString& id : request.values(QStringLiteral("diva"))) {
+        if (id.toInt() == kKarlsplatz) {
+            boards.append({id, {}});
+        } else if (id.toInt() == kStephansplatz) {
+            boards.append({id,
+                           {{"U1", "Leopoldau", "H", "ptMetro", {in(0), in(4), in(8), in(12), in(16), in(20)}},
+                            {"U1", "Oberlaa", "R", "ptMetro", {in(2), in(6), in(11)}},
+                            {"U3", "Ottakring", "H", "ptMetro", {in(3), in(9)}},
+                            {"1A", "Schottentor", "H", "ptBusCity", {in(5), in(17)}}}});
+        } else {
+            boards.append({id, {{"13A", "Hauptbahnhof", "H", "ptBusCity", {in(4)}}}});
+        }
+    }
+    QJsonObject answer = QJsonDocument::fromJson(monitorAnswer(boards)).object();
+    QJsonObject data = answer.value("data").toObject();
+    data.insert("trafficInfos", QJsonArray{QJsonObject{{"name", "stoerung_u1"},
+                                                       {"refTrafficInfoCategoryId", 2},
+                                                       {"title", "U1: Verspätungen"},
+                                                       {"description", "Wegen eines Polizeieinsatzes kommt es zu Verzögerungen."},
+                                                       {"relatedLines", QJsonArray{"U1"}}}});
+    answer.insert("data", data);
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+}
+
+// The planner's departure board from the asked minute on: a tram every 25 minutes, every
+// third one 3 minutes late, so that the list reaches past midnight.
+QByteArray plannerBoard(const FakeRequest& request) {
+    const QDateTime from(QDate::fromString(request.value(QStringLiteral("itdDate")), QStringLiteral("yyyyMMdd")),
+                         QTime::fromString(request.value(QStringLiteral("itdTime")), QStringLiteral("HHmm")));
+    auto stamp = [](const QDateTime& t) {
+        return QJsonObject{{"year", QString::number(t.date().year())}, {"month", QString::number(t.date().month())},
+                           {"day", QString::number(t.date().day())},   {"hour", QString::number(t.time().hour())},
+                           {"minute", QString::number(t.time().minute())}};
+    };
+    QJsonArray list;
+    for (int i = 0; i < 30; ++i) {
+        const QDateTime planned = from.addSecs(qint64(i) * 25 * 60);
+        QJsonObject o{{"dateTime", stamp(planned)},
+                      {"platformName", i % 2 ? "2" : "1"},
+                      {"servingLine", QJsonObject{{"number", "U1"}, {"symbol", "U1"}, {"motType", "2"},
+                                                  {"direction", i % 2 ? "Oberlaa" : "Leopoldau"}}}};
+        o["realDateTime"] = stamp(planned.addSecs(i % 3 == 1 ? 180 : 0));
+        list.append(o);
+    }
+    return QJsonDocument(QJsonObject{{"departureList", list}}).toJson(QJsonDocument::Compact);
+}
+
+QQuickItem* find(QQuickItem* root, const QString& name) { return AppDriver::find(root, name, true); }
+
+}  // namespace
+
+class TestStationPage : public QObject {
+    Q_OBJECT
+    AppDriver m_driver;
+    QQuickWindow* m_window = nullptr;
+    FakePositionSource* m_source = nullptr;
+
+    QQuickItem* item(const QString& name) { return m_driver.item(name); }
+    bool click(const QString& name) { return m_driver.click(name); }
+    bool click(QQuickItem* target) { return m_driver.click(target); }
+    int requests(const QString& path) { return m_driver.server().requestCount(path); }
+    void save(const QString& name) { QVERIFY(!m_driver.save(name).isNull()); }
+    // Journey searches: each asks the planner three ways, once for the fastest trips.
+    int searches() {
+        int n = 0;
+        for (const FakeRequest& r : m_driver.server().requests())
+            if (r.path == kTrip && r.value(QStringLiteral("routeType")) == QLatin1String("LEASTTIME")) ++n;
+        return n;
+    }
+
+    bool startWith(const QString& mode, const QString& language) {
+        AppOptions options;
+        options.systemLanguages = QStringList{"de-AT"};
+        options.loadRepository = [] { return fewStations(); };
+        options.positionSource = [this](QObject* parent) {
+            m_source = new FakePositionSource(parent);
+            return m_source;
+        };
+        if (!m_driver.start(mode, language, options)) return false;
+        m_window = m_driver.window();
+        return true;
+    }
+
+    // The station search without a pick callback opens the station it lists first.
+    void openThroughSearch(const QString& typed) {
+        QVERIFY(QMetaObject::invokeMethod(m_window, "openStationSearch", Q_ARG(QVariant, QVariant()),
+                                          Q_ARG(QVariant, QString())));
+        QVERIFY(m_driver.waitForItem(QStringLiteral("stationSearchField")));
+        QVERIFY(m_driver.waitSettled());
+        QVERIFY(m_driver.typeInto(QStringLiteral("stationSearchField"), typed));
+        QVERIFY(m_driver.waitForItem(QStringLiteral("stationResult0")));
+        QVERIFY(Screens::waitForFrame(m_window));
+        QVERIFY(click(QStringLiteral("stationResult0")));
+        QVERIFY(m_driver.waitForItem(QStringLiteral("stationScreen")));
+        QVERIFY(m_driver.waitSettled());
+    }
+    QQuickItem* screen() { return item(QStringLiteral("stationScreen")); }
+    QObject* model() { return screen()->property("model").value<QObject*>(); }
+    // Scrolls the board so that `target` sits near the top.
+    void scrollTo(QQuickItem* target) {
+        QQuickItem* list = item(QStringLiteral("stationList"));
+        QVERIFY(list && target);
+        const qreal y = target->mapToItem(list->property("contentItem").value<QQuickItem*>(), QPointF(0, 0)).y();
+        const qreal most = std::max(0.0, list->property("contentHeight").toReal() - list->height());
+        list->setProperty("contentY", std::clamp(y - 8, 0.0, most));
+    }
+
+private slots:
+    void initTestCase() {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        m_driver.setHandler([](const FakeRequest& r) -> std::optional<FakeResponse> {
+            if (r.path == kMonitor) {
+                if (r.values(QStringLiteral("diva")).contains(QString::number(kPraterstern))) return FakeResponse::text(500);
+                return FakeResponse::json(monitorBoards(r));
+            }
+            if (r.path == kBoard) return FakeResponse::json(plannerBoard(r));
+            if (r.path == kTrip) return FakeResponse::json(R"({"trips":[]})");
+            return std::nullopt;
+        });
+    }
+    void cleanup() {
+        m_driver.stop();
+        m_window = nullptr;
+        m_source = nullptr;
+    }
+
+    void station_data() { Screens::addLooks(); }
+    void station() {
+        QFETCH(QString, mode);
+        QFETCH(QString, language);
+        QVERIFY(startWith(mode, language));
+        const bool english = language == QLatin1String("en");
+        const QString prefix = QStringLiteral("station_%1_%2_").arg(mode, language);
+        FavoritesStore* store = m_driver.app()->favorites();
+        m_driver.app()->scope()->location()->startNow();
+        QVERIFY(m_source);
+        m_source->deliver(48.2080, 16.3700);
+        QTRY_VERIFY(m_driver.app()->scope()->location()->hasFix());
+        m_window->resize(1000, 900);  // wider than the readable width
+
+        // The live board: walking line, notice, pills, one card per line and direction.
+        openThroughSearch(QStringLiteral("stephans"));
+        QCOMPARE(screen()->property("title").toString(), QStringLiteral("Stephansplatz"));
+        QTRY_VERIFY(item(QStringLiteral("directionCard3")));
+        QVERIFY(item(QStringLiteral("walkLine")));
+        QVERIFY(item(QStringLiteral("compactHeading")));
+        QVERIFY(item(QStringLiteral("updatedText")));
+        QVERIFY(item(QStringLiteral("filterPill2")));
+        QVERIFY(!item(QStringLiteral("filterPill3")));  // All, U-Bahn, Bus
+        QQuickItem* body = item(QStringLiteral("directionCard0"))->parentItem();
+        QVERIFY(body->width() <= 640);
+        QCOMPARE(body->x(), (m_window->width() - body->width()) / 2);
+        QTest::qWait(400);  // countdowns finish their roll
+        save(prefix + QStringLiteral("live"));
+
+        // A header badge: its tooltip names the line's route, a tap opens the line.
+        QQuickItem* badge = item(QStringLiteral("headerBadge_U1"));
+        QVERIFY(badge);
+        QTest::mouseMove(m_window, AppDriver::centre(badge));
+        QTRY_VERIFY(QQmlProperty::read(badge, QStringLiteral("ToolTip.visible"), qmlContext(badge)).toBool());
+        QCOMPARE(QQmlProperty::read(badge, QStringLiteral("ToolTip.text"), qmlContext(badge)).toString(),
+                 english ? QStringLiteral("Line U1 route") : QStringLiteral("Linienverlauf U1"));
+        const int depth = m_driver.depth();
+        QVERIFY(click(badge));
+        QTRY_COMPARE(m_driver.depth(), depth + 1);
+        QVERIFY(m_driver.waitSettled());
+        QVERIFY(click(QStringLiteral("backButton")));
+        QTRY_COMPARE(m_driver.depth(), depth);
+        QVERIFY(m_driver.waitSettled());
+        QTest::mouseMove(m_window, QPoint(5, m_window->height() - 5));
+
+        // The bus pill keeps the bus alone.
+        QVERIFY(click(QStringLiteral("filterPill2")));
+        QTRY_VERIFY(!item(QStringLiteral("directionCard1")));
+        QCOMPARE(model()->property("cards").value<QObject*>()->property("count").toInt(), 1);
+
+        // The nearby block under the board.
+        QTRY_VERIFY(item(QStringLiteral("nearbyCard0")));
+        // Its station cards follow their own feed: the neighbour's departures arrive.
+        QVERIFY(m_driver.advanceUntil([this] { return !find(item(QStringLiteral("nearbyCard0")), QStringLiteral("stationStatus")); },
+                                      60'000));
+        scrollTo(item(QStringLiteral("nearbyOptions")));
+        QTest::qWait(300);
+        save(prefix + QStringLiteral("nearby"));
+        item(QStringLiteral("stationList"))->setProperty("contentY", 0);
+
+        // Timetable: loads at once, then a picked time (tomorrow) loads again.
+        const int boards = requests(kBoard);
+        QVERIFY(click(find(item(QStringLiteral("modeTabs")), QStringLiteral("pillSegment1"))));
+        QTRY_VERIFY(item(QStringLiteral("scheduleRow0")));
+        QCOMPARE(requests(kBoard), boards + 1);
+        QVERIFY(click(QStringLiteral("scheduleTime")));
+        QTRY_VERIFY(item(QStringLiteral("confirmButton")));
+        QTest::qWait(350);
+        QVERIFY(click(QStringLiteral("day1")));
+        QVERIFY(click(QStringLiteral("confirmButton")));
+        QTRY_COMPARE(requests(kBoard), boards + 2);
+        QTRY_VERIFY(!model()->property("scheduleLoading").toBool());
+        const QString button = item(QStringLiteral("scheduleTime"))->property("text").toString();
+        QVERIFY2(button.contains(english ? QStringLiteral("tomorrow") : QStringLiteral("morgen"), Qt::CaseInsensitive),
+                 qPrintable(button));
+        // Rows past midnight carry the day header; the late ones are amber.
+        QTRY_VERIFY(item(QStringLiteral("dayHeader")));
+        QQuickItem* list = item(QStringLiteral("stationList"));
+        scrollTo(item(QStringLiteral("dayHeader")));
+        list->setProperty("contentY", std::max(0.0, list->property("contentY").toReal() - 140));
+        QTest::qWait(300);
+        save(prefix + QStringLiteral("timetable"));
+
+        // Later departures ask again from the last row.
+        scrollTo(item(QStringLiteral("laterDepartures")));
+        QTest::qWait(100);
+        QVERIFY(click(QStringLiteral("laterDepartures")));
+        QTRY_COMPARE(requests(kBoard), boards + 3);
+        QTRY_VERIFY(!model()->property("scheduleLoading").toBool());
+        item(QStringLiteral("stationList"))->setProperty("contentY", 0);
+        QTest::qWait(100);
+
+        // A pin with two lines; the sheet lists it when opened again.
+        QVERIFY(click(QStringLiteral("pinButton")));
+        QTRY_VERIFY(item(QStringLiteral("pinChip_U3")));
+        QTest::qWait(350);
+        QVERIFY(click(QStringLiteral("pinChip_U3")));
+        QVERIFY(click(QStringLiteral("pinChip_U1")));
+        QVERIFY(click(QStringLiteral("pinSave")));
+        QTRY_COMPARE(store->pins().size(), 1);
+        QCOMPARE(store->pins().first().lines(), (QStringList{"U3", "U1"}));
+        QTRY_VERIFY(!item(QStringLiteral("pinSave")));
+        QVERIFY(click(QStringLiteral("pinButton")));
+        QTRY_VERIFY(item(QStringLiteral("pinSaved0")));
+        QTest::qWait(350);
+        save(prefix + QStringLiteral("pinsheet"));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!item(QStringLiteral("pinSave")));
+
+        // "To here": the route tab of the home frame, searching once from here.
+        const int trips = searches();
+        QVERIFY(click(QStringLiteral("toHere")));
+        QTRY_COMPARE(m_driver.depth(), 1);
+        QVERIFY(m_driver.waitSettled());
+        QCOMPARE(m_driver.app()->scope()->shell()->index(), 1);
+        PlannerController* planner = m_driver.app()->scope()->planner();
+        QCOMPARE(planner->to()->diva(), std::optional<int>(kStephansplatz));
+        QCOMPARE(planner->from()->type(), PlaceType::currentLocation);
+        QTRY_COMPARE(searches(), trips + 1);
+        QTest::qWait(200);
+        QCOMPARE(searches(), trips + 1);
+
+        // A station with nothing running.
+        openThroughSearch(QStringLiteral("karls"));
+        QTRY_VERIFY(item(QStringLiteral("liveEmpty")));
+        QVERIFY(!item(QStringLiteral("filterStrip")));
+        QTest::qWait(300);
+        save(prefix + QStringLiteral("empty"));
+
+        // A station whose board fails: the error view with its retry.
+        QVERIFY(QMetaObject::invokeMethod(m_window, "popToHome"));
+        QVERIFY(m_driver.waitSettled());
+        openThroughSearch(QStringLiteral("prater"));
+        QVERIFY(m_driver.advanceUntil([this] { return item(QStringLiteral("liveError")) != nullptr; }, 60'000));
+        QVERIFY(find(item(QStringLiteral("liveError")), QStringLiteral("retryButton")));
+        QTest::qWait(300);
+        save(prefix + QStringLiteral("error"));
+    }
+};
+
+QTEST_MAIN(TestStationPage)
+#include "test_station_page.moc"
