@@ -232,6 +232,16 @@ private slots:
         QVERIFY(m_driver.waitSettled());
         QTest::mouseMove(m_window, QPoint(5, m_window->height() - 5));
 
+        // The map button: the station's name over a map around it, starting with its board.
+        QVERIFY(click(QStringLiteral("mapButton")));
+        QTRY_VERIFY(item(QStringLiteral("nearbyMapPage")));
+        QCOMPARE(item(QStringLiteral("nearbyMapPage"))->property("title").toString(), QStringLiteral("Stephansplatz"));
+        QCOMPARE(item(QStringLiteral("nearbyMapPage"))->property("monitors").toMap().size(), 1);
+        QVERIFY(m_driver.waitSettled());
+        QVERIFY(click(QStringLiteral("backButton")));
+        QTRY_COMPARE(m_driver.depth(), depth);
+        QVERIFY(m_driver.waitSettled());
+
         // The bus pill keeps the bus alone.
         QVERIFY(click(QStringLiteral("filterPill2")));
         QTRY_VERIFY(!item(QStringLiteral("directionCard1")));

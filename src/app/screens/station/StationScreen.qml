@@ -164,7 +164,8 @@ Page {
                     icon.name: "map"
                     tooltip: screen.texts.map
                     size: 44
-                    onTap: screen.StackView.view.push(mapPage)
+                    onTap: ApplicationWindow.window.openNearbyMap(screen.title, screen.station.lat, screen.station.lon, false,
+                                                               vm.mapBoards())
                 }
             }
 
@@ -416,19 +417,4 @@ Page {
     }
 
     Component { id: liveDot; LiveDot { size: 6; color: "#0B7F52" } }
-
-    // Until the map lands: the station's name over its position.
-    Component {
-        id: mapPage
-        SubPage {
-            objectName: "stationMapPage"
-            title: screen.title
-            Label {
-                objectName: "stationPosition"
-                anchors.centerIn: parent
-                text: screen.texts.position + " " + screen.station.lat.toFixed(5) + ", " + screen.station.lon.toFixed(5)
-                color: Theme.scheme.onSurfaceVariant
-            }
-        }
-    }
 }

@@ -206,7 +206,6 @@ QVariantMap StationScreenModel::texts() const {
         {QStringLiteral("lineTooltipPrefix"), t("Line ", "Linienverlauf ")},
         {QStringLiteral("lineTooltipSuffix"), t(" route", "")},
         {QStringLiteral("back"), t("Back", "Zurück")},
-        {QStringLiteral("position"), t("Position", "Position")},
     };
 }
 
@@ -241,6 +240,12 @@ QString StationScreenModel::liveState() const {
 }
 
 QString StationScreenModel::errorText() const { return m_feed ? m_feed->errorText() : QString(); }
+
+QVariantMap StationScreenModel::mapBoards() const {
+    const StationMonitorPtr board = m_feed ? m_feed->monitor(m_station.diva) : nullptr;
+    if (!board) return {};
+    return {{QString::number(m_station.diva), QVariant::fromValue(StationMonitorView(board))}};
+}
 
 QString StationScreenModel::updatedText() const {
     const StationMonitorPtr board = m_feed ? m_feed->monitor(m_station.diva) : nullptr;

@@ -182,6 +182,9 @@ public:
     // The station becomes the destination (from the current location, searching at once) or
     // the origin. Selects the route tab and asks for the pop to the home frame.
     Q_INVOKABLE void planRoute(bool toHere);
+    // The boards the station's map page starts with: {station id: the feed's board}, or
+    // empty while the feed has none.
+    Q_INVOKABLE QVariantMap mapBoards() const;
     Q_INVOKABLE void loadSchedule();
     Q_INVOKABLE void laterDepartures();
     Q_INVOKABLE void pickScheduleTime(QQuickItem* context);
