@@ -39,6 +39,13 @@ ApplicationWindow {
         objectName: "navigator"
         anchors.fill: parent
         initialItem: HomeShell { majorDisruptions: window.majorDisruptions }
+        // Escape goes back like the back button. An open sheet or dialog takes it first, and
+        // a page that handles it itself keeps it.
+        focus: true
+        Keys.onEscapePressed: event => {
+            event.accepted = navigator.depth > 1 && !navigator.busy
+            if (event.accepted) navigator.pop()
+        }
     }
 
     SnackBar {

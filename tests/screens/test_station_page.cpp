@@ -238,7 +238,8 @@ private slots:
         QCOMPARE(item(QStringLiteral("nearbyMapPage"))->property("title").toString(), QStringLiteral("Stephansplatz"));
         QCOMPARE(item(QStringLiteral("nearbyMapPage"))->property("monitors").toMap().size(), 1);
         QVERIFY(m_driver.waitSettled());
-        QVERIFY(click(QStringLiteral("backButton")));
+        // Escape goes back, like the back button.
+        QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_COMPARE(m_driver.depth(), depth);
         QVERIFY(m_driver.waitSettled());
 
@@ -305,6 +306,8 @@ private slots:
         save(prefix + QStringLiteral("pinsheet"));
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_VERIFY(!item(QStringLiteral("pinSave")));
+        // The sheet took that Escape: the station stays.
+        QVERIFY(item(QStringLiteral("stationScreen")));
 
         // "To here": the route tab of the home frame, searching once from here.
         const int trips = searches();
