@@ -35,6 +35,7 @@ private slots:
         QCOMPARE(Hosts::routingBase(), QStringLiteral("https://www.wienerlinien.at"));
         qunsetenv("KOLVANE_REALTIME_URL");
         qunsetenv("KOLVANE_ROUTING_URL");
+        qunsetenv("KOLVANE_TILE_URL");
         QCOMPARE(Hosts::realtimeBase(), QStringLiteral("https://www.wienerlinien.at"));
         QCOMPARE(Hosts::tileTemplate(),
                  QStringLiteral("https://mapsneu.wien.gv.at/basemap/bmapgrau/normal/google3857/{z}/{y}/{x}.png"));
