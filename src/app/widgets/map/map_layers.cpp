@@ -32,6 +32,14 @@ public:
         qint64 key = 0;
     };
     QHash<TileId, Tex> textures;
+    // The children as last built, in drawing order; a frame that draws the same tiles
+    // in the same order moves these nodes instead of making new ones.
+    struct Drawn {
+        TileId tile;
+        QSGSimpleTextureNode* node = nullptr;
+        QSGOpacityNode* fade = nullptr;  // set while the tile fades in
+    };
+    QList<Drawn> drawn;
 };
 
 }  // namespace
@@ -149,17 +157,24 @@ void TileLayer::onLoaded(const TileId& tile, const QImage& image, bool failed, q
 QSGNode* TileLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     auto* root = static_cast<TileRootNode*>(old);
     if (!root) root = new TileRootNode;
-    while (QSGNode* child = root->firstChild()) {
-        root->removeChildNode(child);
-        delete child;
+    auto clear = [root] {
+        while (QSGNode* child = root->firstChild()) {
+            root->removeChildNode(child);
+            delete child;
+        }
+        root->drawn.clear();
+    };
+    if (!m_map || !window()) {
+        clear();
+        return root;
     }
-    if (!m_map || !window()) return root;
 
-    // Textures follow the held images.
+    // Textures follow the held images; stale ones go once no node shows them.
+    QList<QSGTexture*> stale;
     for (auto it = root->textures.begin(); it != root->textures.end();) {
         const auto held = m_tiles.constFind(it.key());
         if (held == m_tiles.cend() || held->image.cacheKey() != it->key) {
-            delete it->texture;
+            stale.append(it->texture);
             it = root->textures.erase(it);
         } else {
             ++it;
@@ -171,8 +186,14 @@ QSGNode* TileLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     // Farthest levels first, the current one on top.
     std::sort(levels.begin(), levels.end(), [this](int a, int b) { return std::abs(a - m_level) > std::abs(b - m_level); });
 
+    struct Draw {
+        TileId tile;
+        QSGTexture* texture;
+        QRectF rect;
+        double opacity;
+    };
+    QList<Draw> draws;
     const qint64 now = timeSource().nowMs();
-    bool fading = false;
     for (int z : std::as_const(levels)) {
         for (const TilePlacement& p : m_map->camera().visibleTiles(z)) {
             const auto held = m_tiles.constFind(p.tile);
@@ -182,22 +203,47 @@ QSGNode* TileLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                 tex.texture = window()->createTextureFromImage(held->image);
                 tex.key = held->image.cacheKey();
             }
-            auto* node = new QSGSimpleTextureNode;
-            node->setTexture(tex.texture);
-            node->setFiltering(QSGTexture::Linear);
-            node->setRect(QRectF(p.topLeft, QSizeF(p.size, p.size)));
             const double opacity = std::clamp(double(now - held->arrivedMs) / kFadeMs, 0.0, 1.0);
-            if (opacity < 1) {
+            draws.append({p.tile, tex.texture, QRectF(p.topLeft, QSizeF(p.size, p.size)), opacity});
+        }
+    }
+
+    bool fading = false;
+    const bool same = std::equal(draws.cbegin(), draws.cend(), root->drawn.cbegin(), root->drawn.cend(),
+                                 [](const Draw& d, const TileRootNode::Drawn& n) {
+                                     return d.tile == n.tile && d.texture == n.node->texture() && (d.opacity < 1) == bool(n.fade);
+                                 });
+    if (same) {
+        for (qsizetype i = 0; i < draws.size(); ++i) {
+            const Draw& d = draws[i];
+            TileRootNode::Drawn& n = root->drawn[i];
+            if (n.node->rect() != d.rect) n.node->setRect(d.rect);
+            if (n.fade) {
                 fading = true;
-                auto* fade = new QSGOpacityNode;
-                fade->setOpacity(opacity);
+                n.fade->setOpacity(d.opacity);
+            }
+        }
+    } else {
+        clear();
+        for (const Draw& d : std::as_const(draws)) {
+            auto* node = new QSGSimpleTextureNode;
+            node->setTexture(d.texture);
+            node->setFiltering(QSGTexture::Linear);
+            node->setRect(d.rect);
+            QSGOpacityNode* fade = nullptr;
+            if (d.opacity < 1) {
+                fading = true;
+                fade = new QSGOpacityNode;
+                fade->setOpacity(d.opacity);
                 fade->appendChildNode(node);
                 root->appendChildNode(fade);
             } else {
                 root->appendChildNode(node);
             }
+            root->drawn.append({d.tile, node, fade});
         }
     }
+    qDeleteAll(stale);
     if (fading) update();
     return root;
 }
