@@ -290,10 +290,10 @@ QSGNode* TileLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
             TileRootNode::Drawn& n = root->drawn[i];
             n.node->setRect(d.rect);
             n.node->setSourceRect(d.source);
-            // Repainted whole even when it stays in place: the software renderer would
-            // otherwise redraw it only around what moved above it, a region of many
-            // pieces that the raster engine blits far more slowly than the tile's rectangle.
-            n.node->markDirty(QSGNode::DirtyMaterial);
+            // A blitted tile is repainted whole even when it stays in place: the software
+            // renderer would otherwise redraw it only around what moved above it, a region
+            // of many pieces that the raster engine blits far more slowly than the rectangle.
+            if (!d.filtered) n.node->markDirty(QSGNode::DirtyMaterial);
             if (n.fade) {
                 fading = true;
                 n.fade->setOpacity(d.opacity);
