@@ -157,6 +157,36 @@ private slots:
         QVERIFY(std::isfinite(unsized.zoom()) && unsized.zoom() > 9);
     }
 
+    // At a resting fractional zoom the software renderer blits pre-scaled tiles on whole
+    // pixels: neighbours must still meet without a seam of background, and the picture
+    // must stay the filtered one's.
+    void restingZoomTilesMeet() {
+        window->setColor(Qt::magenta);
+        map->moveTo(48.2082, 16.3738, 16.37);
+        auto* layer = new TileLayer;
+        layer->setParentItem(map);
+        int n = 0;
+        for (const TilePlacement& p : map->camera().visibleTiles(16)) {
+            QImage tile(256, 256, QImage::Format_RGB32);
+            tile.fill(QColor(40 * (n % 5), 200 - 30 * (n % 4), 120));
+            ++n;
+            layer->insertTile(p.tile, tile);
+        }
+        const QImage filtered = window->grabWindow();  // the zoom is new: drawn filtered
+        map->moveTo(map->latitude(), map->longitude() + 1e-6);
+        const QImage blitted = window->grabWindow();
+        QCOMPARE(blitted.size(), filtered.size());
+        int differing = 0;
+        for (int y = 0; y < blitted.height(); ++y) {
+            for (int x = 0; x < blitted.width(); ++x) {
+                QVERIFY2(blitted.pixelColor(x, y) != QColor(Qt::magenta), qPrintable(QStringLiteral("seam at %1,%2").arg(x).arg(y)));
+                differing += blitted.pixel(x, y) != filtered.pixel(x, y);
+            }
+        }
+        // Only the one-pixel edges between tiles may shift.
+        QVERIFY2(differing < blitted.width() * blitted.height() / 50, qPrintable(QString::number(differing)));
+    }
+
     void tilesAndMarkers() {
         FakeOperatorServer server;
         QVERIFY(server.listen());

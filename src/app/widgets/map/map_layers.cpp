@@ -7,6 +7,7 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSGOpacityNode>
+#include <QSGRendererInterface>
 #include <QSGSimpleTextureNode>
 #include <QSGTexture>
 #include <algorithm>
@@ -24,15 +25,55 @@ namespace {
 // Owns the textures of the tiles drawn; lives on the render thread with the scene graph.
 class TileRootNode : public QSGNode {
 public:
-    ~TileRootNode() override {
-        for (const Tex& t : std::as_const(textures)) delete t.texture;
-    }
     struct Tex {
         QSGTexture* texture = nullptr;
         qint64 key = 0;
     };
     QHash<TileId, Tex> textures;
+    // The children as last built, in drawing order; a frame that draws the same tiles
+    // in the same order moves these nodes instead of making new ones.
+    struct Drawn {
+        TileId tile;
+        QSGSimpleTextureNode* node = nullptr;
+        QSGOpacityNode* fade = nullptr;  // set while the tile fades in
+    };
+    QList<Drawn> drawn;
+    // Software rendering: copies already scaled to the drawn size, made once the zoom
+    // rests, so that a frame blits them instead of filtering every pixel again.
+    struct Scaled {
+        QSGTexture* texture = nullptr;
+        qint64 key = 0;
+        double size = 0;
+    };
+    QHash<TileId, Scaled> scaled;
+    double lastZoom = qQNaN();
+    ~TileRootNode() override {
+        for (const Tex& t : std::as_const(textures)) delete t.texture;
+        for (const Scaled& t : std::as_const(scaled)) delete t.texture;
+    }
 };
+
+// `tile` scaled to `size` pixels, on a whole-pixel canvas whose last, partly covered row
+// and column repeat the tile's edge.
+QImage prescaled(const QImage& tile, double size) {
+    const QImage::Format format = tile.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    const int w = tile.width(), h = tile.height();
+    QImage padded(w + 1, h + 1, format);
+    {
+        QPainter p(&padded);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(QPoint(0, 0), tile);
+        p.drawImage(QPoint(w, 0), tile, QRect(w - 1, 0, 1, h));
+        p.drawImage(QPoint(0, h), padded, QRect(0, h - 1, w + 1, 1));
+    }
+    const int side = int(std::ceil(size - 1e-6));
+    QImage out(side, side, format);
+    QPainter p(&out);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(0, 0, side, side), padded, QRectF(0, 0, side * w / size, side * h / size));
+    return out;
+}
 
 }  // namespace
 
@@ -149,18 +190,40 @@ void TileLayer::onLoaded(const TileId& tile, const QImage& image, bool failed, q
 QSGNode* TileLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     auto* root = static_cast<TileRootNode*>(old);
     if (!root) root = new TileRootNode;
-    while (QSGNode* child = root->firstChild()) {
-        root->removeChildNode(child);
-        delete child;
+    auto clear = [root] {
+        while (QSGNode* child = root->firstChild()) {
+            root->removeChildNode(child);
+            delete child;
+        }
+        root->drawn.clear();
+    };
+    if (!m_map || !window()) {
+        clear();
+        return root;
     }
-    if (!m_map || !window()) return root;
 
-    // Textures follow the held images.
+    // Textures follow the held images; stale ones go once no node shows them.
+    QList<QSGTexture*> stale;
     for (auto it = root->textures.begin(); it != root->textures.end();) {
         const auto held = m_tiles.constFind(it.key());
         if (held == m_tiles.cend() || held->image.cacheKey() != it->key) {
-            delete it->texture;
+            stale.append(it->texture);
             it = root->textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // Scaled copies wait for the zoom to rest: while it changes, scaling each frame anew
+    // would cost more than filtering while drawing.
+    const double zoom = m_map->camera().zoom();
+    const bool steady = zoom == root->lastZoom && window()->effectiveDevicePixelRatio() == 1 &&
+                        window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+    root->lastZoom = zoom;
+    for (auto it = root->scaled.begin(); it != root->scaled.end();) {
+        const auto held = m_tiles.constFind(it.key());
+        if (!steady || held == m_tiles.cend() || held->image.cacheKey() != it->key) {
+            stale.append(it->texture);
+            it = root->scaled.erase(it);
         } else {
             ++it;
         }
@@ -171,8 +234,16 @@ QSGNode* TileLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     // Farthest levels first, the current one on top.
     std::sort(levels.begin(), levels.end(), [this](int a, int b) { return std::abs(a - m_level) > std::abs(b - m_level); });
 
+    struct Draw {
+        TileId tile;
+        QSGTexture* texture;
+        QRectF rect;
+        double opacity;
+        bool filtered;
+        QRectF source;  // texture pixels; empty for all
+    };
+    QList<Draw> draws;
     const qint64 now = timeSource().nowMs();
-    bool fading = false;
     for (int z : std::as_const(levels)) {
         for (const TilePlacement& p : m_map->camera().visibleTiles(z)) {
             const auto held = m_tiles.constFind(p.tile);
@@ -182,22 +253,74 @@ QSGNode* TileLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                 tex.texture = window()->createTextureFromImage(held->image);
                 tex.key = held->image.cacheKey();
             }
-            auto* node = new QSGSimpleTextureNode;
-            node->setTexture(tex.texture);
-            node->setFiltering(QSGTexture::Linear);
-            node->setRect(QRectF(p.topLeft, QSizeF(p.size, p.size)));
             const double opacity = std::clamp(double(now - held->arrivedMs) / kFadeMs, 0.0, 1.0);
-            if (opacity < 1) {
+            if (!steady) {
+                draws.append({p.tile, tex.texture, QRectF(p.topLeft, QSizeF(p.size, p.size)), opacity, true, {}});
+                continue;
+            }
+            // Whole-pixel cells that meet their neighbours' exactly: no gap, and no overlap
+            // that would cut the tile below into an uneven region the blit cannot take.
+            QSGTexture* texture = tex.texture;
+            if (p.size != held->image.width() || p.size != held->image.height()) {
+                TileRootNode::Scaled& sc = root->scaled[p.tile];
+                if (sc.size != p.size) {
+                    if (sc.texture) stale.append(sc.texture);
+                    sc.texture = window()->createTextureFromImage(prescaled(held->image, p.size));
+                    sc.key = held->image.cacheKey();
+                    sc.size = p.size;
+                }
+                texture = sc.texture;
+            }
+            const QPointF at(std::round(p.topLeft.x()), std::round(p.topLeft.y()));
+            const QPointF end(std::round(p.topLeft.x() + p.size), std::round(p.topLeft.y() + p.size));
+            const QSizeF cell = (QRectF(QPointF(), end - at) & QRectF(QPointF(), texture->textureSize())).size();
+            draws.append({p.tile, texture, QRectF(at, cell), opacity, false, QRectF(QPointF(), cell)});
+        }
+    }
+
+    bool fading = false;
+    const bool same = std::equal(draws.cbegin(), draws.cend(), root->drawn.cbegin(), root->drawn.cend(),
+                                 [](const Draw& d, const TileRootNode::Drawn& n) {
+                                     return d.tile == n.tile && d.texture == n.node->texture() && (d.opacity < 1) == bool(n.fade) &&
+                                            (n.node->filtering() == QSGTexture::Linear) == d.filtered;
+                                 });
+    if (same) {
+        for (qsizetype i = 0; i < draws.size(); ++i) {
+            const Draw& d = draws[i];
+            TileRootNode::Drawn& n = root->drawn[i];
+            n.node->setRect(d.rect);
+            n.node->setSourceRect(d.source);
+            // A blitted tile is repainted whole even when it stays in place: the software
+            // renderer would otherwise redraw it only around what moved above it, a region
+            // of many pieces that the raster engine blits far more slowly than the rectangle.
+            if (!d.filtered) n.node->markDirty(QSGNode::DirtyMaterial);
+            if (n.fade) {
                 fading = true;
-                auto* fade = new QSGOpacityNode;
-                fade->setOpacity(opacity);
+                n.fade->setOpacity(d.opacity);
+            }
+        }
+    } else {
+        clear();
+        for (const Draw& d : std::as_const(draws)) {
+            auto* node = new QSGSimpleTextureNode;
+            node->setTexture(d.texture);
+            node->setFiltering(d.filtered ? QSGTexture::Linear : QSGTexture::Nearest);
+            node->setRect(d.rect);
+            if (!d.source.isEmpty()) node->setSourceRect(d.source);
+            QSGOpacityNode* fade = nullptr;
+            if (d.opacity < 1) {
+                fading = true;
+                fade = new QSGOpacityNode;
+                fade->setOpacity(d.opacity);
                 fade->appendChildNode(node);
                 root->appendChildNode(fade);
             } else {
                 root->appendChildNode(node);
             }
+            root->drawn.append({d.tile, node, fade});
         }
     }
+    qDeleteAll(stale);
     if (fading) update();
     return root;
 }
@@ -313,7 +436,9 @@ void MarkerLayer::place() {
         auto* attached = MapMarker::of(item, false);
         if (!attached || !std::isfinite(attached->lat()) || !std::isfinite(attached->lon())) continue;
         const QPointF p = camera.toPoint({attached->lat(), attached->lon()});
-        const QRectF box(p.x() - item->width() / 2, p.y() - item->height() / 2, item->width(), item->height());
+        // On whole pixels: crisp, and a sub-pixel camera move leaves the markers alone.
+        const QRectF box(std::round(p.x() - item->width() / 2), std::round(p.y() - item->height() / 2), item->width(),
+                         item->height());
         const bool shown = box.intersects(view);
         if (shown) item->setPosition(box.topLeft());
         item->setVisible(shown);
