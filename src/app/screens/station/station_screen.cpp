@@ -5,6 +5,7 @@
 #include "app_scope.h"
 #include "data/station_repository.h"
 #include "l10n/l10n.h"
+#include "screens/station/nearby_options.h"
 #include "screens/station/station_schedule.h"
 #include "services/clock.h"
 #include "services/departure_service.h"
@@ -219,8 +220,8 @@ QString StationScreenModel::walkText() const {
     if (!m_services.location) return {};
     const auto fix = m_services.location->position();
     if (!fix) return {};
-    const NearbyStation n{m_station, m_station.distanceTo(m_services.location->lat(), m_services.location->lon())};
-    return QString::number(n.walkMinutes()) + QStringLiteral(" min · ") + distance(n.distance);
+    return NearbyOptions::walkText(
+        {m_station, m_station.distanceTo(m_services.location->lat(), m_services.location->lon())});
 }
 
 QVariantList StationScreenModel::notices() const {
