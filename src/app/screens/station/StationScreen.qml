@@ -355,6 +355,7 @@ Page {
                         Label {
                             visible: modelData.platform !== ""
                             text: modelData.platform
+                            textFormat: Text.PlainText
                             font.pixelSize: 12
                             color: Theme.scheme.onSurfaceVariant
                         }
