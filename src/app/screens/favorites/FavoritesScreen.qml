@@ -289,7 +289,7 @@ Page {
         case "pickWork": return screen.window.pickWork(function(station) { tab.setWorkStation(station) })
         case "goHome":
         case "goToWork":
-            if (tab.planTo(name === "goHome")) screen.window.popToHome()
+            if (HomePlace.routeTo(name === "goHome")) screen.window.popToHome()
             return
         case "onTheGo": return screen.window.openOnTheGo()
         }

@@ -5,7 +5,6 @@
 
 #include "app_scope.h"
 #include "data/station_repository.h"
-#include "services/planner_controller.h"
 #include "l10n/l10n.h"
 #include "screens/favorites/favorites_editor_model.h"
 #include "screens/favorites/favorites_panels.h"
@@ -321,17 +320,3 @@ void FavoritesTabModel::goToTab(int index) {
     if (m_services.shell) m_services.shell->go(index);
 }
 
-bool FavoritesTabModel::planTo(bool home) {
-    if (!m_services.favorites) return false;
-    const std::optional<Place> place = home ? m_services.favorites->home() : m_services.favorites->work();
-    if (!place) return false;
-    AppScope* scope = AppScope::current();
-    PlannerController* planner = scope ? scope->planner() : nullptr;
-    if (planner) {
-        planner->setFrom(Place(PlaceType::currentLocation, QString()));
-        planner->setTo(place);
-    }
-    goToTab(ShellController::Route);
-    if (planner) (void)planner->search(m_services.location);
-    return true;
-}

@@ -168,9 +168,6 @@ public:
     // the sheet asks once as it opens.
     Q_INVOKABLE QVariantList addSheetRows() const;
     Q_INVOKABLE void goToTab(int index);
-    // From the current location to home (or work): sets the planner's ends, selects the
-    // route tab and searches. False, and nothing changed, when that place is not saved.
-    Q_INVOKABLE bool planTo(bool home);
 
 signals:
     void changed();
