@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -193,18 +194,23 @@ private slots:
         QVERIFY(item(QStringLiteral("connectionsHeader")));
 
         // Riding: two minutes on.
-        const QDateTime board = m_driver.app()->scope()->clock()->now().addSecs(4 * 60);
+        // The boarding time as the app bar names it ("… Stephansplatz 14:09 · …").
+        const QString subtitle = model()->property("subtitle").toString();
+        const QRegularExpressionMatch hhmm = QRegularExpression(QStringLiteral("(\\d\\d):(\\d\\d)")).match(subtitle);
+        QVERIFY2(hhmm.hasMatch(), qPrintable(subtitle));
+        const QDateTime board(AppDriver::kStart.date(), QTime(hhmm.captured(1).toInt(), hhmm.captured(2).toInt()));
         QVERIFY(advanceTo(board.addSecs(60)));
         QTRY_COMPARE(cardLabel(), english ? QStringLiteral("GET OFF IN") : QStringLiteral("AUSSTEIGEN IN"));
         QTest::qWait(900);
         save(prefix + QStringLiteral("riding_exit"));
 
-        // "Change destination" from the top of the list: the exit comes into view past the
-        // fold tile.
-        QVERIFY(click(QStringLiteral("stopRow12")));
-        QTRY_VERIFY(item(QStringLiteral("stopRow12")));
+        // "Change destination" from the top of the list: the exit comes into view two rows
+        // below the top, past the fold tile.
         auto* list = item(QStringLiteral("rideStopList"));
         QVERIFY(list);
+        list->setProperty("contentY", 4 * 62);
+        QVERIFY(click(QStringLiteral("stopRow12")));
+        QTRY_COMPARE(model()->property("exitDiva").toInt(), divaAt(12));
         list->setProperty("contentY", 0);
         QVERIFY(click(QStringLiteral("changeExitButton")));
         QTRY_VERIFY_WITH_TIMEOUT(list->property("contentY").toReal() > 0, 2000);
@@ -212,6 +218,7 @@ private slots:
         QQuickItem* exitRow = item(QStringLiteral("stopRow12"));
         const qreal top = exitRow->mapToItem(list, QPointF(0, 0)).y();
         QVERIFY2(top >= 0 && top + exitRow->height() <= list->height(), qPrintable(QString::number(top)));
+        QVERIFY2(qAbs(top - 2 * 62) < 1.5, qPrintable(QString::number(top)));
 
         // Get off soon: 90 s before the exit.
         const QDateTime exitAt = board.addSecs((12 - kBoardIndex) * 120);
