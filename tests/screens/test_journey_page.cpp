@@ -7,7 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickItem>
-#include <QRegularExpression>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -47,12 +46,11 @@ QCoro::Task<std::shared_ptr<const StationRepository>> fewStations() {
 int divaAt(int i) { return i == kBoardIndex ? kStephansplatz : 60209001 + i; }
 QString nameAt(int i) { return i == kBoardIndex ? QStringLiteral("Stephansplatz") : QStringLiteral("Halt %1").arg(i); }
 
-// The planner's board at the asked minute: one U1 run through 18 stops two minutes apart,
-// boarded at Stephansplatz (stop 5) at that minute; every stop with its position.
-QByteArray run(const FakeRequest& request) {
-    const QDate day = QDate::fromString(request.value(QStringLiteral("itdDate")), QStringLiteral("yyyyMMdd"));
-    const QTime board = QTime::fromString(request.value(QStringLiteral("itdTime")), QStringLiteral("HHmm"));
-    const QDateTime at(day, board);
+// The planner's board from a little before the asked minute: the U1 through 18 stops two
+// minutes apart, leaving Stephansplatz (stop 5) every four minutes from the start, as the
+// station board shows it; every stop with its position. The planner is asked two minutes
+// early, so the run nearest the asked departure must be picked, not the first one.
+QJsonObject departureAt(const QDateTime& at) {
     auto seq = [&](int i) {
         const QString stamp = at.addSecs((i - kBoardIndex) * 120).toString(QStringLiteral("yyyyMMdd HH:mm"));
         const QString coords = QStringLiteral("%1,%2").arg(16.3725 + (i - kBoardIndex) * 0.002).arg(48.2085 + (i - kBoardIndex) * 0.0012);
@@ -65,18 +63,27 @@ QByteArray run(const FakeRequest& request) {
         if (i < kBoardIndex) before.append(seq(i));
         if (i > kBoardIndex) after.append(seq(i));
     }
-    const QJsonObject departure{
+    const QDate day = at.date();
+    const QTime time = at.time();
+    return QJsonObject{
         {"stopID", QString::number(kStephansplatz)},
         {"nameWO", "Stephansplatz"},
         {"platformName", "1"},
         {"dateTime", QJsonObject{{"year", QString::number(day.year())}, {"month", QString::number(day.month())},
-                                 {"day", QString::number(day.day())}, {"hour", QString::number(board.hour())},
-                                 {"minute", QString::number(board.minute())}}},
+                                 {"day", QString::number(day.day())}, {"hour", QString::number(time.hour())},
+                                 {"minute", QString::number(time.minute())}}},
         {"servingLine", QJsonObject{{"number", "U1"}, {"motType", "2"}, {"direction", "Wien Leopoldau"}}},
         {"prevStopSeq", QJsonObject{{"stopSeq", before}}},
         {"onwardStopSeq", after}};
-    return QJsonDocument(QJsonObject{{"departureList", QJsonObject{{"departure", QJsonArray{departure}}}}})
-        .toJson(QJsonDocument::Compact);
+}
+
+QByteArray run(const FakeRequest& request) {
+    const QDate day = QDate::fromString(request.value(QStringLiteral("itdDate")), QStringLiteral("yyyyMMdd"));
+    const QDateTime asked(day, QTime::fromString(request.value(QStringLiteral("itdTime")), QStringLiteral("HHmm")));
+    QJsonArray list;
+    for (QDateTime at = AppDriver::kStart; at <= asked.addSecs(12 * 60); at = at.addSecs(4 * 60))
+        if (at >= asked.addSecs(-4 * 60)) list.append(departureAt(at));
+    return QJsonDocument(QJsonObject{{"departureList", QJsonObject{{"departure", list}}}}).toJson(QJsonDocument::Compact);
 }
 
 MonitorDeparture in(int minutes) { return {minutes, {}, {}, std::nullopt}; }
@@ -193,12 +200,12 @@ private slots:
         QVERIFY(m_driver.waitForItem(QStringLiteral("rideActions")));
         QVERIFY(item(QStringLiteral("connectionsHeader")));
 
-        // Riding: two minutes on.
-        // The boarding time as the app bar names it ("… Stephansplatz 14:09 · …").
+        // The chip's departure (the second U1, in four minutes) is the one ridden.
+        const QDateTime board = AppDriver::kStart.addSecs(4 * 60);
         const QString subtitle = model()->property("subtitle").toString();
-        const QRegularExpressionMatch hhmm = QRegularExpression(QStringLiteral("(\\d\\d):(\\d\\d)")).match(subtitle);
-        QVERIFY2(hhmm.hasMatch(), qPrintable(subtitle));
-        const QDateTime board(AppDriver::kStart.date(), QTime(hhmm.captured(1).toInt(), hhmm.captured(2).toInt()));
+        QVERIFY2(subtitle.contains(QStringLiteral("Stephansplatz 14:09")), qPrintable(subtitle));
+
+        // Riding: a minute after boarding.
         QVERIFY(advanceTo(board.addSecs(60)));
         QTRY_COMPARE(cardLabel(), english ? QStringLiteral("GET OFF IN") : QStringLiteral("AUSSTEIGEN IN"));
         QTest::qWait(900);
@@ -236,7 +243,19 @@ private slots:
         m_driver.advance(TileLayer::kFadeMs + 20);
         QVERIFY(item(QStringLiteral("riddenMarker")));
         QVERIFY(!item(QStringLiteral("noMapData")));
+        // A stop's marker names the stop while the pointer rests on it.
+        QQuickItem* stop = nullptr;
+        for (QQuickItem* marker : item(QStringLiteral("rideMarkers"))->childItems())
+            if (marker->objectName() == QLatin1String("rideStopMarker") && marker->isVisible() &&
+                marker->property("modelData").toMap().value(QStringLiteral("name")) == nameAt(9))
+                stop = marker;
+        QVERIFY(stop);
+        QTest::mouseMove(m_window, stop->mapToScene(QPointF(stop->width() / 2, stop->height() / 2)).toPoint());
+        QTRY_VERIFY(item(QStringLiteral("rideStopTip")));
+        QCOMPARE(item(QStringLiteral("rideStopTip"))->property("text").toString(), nameAt(9));
+        QTest::qWait(700);
         save(prefix + QStringLiteral("map"));
+        QTest::mouseMove(m_window, QPoint(5, m_window->height() / 2));
         QVERIFY(click(QStringLiteral("viewToggle")));
         QVERIFY(m_driver.waitForItem(QStringLiteral("rideStopList")));
 

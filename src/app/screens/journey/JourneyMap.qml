@@ -14,6 +14,13 @@ Item {
     readonly property alias mapView: map
     // The live fix: {lat, lon}, or null.
     property var user: null
+    // The stops change only as the ride moves on: kept while equal, so the markers (and a
+    // tooltip under the pointer) are not made anew with every tick.
+    property var stopList: []
+    function takeStops() {
+        const next = root.picture.stops || []
+        if (JSON.stringify(next) !== JSON.stringify(stopList)) stopList = next
+    }
 
     Label {
         objectName: "noMapData"
@@ -46,9 +53,11 @@ Item {
         MarkerLayer {
             objectName: "rideMarkers"
             Repeater {
-                model: root.picture.stops || []
+                model: root.stopList
                 Rectangle {
+                    id: stopMarker
                     required property var modelData
+                    objectName: "rideStopMarker"
                     MapMarker.lat: modelData.lat
                     MapMarker.lon: modelData.lon
                     width: modelData.board ? 20 : 14
@@ -58,9 +67,19 @@ Item {
                     border.width: 3
                     border.color: modelData.ahead ? root.lineColor : Qt.rgba(0, 0, 0, 0.26)
                     HoverHandler { id: hover }
-                    ToolTip {
-                        visible: hover.hovered
-                        contentItem: Label { text: modelData.name; textFormat: Text.PlainText; color: "white" }
+                    // Made only while hovered: a run has dozens of stops.
+                    Loader {
+                        active: hover.hovered
+                        sourceComponent: ToolTip {
+                            parent: stopMarker
+                            visible: true
+                            contentItem: Label {
+                                objectName: "rideStopTip"
+                                text: stopMarker.modelData.name
+                                textFormat: Text.PlainText
+                                color: "white"
+                            }
+                        }
                     }
                 }
             }
@@ -123,6 +142,12 @@ Item {
         fitted = true
         map.fitBounds(root.picture.known, 36)
     }
-    onPictureChanged: fit()
-    Component.onCompleted: fit()
+    onPictureChanged: {
+        takeStops()
+        fit()
+    }
+    Component.onCompleted: {
+        takeStops()
+        fit()
+    }
 }
