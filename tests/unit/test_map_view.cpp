@@ -187,6 +187,54 @@ private slots:
         QVERIFY2(differing < blitted.width() * blitted.height() / 50, qPrintable(QString::number(differing)));
     }
 
+    // Panning at a resting zoom blits the lines drawn before, shifted: within the margin
+    // and past it they must sit where a fresh drawing at the same camera puts them.
+    void pannedLinesMatchFreshOnes() {
+        const QVariantList lines{QVariantMap{
+            {"points", QVariantList{QVariantMap{{"lat", 48.2050}, {"lon", 16.3650}},
+                                    QVariantMap{{"lat", 48.2100}, {"lon", 16.3760}},
+                                    QVariantMap{{"lat", 48.2070}, {"lon", 16.3830}}}},
+            {"color", QColor(Qt::red)}, {"width", 6}, {"borderColor", QColor(Qt::white)}, {"borderWidth", 2}}};
+        window->setColor(Qt::darkBlue);
+        auto* layer = new PolylineLayer;
+        layer->setParentItem(map);
+        layer->setLines(lines);
+        (void)window->grabWindow();  // a new zoom: drawn directly
+        auto panBy = [&](double dx, double dy) {
+            const LatLon c = map->camera().toCoordinate(QPointF(200 + dx, 200 + dy));
+            map->moveTo(c.lat, c.lon);
+        };
+        auto fresh = [&] {
+            QQuickWindow other;
+            other.resize(400, 400);
+            other.setColor(Qt::darkBlue);
+            auto* view = new MapView(other.contentItem());
+            view->setSize({400, 400});
+            view->moveTo(map->latitude(), map->longitude(), map->zoom());
+            auto* drawn = new PolylineLayer;
+            drawn->setParentItem(view);
+            drawn->setLines(lines);
+            other.show();
+            return other.grabWindow();
+        };
+        auto differing = [](const QImage& a, const QImage& b) {
+            int n = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x) {
+                    const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+                    n += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 60;
+                }
+            return n;
+        };
+        for (const QPointF step : {QPointF(0, 0), QPointF(37, -21), QPointF(-150, 90)}) {
+            panBy(step.x(), step.y());
+            const QImage panned = window->grabWindow();
+            const QImage expected = fresh();
+            QCOMPARE(panned.size(), expected.size());
+            QVERIFY2(differing(panned, expected) < 40, qPrintable(QString::number(differing(panned, expected))));
+        }
+    }
+
     void tilesAndMarkers() {
         FakeOperatorServer server;
         QVERIFY(server.listen());

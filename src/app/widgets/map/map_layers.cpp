@@ -353,6 +353,7 @@ void PolylineLayer::setLines(const QVariantList& lines) {
         line.dotted = map.value(QStringLiteral("dotted"), false).toBool();
         if (line.points.size() >= 2) m_parsed.append(line);
     }
+    m_cache = QImage();
     emit linesChanged();
     update();
 }
@@ -362,14 +363,13 @@ void PolylineLayer::mapCameraChanged(MapView* map) {
     update();
 }
 
-void PolylineLayer::paint(QPainter* painter) {
-    if (!m_map) return;
+void PolylineLayer::draw(QPainter* painter, const QPointF& shift) const {
     painter->setRenderHint(QPainter::Antialiasing);
     const MapCamera& camera = m_map->camera();
     for (const Line& line : std::as_const(m_parsed)) {
         QPolygonF polygon;
         polygon.reserve(line.points.size());
-        for (const LatLon& p : line.points) polygon.append(camera.toPoint(p));
+        for (const LatLon& p : line.points) polygon.append(camera.toPoint(p) + shift);
         painter->setOpacity(line.opacity);
         auto stroke = [&](const QColor& color, double width) {
             QPen pen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -381,6 +381,44 @@ void PolylineLayer::paint(QPainter* painter) {
         if (line.borderWidth > 0 && line.border.alpha() > 0) stroke(line.border, line.width + 2 * line.borderWidth);
         if (line.width > 0) stroke(line.color, line.width);
     }
+    painter->setOpacity(1);
+}
+
+void PolylineLayer::paint(QPainter* painter) {
+    if (!m_map || m_parsed.isEmpty()) return;
+    const MapCamera& camera = m_map->camera();
+    const double zoom = camera.zoom();
+    const bool resting = zoom == m_lastZoom;
+    m_lastZoom = zoom;
+    // While the zoom changes every frame a picture would be drawn for one frame only.
+    if (!resting) {
+        m_cache = QImage();
+        draw(painter, {});
+        return;
+    }
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const QSizeF view = size();
+    constexpr double margin = 96;
+    // Where the first point now is against where the picture has it.
+    const QPointF anchor = camera.toPoint(m_parsed.constFirst().points.constFirst());
+    // Whole device pixels, so the blit stays a plain copy.
+    QPointF offset = (anchor - m_cacheAnchor) * dpr;
+    offset = QPointF(std::round(offset.x()), std::round(offset.y())) / dpr;
+    const QSize pixels = (QSizeF(view.width() + 2 * margin, view.height() + 2 * margin) * dpr).toSize();
+    const bool fits = !m_cache.isNull() && m_cacheZoom == zoom && m_cache.size() == pixels &&
+                      m_cache.devicePixelRatio() == dpr && std::abs(offset.x()) <= margin &&
+                      std::abs(offset.y()) <= margin;
+    if (!fits) {
+        m_cache = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_cache.setDevicePixelRatio(dpr);
+        m_cache.fill(Qt::transparent);
+        QPainter cachePainter(&m_cache);
+        draw(&cachePainter, QPointF(margin, margin));
+        m_cacheAnchor = anchor;
+        m_cacheZoom = zoom;
+        offset = {};
+    }
+    painter->drawImage(offset - QPointF(margin, margin), m_cache);
 }
 
 // ---------------------------------------------------------------- markers

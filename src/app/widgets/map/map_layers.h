@@ -100,9 +100,17 @@ private:
         double opacity = 1;
         bool dotted = false;
     };
+    void draw(QPainter* painter, const QPointF& shift) const;
+
     QVariantList m_lines;
     QList<Line> m_parsed;
     QPointer<MapView> m_map;
+    // Panning at one zoom moves the lines without reshaping them: they are stroked once
+    // into a picture a margin larger than the view, and later frames blit it shifted.
+    QImage m_cache;
+    QPointF m_cacheAnchor;  // view point of the first line's first point in the picture
+    double m_cacheZoom = qQNaN();
+    double m_lastZoom = qQNaN();
 };
 
 class MarkerLayer;
