@@ -56,7 +56,6 @@ BottomSheet {
             leftPadding: 44
             placeholderText: lines.texts.hint
             inputMethodHints: Qt.ImhPreferUppercase | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
-            font.capitalization: Font.AllUppercase
             MaterialIcon {
                 anchors.left: parent.left
                 anchors.leftMargin: 12

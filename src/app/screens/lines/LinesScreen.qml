@@ -73,7 +73,6 @@ Page {
                 rightPadding: text.length > 0 ? 44 : 12
                 placeholderText: vm.texts.searchHint
                 inputMethodHints: Qt.ImhPreferUppercase | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
-                font.capitalization: Font.AllUppercase
                 MaterialIcon {
                     anchors.left: parent.left
                     anchors.leftMargin: 12
