@@ -232,6 +232,15 @@ private slots:
         QVERIFY(click(QStringLiteral("snackAction")));
         QTRY_COMPARE(store()->pinnedLines(), (QStringList{"U2", "13A", "1", "U6"}));
 
+        // A long strip scrolls sideways under the wheel.
+        for (int i = 1; i <= 16; ++i) store()->pinLine(QStringLiteral("%1A").arg(i));
+        QQuickItem* flick = item(QStringLiteral("pinnedLinesFlick"));
+        QTRY_VERIFY(flick && flick->property("contentWidth").toReal() > flick->width());
+        const QPointF at = flick->mapToScene(QPointF(flick->width() / 2, flick->height() / 2));
+        QWheelEvent wheel(at, m_window->mapToGlobal(at), {}, QPoint(0, -240), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(m_window, &wheel);
+        QTRY_VERIFY(flick->property("contentX").toReal() > 0);
+
         // Nothing pinned: the prompt, which opens the sheet with the hint.
         for (const QString& line : store()->pinnedLines()) store()->unpinLine(line);
         SnackHost::instance()->dismiss();
