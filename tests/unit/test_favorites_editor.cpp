@@ -1,6 +1,5 @@
 // The favourites editor over a real store: reordering by station id when the stored list
-// holds ids the repository does not know, hints, removal with undo; the pinned lines strip
-// and the sheet that pins lines.
+// holds ids the repository does not know, hints, removal with undo.
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -12,7 +11,6 @@
 #include "services/favorites_store.h"
 #include "services/preference_store.h"
 #include "widgets/navigator.h"
-#include "widgets/pinned_lines.h"
 #include "widgets/snack_host.h"
 
 namespace {
@@ -126,57 +124,6 @@ private slots:
         m->remove(999);
         QVERIFY(m_store->isFavorite(999));
         QVERIFY(!SnackHost::instance()->shown());
-    }
-
-    // The strip: a tap opens the line, or unpins it with an undo while editing; alert marks.
-    void pinnedLinesStrip() {
-        for (const char* l : {"U1", "5", "13A"}) m_store->pinLine(l);
-        PinnedLinesModel strip;
-        strip.setStore(m_store.get());
-        strip.setAlerts({{"5", QVariant::fromValue(Disruption())}});
-        auto alerted = [&] {
-            QStringList out;
-            for (const QVariant& v : strip.lines())
-                if (v.toMap().value("alert").toBool()) out << v.toMap().value("line").toString();
-            return out;
-        };
-        QCOMPARE(alerted(), QStringList{"5"});
-
-        QSignalSpy opened(Navigator::instance(), &Navigator::lineRequested);
-        strip.tap("5");
-        QCOMPARE(opened.size(), 1);
-        QCOMPARE(opened.at(0).at(0).toString(), QStringLiteral("5"));
-        QCOMPARE(m_store->pinnedLines().size(), 3);
-
-        strip.move(0, 2);
-        QCOMPARE(m_store->pinnedLines(), (QStringList{"5", "13A", "U1"}));
-
-        strip.setEditing(true);
-        QCOMPARE(alerted(), QStringList{});
-        strip.tap("13A");
-        QCOMPARE(m_store->pinnedLines(), (QStringList{"5", "U1"}));
-        QCOMPARE(opened.size(), 1);
-        QCOMPARE(SnackHost::instance()->actionLabel(), QStringLiteral("Undo"));
-        SnackHost::instance()->triggerAction();
-        QCOMPARE(m_store->pinnedLines(), (QStringList{"5", "13A", "U1"}));
-    }
-
-    void pinLinesSheet() {
-        PinLinesSheetModel sheet;
-        sheet.setServices(m_store.get(), m_repo);
-        m_store->pinLine("U6");
-        QCOMPARE(sheet.resultLines().first(), QStringLiteral("U6"));  // pinned first when blank
-        QCOMPARE(sheet.resultLines().size(), 4);
-        sheet.setQuery("13");
-        QCOMPARE(sheet.resultLines(), QStringList{"13A"});
-        QVERIFY(!sheet.results().at(0).toMap().value("pinned").toBool());
-        sheet.toggle("13A");
-        QCOMPARE(m_store->pinnedLines(), (QStringList{"U6", "13A"}));
-        QVERIFY(sheet.results().at(0).toMap().value("pinned").toBool());
-        sheet.toggle("13A");
-        QCOMPARE(m_store->pinnedLines(), QStringList{"U6"});
-        sheet.toggle("  ");
-        QCOMPARE(m_store->pinnedLines(), QStringList{"U6"});
     }
 };
 

@@ -9,6 +9,13 @@ import Kolvane
 Popup {
     id: sheet
     default property alias body: holder.data
+    // A share of the window's height to open at (0: as high as the content); the handle then
+    // drags it between minShare and maxShare, and below minShare the sheet closes.
+    property real share: 0
+    property real minShare: 0
+    property real maxShare: 1
+    property real currentShare: share
+    onAboutToShow: currentShare = share
 
     parent: Overlay.overlay
     modal: true
@@ -17,7 +24,8 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: 0
     width: parent ? parent.width : 400
-    height: Math.min(implicitHeight, parent ? parent.height : implicitHeight)
+    height: share > 0 && parent ? parent.height * Math.min(maxShare, currentShare - handleDrag.pulled)
+                                : Math.min(implicitHeight, parent ? parent.height : implicitHeight)
     y: parent ? parent.height - height : 0
 
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
@@ -48,9 +56,25 @@ Popup {
                 opacity: 0.4
             }
             DragHandler {
+                id: handleDrag
+                // While dragging a sized sheet: the share pulled down (negative: up).
+                readonly property real pulled: active && sheet.share > 0 && sheet.parent
+                                               ? translation.y / sheet.parent.height : 0
+                property real lastPulled: 0
+                onPulledChanged: if (active) lastPulled = pulled
                 target: null
                 xAxis.enabled: false
-                onActiveChanged: if (!active && centroid.scenePosition.y - centroid.scenePressPosition.y > 60) sheet.close()
+                onActiveChanged: {
+                    if (active) {
+                        lastPulled = 0
+                    } else if (sheet.share > 0) {
+                        const left = sheet.currentShare - lastPulled
+                        if (left < sheet.minShare) sheet.close()
+                        else sheet.currentShare = Math.min(sheet.maxShare, left)
+                    } else if (centroid.scenePosition.y - centroid.scenePressPosition.y > 60) {
+                        sheet.close()
+                    }
+                }
             }
         }
         Flickable {

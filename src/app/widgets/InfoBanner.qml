@@ -41,11 +41,19 @@ AbstractButton {
 
     contentItem: RowLayout {
         spacing: 0
-        MaterialIcon {
-            name: root.icon.name
-            size: 22
+        Pulse {
+            objectName: "bannerPulse"
+            active: root.pulse
             color: root.color
+            spread: 4
             Layout.alignment: Qt.AlignVCenter
+            MaterialIcon {
+                name: root.icon.name
+                size: 22
+                width: 22
+                height: 22
+                color: root.color
+            }
         }
         Item { implicitWidth: 10 }
         ColumnLayout {

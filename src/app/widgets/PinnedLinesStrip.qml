@@ -1,149 +1,319 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Controls.Material.impl
 import QtQuick.Layouts
 import Kolvane
 
-// The pinned lines as badges in one scrolling row, 52 px high. A tap opens the line (or
-// unpins it while editing); a long press drags a badge to a new place. An add button ends
-// the row; without pinned lines a prompt takes its place.
+// The pinned lines as badges in one scrolling row, 52 px high, in stored order. A tap opens
+// the line (or unpins it while editing); press and hold lifts a chip to drag it to a new
+// place. An add button ends the row; without pinned lines a prompt takes its place.
 Item {
     id: root
-    property alias alerts: strip.alerts
-    property alias editing: strip.editing
-    property alias star: strip.star
+    objectName: "pinnedLinesStrip"
+    // Line name → Disruption: the chip shows the disruption mark.
+    property var disruptions: ({})
+    property bool showStar: false
+    property bool editing: false
     readonly property alias model: strip
-    signal addLine()
 
     implicitHeight: 52
     implicitWidth: 380
 
-    PinnedLinesModel { id: strip }
+    PinnedLinesModel { id: strip; disruptions: root.disruptions; editing: root.editing }
 
-    readonly property real slot: 64  // width of one chip place
+    // Opens the pin sheet; it goes again when it closes, so each opening starts blank.
+    function showPinLinesSheet() {
+        const sheet = sheetComponent.createObject(root)
+        sheet.closed.connect(function() { sheet.destroy() })
+        sheet.open()
+        return sheet
+    }
+    Component { id: sheetComponent; PinLinesSheet {} }
 
     Flickable {
         id: flick
+        objectName: "pinnedLinesFlick"
+        visible: strip.chips.length > 0
         anchors.fill: parent
-        anchors.leftMargin: 16
-        anchors.rightMargin: 16
+        anchors.bottomMargin: 8
         contentWidth: row.width
+        contentHeight: height
         flickableDirection: Flickable.HorizontalFlick
-        interactive: !dragArea.dragging
+        boundsBehavior: Flickable.StopAtBounds
+        interactive: row.from < 0
         clip: true
-        visible: strip.lines.length > 0
+
+        // The wheel scrolls the row sideways, whichever way it turns.
+        MouseArea {
+            width: flick.contentWidth
+            height: flick.height
+            acceptedButtons: Qt.NoButton
+            onWheel: function(wheel) {
+                const delta = wheel.angleDelta.y !== 0 ? wheel.angleDelta.y : wheel.angleDelta.x
+                const most = Math.max(0, flick.contentWidth - flick.width)
+                flick.contentX = Math.max(0, Math.min(most, flick.contentX - delta * 0.5))
+            }
+        }
 
         Item {
             id: row
-            width: chips.count * root.slot + addButton.width
+            readonly property real start: 16 + (root.showStar ? 28 : 0)
+            // The slot of each chip (chip and gap), by index.
+            property var widths: []
+            readonly property real chipsWidth: widths.reduce(function(a, b) { return a + b }, 0)
+            // The lifted chip and where it would land; -1 while nothing is dragged.
+            property int from: -1
+            property int to: -1
+            property real dragX: 0
+            width: start + chipsWidth + addButton.width + 8
             height: flick.height
+
+            function setWidth(i, w) {
+                const copy = widths.slice(0, chips.count)
+                while (copy.length < chips.count) copy.push(0)
+                copy[i] = w
+                widths = copy
+            }
+            // Where chip i rests: side by side, the lifted one left out, its room kept at `to`.
+            function restX(i) {
+                let x = start
+                for (let j = 0; j < i; ++j) if (j !== from) x += widths[j] || 0
+                if (from >= 0 && i > from) {
+                    // Counted among the others: make room once `to` is reached.
+                    if (i - 1 >= to) x += widths[from] || 0
+                } else if (from >= 0 && i < from && i >= to) {
+                    x += widths[from] || 0
+                }
+                return x
+            }
+
+            MaterialIcon {
+                visible: root.showStar
+                x: 16
+                anchors.verticalCenter: parent.verticalCenter
+                name: "star"
+                size: 20
+                color: "#2256FD"
+            }
+
             Repeater {
                 id: chips
-                model: strip.lines
+                model: strip.chips
                 delegate: Item {
                     id: chip
                     required property var modelData
                     required property int index
+                    readonly property bool lifted: row.from === index
                     objectName: "pinnedLine_" + modelData.line
-                    width: root.slot
+                    width: badge.implicitWidth + (root.editing ? 14 : 8)
                     height: row.height
-                    x: index * root.slot
-                    z: dragArea.dragIndex === index ? 2 : 1
-                    LineBadge {
-                        id: badge
-                        anchors.centerIn: parent
-                        line: chip.modelData.line
-                        size: 30
+                    x: lifted ? row.dragX : row.restX(index)
+                    z: lifted ? 2 : 1
+                    onWidthChanged: row.setWidth(index, width)
+                    Component.onCompleted: row.setWidth(index, width)
+                    Behavior on x { enabled: !chip.lifted && row.from >= 0; NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
+
+                    Accessible.role: Accessible.Button
+                    Accessible.name: modelData.label
+                    Accessible.onPressAction: strip.tap(modelData.line)
+
+                    Item {
+                        id: face
+                        width: badge.implicitWidth
+                        height: 44
+                        anchors.verticalCenter: parent.verticalCenter
+                        scale: chip.lifted ? 1.15 : 1.0
+                        Behavior on scale { NumberAnimation { duration: 150 } }
+
+                        Rectangle {
+                            anchors.fill: parent
+                            anchors.margins: -2
+                            radius: 12
+                            color: Theme.scheme.onSurface
+                            opacity: hit.pressed ? 0.12 : hit.containsMouse ? 0.06 : 0
+                        }
+                        LineBadge {
+                            id: badge
+                            anchors.verticalCenter: parent.verticalCenter
+                            line: chip.modelData.line
+                            size: 32
+                        }
+                        Pulse {
+                            objectName: "lineAlert"
+                            visible: chip.modelData.marked
+                            active: visible
+                            color: "#C62828"
+                            spread: 5
+                            x: badge.width + 4 - 13
+                            y: (face.height - badge.height) / 2 + 1
+                            Rectangle {
+                                width: 13; height: 13; radius: 6.5
+                                color: "#C62828"
+                                border.color: Theme.scheme.surface
+                                border.width: 2
+                            }
+                        }
+                        Rectangle {
+                            objectName: "pinRemoveMark"
+                            visible: root.editing
+                            width: 19; height: 19; radius: 9.5
+                            x: badge.width + 7 - width
+                            y: (face.height - badge.height) / 2 - 1 - 0
+                            color: Theme.scheme.onSurface
+                            border.color: Theme.scheme.surface
+                            border.width: 2
+                            MaterialIcon { anchors.centerIn: parent; name: "close"; size: 12; color: Theme.scheme.surface }
+                        }
                     }
-                    Rectangle {
-                        objectName: "lineAlert"
-                        visible: chip.modelData.alert
-                        width: 12; height: 12; radius: 6
-                        color: "#C62828"
-                        border.color: Theme.scheme.surface
-                        border.width: 2
-                        anchors.right: badge.right
-                        anchors.top: badge.top
-                        anchors.margins: -4
-                    }
-                    Rectangle {
-                        visible: strip.editing
-                        width: 16; height: 16; radius: 8
-                        color: Theme.scheme.onSurfaceVariant
-                        anchors.right: badge.right
-                        anchors.top: badge.top
-                        anchors.margins: -6
-                        MaterialIcon { anchors.centerIn: parent; name: "close"; size: 12; color: Theme.scheme.surface }
+
+                    MouseArea {
+                        id: hit
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        property bool held: false
+                        property real grab: 0
+                        onPressAndHold: function(mouse) {
+                            held = true
+                            preventStealing = true
+                            grab = mapToItem(row, mouse.x, mouse.y).x - chip.x
+                            row.dragX = chip.x
+                            row.to = chip.index
+                            row.from = chip.index
+                            Haptics.mediumImpact()
+                        }
+                        onPositionChanged: function(mouse) {
+                            if (!held) return
+                            const most = row.start + row.chipsWidth - chip.width
+                            row.dragX = Math.max(row.start - chip.width / 2,
+                                                 Math.min(most + chip.width / 2, mapToItem(row, mouse.x, mouse.y).x - grab))
+                            row.to = strip.dropIndex(row.widths, row.from, row.dragX - row.start + chip.width / 2)
+                        }
+                        onReleased: finish(true)
+                        onCanceled: finish(false)
+                        onClicked: if (!held) strip.tap(chip.modelData.line)
+                        function finish(drop) {
+                            if (!held) return
+                            const from = row.from
+                            const to = row.to
+                            held = false
+                            preventStealing = false
+                            row.from = -1
+                            row.to = -1
+                            if (drop && to >= 0 && to !== from) strip.move(from, to)
+                        }
                     }
                 }
             }
-            MouseArea {
-                id: dragArea
-                width: chips.count * root.slot
-                height: parent.height
-                property int dragIndex: -1
-                property bool dragging: false
-                property real startX: 0
-                function indexAt(x) { return Math.max(0, Math.min(chips.count - 1, Math.floor(x / root.slot))) }
-                onPressAndHold: function(mouse) {
-                    dragIndex = indexAt(mouse.x)
-                    startX = mouse.x
-                    dragging = true
-                }
-                onPositionChanged: function(mouse) {
-                    if (!dragging) return
-                    const item = chips.itemAt(dragIndex)
-                    if (item) item.x = dragIndex * root.slot + (mouse.x - startX)
-                }
-                onReleased: function(mouse) {
-                    if (!dragging) return
-                    const from = dragIndex
-                    const to = indexAt(mouse.x)
-                    const item = chips.itemAt(from)
-                    dragging = false
-                    dragIndex = -1
-                    if (item) item.x = Qt.binding(function() { return item.index * root.slot })
-                    strip.move(from, to)
-                }
-                onCanceled: { dragging = false; dragIndex = -1 }
-                onClicked: function(mouse) {
-                    if (!dragging) strip.tap(chips.itemAt(indexAt(mouse.x)).modelData.line)
-                }
-            }
-            RoundButton {
+
+            AbstractButton {
                 id: addButton
                 objectName: "pinnedLinesAdd"
-                x: chips.count * root.slot + 4
+                x: row.start + row.chipsWidth
                 anchors.verticalCenter: parent.verticalCenter
-                width: 40; height: 40
-                flat: true
-                Accessible.name: strip.addLabel
-                contentItem: MaterialIcon { name: "add"; size: 20; color: Theme.scheme.primary }
-                background: Rectangle { radius: 20; color: "transparent"; border.color: Theme.scheme.outline }
-                onClicked: root.addLine()
+                width: 44
+                height: 44
+                text: strip.texts.pinLine
+                Accessible.name: strip.texts.pinLine
+                ToolTip.text: strip.texts.pinLine
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                hoverEnabled: true
+                onClicked: root.showPinLinesSheet()
+                background: Ripple {
+                    clipRadius: 12
+                    pressed: addButton.pressed
+                    anchor: addButton
+                    active: addButton.down || addButton.visualFocus || addButton.hovered
+                    color: addButton.Material.rippleColor
+                }
+                contentItem: Item {
+                    DashedBorderPainter {
+                        anchors.centerIn: parent
+                        width: 32
+                        height: 32
+                        color: Theme.scheme.outline
+                        radius: 9
+                        strokeWidth: 1.5
+                    }
+                    MaterialIcon {
+                        anchors.centerIn: parent
+                        name: "add"
+                        size: 18
+                        color: Theme.scheme.onSurfaceVariant
+                    }
+                }
             }
         }
     }
 
-    ItemDelegate {
-        objectName: "pinnedLinesPrompt"
-        visible: strip.lines.length === 0
+    RowLayout {
+        id: empty
+        visible: strip.chips.length === 0
         anchors.fill: parent
         anchors.leftMargin: 16
         anchors.rightMargin: 16
-        onClicked: root.addLine()
-        contentItem: RowLayout {
-            spacing: 8
-            MaterialIcon { name: "add_circle_outline"; size: 22; color: Theme.scheme.primary }
-            Label {
-                Layout.fillWidth: true
-                text: strip.prompt
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                font.pixelSize: 14
-                font.weight: 600
-                color: Theme.scheme.primary
+        anchors.bottomMargin: 8
+        spacing: 12
+        AbstractButton {
+            id: prompt
+            objectName: "pinnedLinesPrompt"
+            readonly property color accent: Theme.dark ? Theme.scheme.primary : "#1A44CC"
+            Layout.preferredHeight: 44
+            implicitWidth: promptRow.implicitWidth + 28
+            text: strip.texts.pinLine
+            hoverEnabled: true
+            onClicked: root.showPinLinesSheet()
+            background: Item {
+                DashedBorderPainter {
+                    anchors.fill: parent
+                    color: Theme.scheme.outline
+                    radius: 12
+                    strokeWidth: 1.5
+                }
+                Ripple {
+                    width: parent.width
+                    height: parent.height
+                    clipRadius: 12
+                    pressed: prompt.pressed
+                    anchor: prompt
+                    active: prompt.down || prompt.visualFocus || prompt.hovered
+                    color: prompt.Material.rippleColor
+                }
             }
+            contentItem: Item {
+                Row {
+                    id: promptRow
+                    anchors.centerIn: parent
+                    spacing: 6
+                    MaterialIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "star_border"
+                        size: 20
+                        color: prompt.accent
+                    }
+                    Label {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: strip.texts.pinLine
+                        textFormat: Text.PlainText
+                        font.pixelSize: 14
+                        font.weight: 700
+                        color: prompt.accent
+                    }
+                }
+            }
+        }
+        Label {
+            objectName: "pinnedLinesHint"
+            Layout.fillWidth: true
+            text: strip.texts.hint
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            lineHeight: 1.3
+            font.pixelSize: 12
+            color: Theme.scheme.onSurfaceVariant
         }
     }
 }

@@ -4,22 +4,65 @@
 #include "l10n/l10n.h"
 #include "screens/favorites/favorites_scope.h"
 #include "services/favorites_store.h"
+#include "widgets/haptics.h"
 #include "widgets/navigator.h"
-#include "widgets/snack_host.h"
+#include "widgets/pin_toggle.h"
 
-void unpinLineWithUndo(FavoritesStore* store, const QString& line) {
-    if (!store) return;
-    const int index = store->unpinLine(line);
-    if (index < 0) return;
-    QPointer<FavoritesStore> guard(store);
-    showUndoSnack(pick(QStringLiteral("Line "), QStringLiteral("Linie ")) + line +
-                      pick(QStringLiteral(" unpinned"), QStringLiteral(" gelöst")),
-                  [guard, line, index] {
-                      if (guard) guard->pinLine(line, index);
-                  });
+// ---- groups
+
+int LineGroups::of(LineKind kind) {
+    switch (kind) {
+    case LineKind::metro: return 0;
+    case LineKind::sbahn: return 1;
+    case LineKind::tram:
+    case LineKind::wlb: return 2;
+    case LineKind::bus: return 3;
+    case LineKind::night: return 4;
+    default: return -1;
+    }
+}
+
+QString LineGroups::title(int group) {
+    switch (group) {
+    case 0: return pick(QStringLiteral("Metro"), QStringLiteral("U-Bahn"));
+    case 1: return QStringLiteral("S-Bahn (ÖBB)");
+    case 2: return pick(QStringLiteral("Tram"), QStringLiteral("Straßenbahn"));
+    case 3: return QStringLiteral("Bus");
+    case 4: return QStringLiteral("Nightline");
+    default: return {};
+    }
+}
+
+QList<QStringList> LineGroups::split(const QStringList& lines) {
+    QList<QStringList> out(kCount);
+    for (const QString& line : lines) {
+        const int group = of(Lines::guessKind(line));
+        if (group >= 0) out[group].append(line);
+    }
+    return out;
 }
 
 // ---- strip
+
+int PinnedStrip::dropIndex(const QList<qreal>& widths, int from, qreal centre) {
+    int index = 0;
+    qreal x = 0;
+    for (int i = 0; i < widths.size(); ++i) {
+        if (i == from) continue;
+        if (x + widths.at(i) / 2 < centre) ++index;
+        x += widths.at(i);
+    }
+    return index;
+}
+
+QString PinnedStrip::chipLabel(const QString& line, bool editing, bool disrupted) {
+    if (editing) return pick(QStringLiteral("Unpin line "), QStringLiteral("Linie ")) + line + pick(QString(), QStringLiteral(" lösen"));
+    if (disrupted)
+        return pick(QStringLiteral("Open line "), QStringLiteral("Linie ")) + line +
+               pick(QStringLiteral(" live, disruption"), QStringLiteral(" live öffnen, Störung"));
+    return pick(QStringLiteral("Open line "), QStringLiteral("Linie ")) + line +
+           pick(QStringLiteral(" live"), QStringLiteral(" live öffnen"));
+}
 
 PinnedLinesModel::PinnedLinesModel(QObject* parent) : QObject(parent) {
     connect(Language::instance(), &Language::changed, this, &PinnedLinesModel::changed);
@@ -36,8 +79,8 @@ void PinnedLinesModel::componentComplete() {
     if (!m_store) setStore(FavoritesScope::fromApp().favorites);
 }
 
-void PinnedLinesModel::setAlerts(const QVariantMap& alerts) {
-    m_alerts = alerts;
+void PinnedLinesModel::setDisruptions(const QVariantMap& disruptions) {
+    m_disruptions = disruptions;
     emit changed();
 }
 
@@ -47,36 +90,35 @@ void PinnedLinesModel::setEditing(bool editing) {
     emit changed();
 }
 
-void PinnedLinesModel::setStar(bool star) {
-    if (m_star == star) return;
-    m_star = star;
-    emit changed();
-}
-
-QVariantList PinnedLinesModel::lines() const {
+QVariantList PinnedLinesModel::chips() const {
     QVariantList out;
     if (!m_store) return out;
-    for (const QString& line : m_store->pinnedLines())
+    for (const QString& line : m_store->pinnedLines()) {
+        const bool disrupted = m_disruptions.contains(line);
         out.append(QVariantMap{{QStringLiteral("line"), line},
-                               {QStringLiteral("alert"), !m_editing && m_alerts.contains(line)}});
+                               {QStringLiteral("marked"), !m_editing && disrupted},
+                               {QStringLiteral("label"), PinnedStrip::chipLabel(line, m_editing, disrupted)}});
+    }
     return out;
 }
 
-QString PinnedLinesModel::prompt() {
-    return pick(QStringLiteral("Pin a line to see it live with one tap"),
-                QStringLiteral("Hefte eine Linie an, um sie mit einem Tipp live zu sehen"));
+QVariantMap PinnedLinesModel::texts() {
+    return {{QStringLiteral("pinLine"), pick(QStringLiteral("Pin a line"), QStringLiteral("Linie anheften"))},
+            {QStringLiteral("hint"), pick(QStringLiteral("Your lines will show up here – one tap and you see them live."),
+                                          QStringLiteral("Deine Linien stehen dann hier – ein Tipp und du siehst sie live."))}};
 }
-
-QString PinnedLinesModel::addLabel() { return pick(QStringLiteral("Pin a line"), QStringLiteral("Linie anheften")); }
 
 void PinnedLinesModel::tap(const QString& line) {
     if (!m_store || !m_store->isLinePinned(line)) return;
-    if (m_editing) unpinLineWithUndo(m_store, line);
+    if (m_editing) togglePinnedLine(m_store, line);
     else Navigator::instance()->openLine(line);
 }
 
 void PinnedLinesModel::move(int from, int to) {
-    if (m_store && from != to) m_store->reorderLines(from, to);
+    if (!m_store || from == to) return;
+    const int count = int(m_store->pinnedLines().size());
+    if (from < 0 || from >= count || to < 0 || to >= count) return;
+    m_store->reorderLines(from, to);
 }
 
 // ---- sheet
@@ -105,35 +147,56 @@ void PinLinesSheetModel::setQuery(const QString& query) {
     emit changed();
 }
 
-QStringList PinLinesSheetModel::resultLines() const {
+QString PinLinesSheetModel::subtitle() const {
+    const qsizetype count = m_store ? m_store->pinnedLines().size() : 0;
+    if (count > 0)
+        return QString::number(count) + pick(QStringLiteral(" pinned · tap to pin or unpin"),
+                                             QStringLiteral(" angeheftet · antippen zum Anheften oder Lösen"));
+    return pick(QStringLiteral("Tap a line – it will then sit at the very top of the Lines tab."),
+                QStringLiteral("Antippen – die Linie steht dann ganz oben im Linien-Tab."));
+}
+
+QStringList PinLinesSheetModel::matching() const {
     if (!m_repository) return {};
-    const QString q = m_query.trimmed();
-    if (!q.isEmpty()) return m_repository->searchLines(q);
-    QStringList out = m_store ? m_store->pinnedLines() : QStringList();
-    for (const QString& line : m_repository->lineNames()) {
-        if (out.size() >= kBlankLimit) break;
-        if (!out.contains(line)) out.append(line);
+    const QString q = m_query.trimmed().toUpper();
+    QStringList out;
+    for (const QString& line : m_repository->lineNames())
+        if (line.toUpper().startsWith(q)) out.append(line);
+    return out;
+}
+
+QList<PinLinesSheetModel::Group> PinLinesSheetModel::groups() const {
+    QList<Group> out;
+    const QList<QStringList> split = LineGroups::split(matching());
+    for (int g = 0; g < LineGroups::kCount; ++g)
+        if (!split.at(g).isEmpty()) out.append({LineGroups::title(g), split.at(g)});
+    return out;
+}
+
+QVariantList PinLinesSheetModel::groupValues() const {
+    QVariantList out;
+    for (const Group& group : groups()) {
+        QVariantList tiles;
+        for (const QString& line : group.lines)
+            tiles.append(QVariantMap{{QStringLiteral("line"), line},
+                                     {QStringLiteral("pinned"), m_store && m_store->isLinePinned(line)},
+                                     {QStringLiteral("label"), pick(QStringLiteral("Line "), QStringLiteral("Linie ")) + line}});
+        out.append(QVariantMap{{QStringLiteral("title"), group.title}, {QStringLiteral("tiles"), tiles}});
     }
     return out;
 }
 
-QVariantList PinLinesSheetModel::results() const {
-    QVariantList out;
-    for (const QString& line : resultLines())
-        out.append(QVariantMap{{QStringLiteral("line"), line},
-                               {QStringLiteral("pinned"), m_store && m_store->isLinePinned(line)},
-                               {QStringLiteral("terminals"), m_repository ? m_repository->terminals(line) : QString()}});
-    return out;
-}
+bool PinLinesSheetModel::nothingFound() const { return matching().isEmpty(); }
 
 QVariantMap PinLinesSheetModel::texts() {
-    return {{QStringLiteral("title"), pick(QStringLiteral("Pin a line"), QStringLiteral("Linie anheften"))},
-            {QStringLiteral("hint"), pick(QStringLiteral("Search line, e.g. U6 or 13A"), QStringLiteral("Linie suchen, z. B. U6 oder 13A"))},
-            {QStringLiteral("none"), pick(QStringLiteral("No line found."), QStringLiteral("Keine Linie gefunden."))}};
+    return {{QStringLiteral("title"), pick(QStringLiteral("Pin lines"), QStringLiteral("Linien anheften"))},
+            {QStringLiteral("hint"), pick(QStringLiteral("Search for a line, e.g. 13A or S45"),
+                                          QStringLiteral("Linie suchen, z. B. 13A oder S45"))},
+            {QStringLiteral("none"), pick(QStringLiteral("No line found"), QStringLiteral("Keine Linie gefunden"))}};
 }
 
 void PinLinesSheetModel::toggle(const QString& line) {
     if (!m_store || line.trimmed().isEmpty()) return;
-    if (m_store->isLinePinned(line)) m_store->unpinLine(line);
-    else m_store->pinLine(line);
+    Haptics::instance()->selectionClick();
+    if (m_store->unpinLine(line) < 0) m_store->pinLine(line);
 }

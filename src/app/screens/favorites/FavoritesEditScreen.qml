@@ -73,8 +73,7 @@ Page {
                 objectName: "editLines"
                 Layout.fillWidth: true
                 editing: true
-                alerts: ({})
-                onAddLine: pinSheet.open()
+                disruptions: ({})
             }
             SectionHeader {
                 Layout.fillWidth: true
@@ -216,5 +215,4 @@ Page {
 
     Component { id: linesHint; HintText { text: editor.linesHint } }
     Component { id: stationsHint; HintText { text: editor.stationsHint } }
-    PinLinesSheet { id: pinSheet }
 }

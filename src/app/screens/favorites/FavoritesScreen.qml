@@ -112,12 +112,12 @@ Page {
                 trailing: editLink
             }
             PinnedLinesStrip {
+                id: linesStrip
                 objectName: "favoritesLines"
                 visible: tab.sections.myLines
                 Layout.fillWidth: true
-                alerts: tab.lineAlerts
+                disruptions: tab.lineAlerts
                 editing: false
-                onAddLine: pinSheet.open()
             }
 
             // 2. On my lines
@@ -260,7 +260,6 @@ Page {
         // The sheet has closed itself; the action runs on the tab.
         onChosen: function(name) { screen.run(name) }
     }
-    PinLinesSheet { id: pinSheet; objectName: "pinLinesSheet" }
 
     Component { id: editScreen; FavoritesEditScreen {} }
 
@@ -284,7 +283,7 @@ Page {
     function run(name) {
         switch (name) {
         case "station": return pickFavoriteStation()
-        case "line": return pinSheet.open()
+        case "line": return linesStrip.showPinLinesSheet()
         case "pickHome": return screen.window.pickHome(function(station) { tab.setHomeStation(station) })
         case "pickWork": return screen.window.pickWork(function(station) { tab.setWorkStation(station) })
         case "goHome":

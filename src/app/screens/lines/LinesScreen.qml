@@ -1,40 +1,336 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kolvane
 
-// Home tab 2: the lines and the pinned lines.
-SubPage {
+// Home tab 2: every line of the network by group with its state, the pinned lines on top.
+// Everything it shows and decides comes from LinesTabModel; this file lays out and routes.
+Page {
     id: screen
     objectName: "linesScreen"
-    title: Language.english ? "Lines" : "Linien"
+    readonly property alias model: vm
+    title: vm.texts.title
+    readonly property real expanded: 128
+    readonly property real collapsed: 52
+    // The page has scrolled under the bar.
+    readonly property bool scrolled: list.contentY > 24
+    readonly property real columnWidth: Math.min(width, 640)
 
-    ColumnLayout {
+    LinesTabModel { id: vm; text: field.text }
+
+    background: Rectangle { color: Theme.scheme.surface }
+
+    function openSearch() {
+        toTop.stop()
+        toTop.from = list.contentY
+        toTop.start()
+        field.forceActiveFocus()
+    }
+    NumberAnimation {
+        id: toTop
+        target: list
+        property: "contentY"
+        to: 0
+        duration: 250
+        easing.type: Easing.OutCubic
+    }
+
+    Flickable {
+        id: list
+        objectName: "linesList"
         anchors.fill: parent
-        anchors.margins: 20
-        spacing: 12
-        TextField {
-            id: field
-            objectName: "linesFilter"
-            Layout.fillWidth: true
-            placeholderText: Language.english ? "Line, e.g. U6" : "Linie, z. B. U6"
-            inputMethodHints: Qt.ImhNoPredictiveText
-            onAccepted: if (text.trim().length > 0) ApplicationWindow.window.openLine(text.trim())
+        // Always scrollable, so that a short page can be pulled as well.
+        contentHeight: Math.max(height + 1, body.implicitHeight + screen.expanded)
+        boundsBehavior: Flickable.DragOverBounds
+        flickableDirection: Flickable.VerticalFlick
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        PullToRefresh {
+            flickable: list
+            y: screen.expanded - height - 8
+            enabled: screen.visible
+            busy: vm.refreshing
+            onRefresh: vm.refresh()
         }
-        Button {
-            objectName: "linesOpen"
-            enabled: field.text.trim().length > 0
-            highlighted: true
-            text: Language.english ? "Open line" : "Linie öffnen"
-            onClicked: ApplicationWindow.window.openLine(field.text.trim())
+
+        ColumnLayout {
+            id: body
+            y: screen.expanded
+            x: (list.width - width) / 2
+            width: screen.columnWidth
+            spacing: 0
+
+            TextField {
+                id: field
+                objectName: "linesFilter"
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                leftPadding: 44
+                rightPadding: text.length > 0 ? 44 : 12
+                placeholderText: vm.texts.searchHint
+                inputMethodHints: Qt.ImhPreferUppercase | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+                MaterialIcon {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "search"
+                    size: 22
+                    color: Theme.scheme.onSurfaceVariant
+                }
+                ToolButton {
+                    objectName: "linesFilterClear"
+                    visible: field.text.length > 0
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    Accessible.name: Language.english ? "Clear" : "Leeren"
+                    contentItem: MaterialIcon { name: "close"; size: 20; color: Theme.scheme.onSurfaceVariant }
+                    onClicked: field.clear()
+                }
+            }
+
+            InfoBanner {
+                objectName: "linesSummary"
+                visible: vm.summary.title !== undefined
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                icon.name: "warning_rounded"
+                color: "#C62828"
+                pulse: vm.summary.pulse === true
+                title: vm.summary.title || ""
+                subtitle: vm.summary.subtitle || ""
+                tappable: true
+                onTap: vm.openDisruptions()
+            }
+
+            SectionHeader {
+                objectName: "metroHeader"
+                visible: vm.metro.length > 0
+                Layout.fillWidth: true
+                title: vm.texts.metro
+            }
+            // Two cards a row, each row as tall as its taller card.
+            Column {
+                objectName: "metroCards"
+                visible: vm.metro.length > 0
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                spacing: 10
+                Repeater {
+                    model: Math.ceil(vm.metro.length / 2)
+                    delegate: Item {
+                        id: pair
+                        required property int index
+                        readonly property var first: 2 * index < vm.metro.length ? vm.metro[2 * index] : null
+                        readonly property var second: 2 * index + 1 < vm.metro.length ? vm.metro[2 * index + 1] : null
+                        readonly property real half: (width - 10) / 2
+                        width: parent.width
+                        height: Math.max(leftCard.implicitHeight, rightCard.visible ? rightCard.implicitHeight : 0)
+                        LinesMetroCard {
+                            id: leftCard
+                            objectName: "metroCard_" + line
+                            width: pair.half
+                            height: pair.height
+                            line: pair.first ? pair.first.line : ""
+                            terminals: pair.first ? pair.first.terminals : ""
+                            status: pair.first ? pair.first.status : ""
+                            tone: pair.first ? pair.first.tone : "normal"
+                            onOpen: vm.openLine(line)
+                            onPin: vm.togglePin(line)
+                        }
+                        LinesMetroCard {
+                            id: rightCard
+                            objectName: pair.second ? "metroCard_" + line : ""
+                            visible: pair.second !== null
+                            x: pair.half + 10
+                            width: pair.half
+                            height: pair.height
+                            line: pair.second ? pair.second.line : ""
+                            terminals: pair.second ? pair.second.terminals : ""
+                            status: pair.second ? pair.second.status : ""
+                            tone: pair.second ? pair.second.tone : "normal"
+                            onOpen: vm.openLine(line)
+                            onPin: vm.togglePin(line)
+                        }
+                    }
+                }
+            }
+
+            Repeater {
+                model: vm.grids
+                delegate: ColumnLayout {
+                    id: group
+                    required property var modelData
+                    objectName: "linesGroup" + modelData.kind
+                    Layout.fillWidth: true
+                    spacing: 0
+                    SectionHeader {
+                        Layout.fillWidth: true
+                        title: group.modelData.title
+                        trailing: group.modelData.button !== "" ? showAll
+                                  : group.modelData.note !== "" ? note : null
+                        Component {
+                            id: showAll
+                            Button {
+                                objectName: "linesShowAll" + group.modelData.kind
+                                flat: true
+                                text: group.modelData.button
+                                font.capitalization: Font.MixedCase
+                                topInset: 0
+                                bottomInset: 0
+                                implicitHeight: 32
+                                onClicked: vm.toggleGroup(group.modelData.kind)
+                            }
+                        }
+                        Component {
+                            id: note
+                            Label {
+                                objectName: "linesNote"
+                                text: group.modelData.note
+                                textFormat: Text.PlainText
+                                font.pixelSize: 12
+                                color: Theme.scheme.onSurfaceVariant
+                                rightPadding: 8
+                            }
+                        }
+                    }
+                    Flow {
+                        id: tiles
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 16
+                        Layout.rightMargin: 16
+                        spacing: 8
+                        readonly property int columns: group.modelData.columns
+                        readonly property real tileWidth: (width - (columns - 1) * 8) / columns - 0.01
+                        Repeater {
+                            model: group.modelData.tiles
+                            delegate: LinesLineTile {
+                                required property var modelData
+                                objectName: "lineTile_" + modelData.line
+                                width: tiles.tileWidth
+                                line: modelData.line
+                                disrupted: modelData.disrupted
+                                tooltip: modelData.tooltip
+                                onOpen: vm.openLine(line)
+                                onPin: vm.togglePin(line)
+                            }
+                        }
+                    }
+                }
+            }
+
+            EmptyState {
+                objectName: "linesNone"
+                visible: vm.nothingFound
+                Layout.fillWidth: true
+                Layout.topMargin: 48
+                icon: "search_off"
+                title: vm.texts.none
+            }
+            Item { implicitHeight: 32 }
         }
-        Label {
-            Layout.fillWidth: true
-            wrapMode: Text.Wrap
-            text: Language.english ? "The line list is not part of this version yet."
-                                   : "Die Linienliste ist in dieser Version noch nicht enthalten."
-            color: Theme.scheme.onSurfaceVariant
+    }
+
+    // The collapsing bar: 128 px open, 52 px and the strip once scrolled.
+    Rectangle {
+        id: bar
+        objectName: "linesBar"
+        z: 2
+        width: parent.width
+        height: screen.collapsed + Math.max(screen.collapsed, screen.expanded - screen.collapsed - Math.max(0, list.contentY))
+        color: Theme.scheme.surface
+        clip: true
+
+        Item {
+            id: barColumn
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: screen.columnWidth
+            height: parent.height
+
+            // Open: the large title and the network status.
+            Column {
+                id: large
+                x: 20
+                width: parent.width - 40
+                y: 10 - Math.min(Math.max(0, list.contentY), 24)
+                opacity: 1 - Math.min(1, Math.max(0, list.contentY) / 24)
+                spacing: 2
+                Label {
+                    objectName: "linesTitle"
+                    text: vm.texts.title
+                    textFormat: Text.PlainText
+                    font.pixelSize: 28
+                    font.weight: 800
+                    color: Theme.scheme.onSurface
+                }
+                Label {
+                    objectName: "linesStatus"
+                    width: parent.width
+                    text: vm.status
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font.pixelSize: 14
+                    font.weight: 500
+                    color: Theme.scheme.onSurfaceVariant
+                }
+            }
+
+            // Collapsed: a small title and the search action.
+            Label {
+                objectName: "linesSmallTitle"
+                x: 20
+                height: screen.collapsed
+                verticalAlignment: Text.AlignVCenter
+                text: vm.texts.title
+                textFormat: Text.PlainText
+                font.pixelSize: 18
+                font.weight: 800
+                color: Theme.scheme.onSurface
+                opacity: screen.scrolled ? 1 : 0
+                visible: opacity > 0
+                Accessible.ignored: !screen.scrolled
+                Behavior on opacity { NumberAnimation { duration: 150 } }
+            }
+            ToolButton {
+                objectName: "linesSearch"
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                y: (screen.collapsed - height) / 2
+                opacity: screen.scrolled ? 1 : 0
+                visible: opacity > 0
+                enabled: screen.scrolled
+                Accessible.ignored: !screen.scrolled
+                Accessible.name: vm.texts.searchTooltip
+                ToolTip.text: vm.texts.searchTooltip
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                Behavior on opacity { NumberAnimation { duration: 150 } }
+                contentItem: MaterialIcon { name: "search"; color: Theme.scheme.onSurface }
+                onClicked: screen.openSearch()
+            }
+
+            PinnedLinesStrip {
+                objectName: "linesStrip"
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 52
+                disruptions: vm.disruptions
+                showStar: true
+                editing: false
+            }
         }
-        Item { Layout.fillHeight: true }
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: screen.scrolled ? Theme.scheme.outlineVariant : "transparent"
+        }
     }
 }

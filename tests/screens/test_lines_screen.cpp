@@ -1,0 +1,260 @@
+// The lines tab as a user sees it, the whole application against the fake operator server:
+// a major disruption on a metro and a tram line, a long press that pins a line into the
+// strip at once, a collapsed bar, a chip dragged to the end of the strip, the pin sheet with
+// a query, the empty strip and the editor's strip. Screenshots light and dark, German and
+// English.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include "app.h"
+#include "app_driver.h"
+#include "app_scope.h"
+#include "data/station_repository.h"
+#include "screenshot.h"
+#include "services/disruption_store.h"
+#include "services/favorites_store.h"
+#include "services/shell_controller.h"
+#include "widgets/haptics.h"
+#include "widgets/snack_host.h"
+
+namespace {
+
+const QString kTraffic = QStringLiteral("/ogd_realtime/trafficInfoList");
+
+QCoro::Task<std::shared_ptr<const StationRepository>> someLines() {
+    QJsonObject lines{{"U1", QJsonArray{"metro", "E20A16", "FFFFFF"}}, {"U2", QJsonArray{"metro", "A862A4", "FFFFFF"}},
+                      {"U3", QJsonArray{"metro", "EE7D00", "FFFFFF"}}, {"U4", QJsonArray{"metro", "319F49", "FFFFFF"}},
+                      {"U6", QJsonArray{"metro", "9D6830", "FFFFFF"}}, {"S45", QJsonArray{"sbahn", "0089C4", "FFFFFF"}},
+                      {"S7", QJsonArray{"sbahn", "0089C4", "FFFFFF"}},  {"1", QJsonArray{"tram", "C00808", "FFFFFF"}},
+                      {"2", QJsonArray{"tram", "C00808", "FFFFFF"}},    {"D", QJsonArray{"tram", "C00808", "FFFFFF"}},
+                      {"N25", QJsonArray{"night", "0A295D", "FFFFFF"}}};
+    for (int i = 1; i <= 24; ++i) lines.insert(QStringLiteral("%1A").arg(i), QJsonArray{"bus", "0A295D", "FFFFFF"});
+    QJsonObject routes;
+    for (auto it = lines.begin(); it != lines.end(); ++it)
+        routes.insert(it.key(), QJsonArray{QJsonArray{"Praterstern", QJsonArray{60200657, 60200905}}});
+    const QJsonObject json{
+        {"generated", "test"},
+        {"lines", lines},
+        {"stations", QJsonArray{QJsonArray{60200657, "Karlsplatz", 48.2003, 16.3699, QJsonArray{"U1", "U2", "2"}},
+                                QJsonArray{60200905, "Praterstern", 48.2188, 16.3921, QJsonArray{"U1", "U2", "2"}}}},
+        {"routes", routes}};
+    co_return StationRepository::assemble(json, std::nullopt, nullptr);
+}
+
+QByteArray traffic() {
+    QJsonArray infos{QJsonObject{{"name", "major_u2"},
+                                 {"refTrafficInfoCategoryId", 2},
+                                 {"title", "U2: Schadhaftes Fahrzeug <b>bitte</b> umsteigen"},
+                                 {"relatedLines", QJsonArray{"U2", "2"}}},
+                     QJsonObject{{"name", "lift_u4"},
+                                 {"refTrafficInfoCategoryId", 1},
+                                 {"title", "Aufzug Karlsplatz"},
+                                 {"relatedLines", QJsonArray{"U4"}}}};
+    return QJsonDocument(QJsonObject{{"data", QJsonObject{{"trafficInfos", infos}}}}).toJson(QJsonDocument::Compact);
+}
+
+QQuickItem* find(QQuickItem* root, const QString& name) { return AppDriver::find(root, name, true); }
+
+}  // namespace
+
+class TestLinesScreen : public QObject {
+    Q_OBJECT
+    AppDriver m_driver;
+    QQuickWindow* m_window = nullptr;
+
+    QQuickItem* item(const QString& name) { return m_driver.item(name); }
+    bool click(const QString& name) { return m_driver.click(name); }
+    void save(const QString& name) { QVERIFY(!m_driver.save(name).isNull()); }
+    FavoritesStore* store() { return m_driver.app()->favorites(); }
+    QString text(const QString& name) { return item(name) ? item(name)->property("text").toString() : QString(); }
+
+    // Scrolls the lines tab so that `target` sits in the middle of the window.
+    void scrollTo(QQuickItem* target) {
+        QQuickItem* list = item(QStringLiteral("linesList"));
+        QVERIFY(list && target);
+        const qreal y = target->mapToItem(list->property("contentItem").value<QQuickItem*>(), QPointF(0, 0)).y();
+        const qreal most = std::max(0.0, list->property("contentHeight").toReal() - list->height());
+        list->setProperty("contentY", std::clamp(y - list->height() / 2, 0.0, most));
+        QVERIFY(Screens::waitForFrame(m_window));
+    }
+    // Press, hold past the long-press delay, optionally move, let go.
+    void hold(QQuickItem* target, const QPoint& by = {}) {
+        QVERIFY(target);
+        const QPoint from = AppDriver::centre(target);
+        QTest::mousePress(m_window, Qt::LeftButton, {}, from);
+        QTest::qWait(1000);
+        const int steps = 12;
+        for (int i = 1; i <= steps && !by.isNull(); ++i) QTest::mouseMove(m_window, from + by * i / steps, 16);
+        QTest::qWait(50);
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, from + by);
+    }
+
+private slots:
+    void initTestCase() {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        m_driver.setHandler([](const FakeRequest& r) -> std::optional<FakeResponse> {
+            if (r.path == kTraffic) return FakeResponse::json(traffic());
+            return std::nullopt;
+        });
+    }
+    void cleanup() {
+        m_driver.stop();
+        m_window = nullptr;
+    }
+
+    void lines_data() { Screens::addLooks(); }
+    void lines() {
+        QFETCH(QString, mode);
+        QFETCH(QString, language);
+        AppOptions options;
+        options.systemLanguages = QStringList{"de-AT"};
+        options.loadRepository = [] { return someLines(); };
+        QVERIFY(m_driver.start(mode, language, options));
+        m_window = m_driver.window();
+        const bool english = language == QLatin1String("en");
+        const QString prefix = QStringLiteral("lines_%1_%2_").arg(mode, language);
+        DisruptionStore* disruptions = m_driver.app()->scope()->disruptions();
+
+        QVERIFY(click(QStringLiteral("navTab2")));
+        QTRY_VERIFY(item(QStringLiteral("linesScreen")));
+        QVERIFY(m_driver.advanceUntil([&] { return disruptions->major().size() == 1; }, 120'000));
+        QTRY_VERIFY(item(QStringLiteral("linesSummary")));
+        QCOMPARE(find(item(QStringLiteral("linesSummary")), QStringLiteral("bannerTitle"))->property("text").toString(),
+                 english ? QStringLiteral("2 lines disrupted") : QStringLiteral("2 Linien mit Störung"));
+        QCOMPARE(text(QStringLiteral("linesStatus")),
+                 english ? QStringLiteral("Network status · 4 of 5 metro lines in normal service")
+                         : QStringLiteral("Netzstatus · 4 von 5 U-Bahnen im Normalbetrieb"));
+        // The operator's title stays plain text, markup included.
+        QQuickItem* u2 = item(QStringLiteral("metroCard_U2"));
+        QVERIFY(u2);
+        QCOMPARE(find(u2, QStringLiteral("metroStatus"))->property("text").toString(),
+                 QStringLiteral("Schadhaftes Fahrzeug <b>bitte</b> umsteigen"));
+        QCOMPARE(find(u2, QStringLiteral("metroStatus"))->property("textFormat").toInt(), int(Qt::PlainText));
+        QVERIFY(find(item(QStringLiteral("lineTile_2")), QStringLiteral("tileAlert")));
+        QVERIFY(item(QStringLiteral("pinnedLinesPrompt")));
+        QVERIFY(item(QStringLiteral("linesShowAll2")));
+        QTest::qWait(300);
+        save(prefix + QStringLiteral("top"));
+
+        // A long press on a tile pins the line; the strip shows it at once.
+        hold(item(QStringLiteral("lineTile_1")));
+        QCOMPARE(store()->pinnedLines(), QStringList{"1"});
+        QTRY_VERIFY(item(QStringLiteral("pinnedLine_1")));
+        QCOMPARE(text(QStringLiteral("snackText")),
+                 english ? QStringLiteral("1 is now at the top of Lines") : QStringLiteral("1 steht jetzt oben unter Linien"));
+        SnackHost::instance()->dismiss();
+
+        // The banner opens the disruptions tab.
+        QVERIFY(click(QStringLiteral("linesSummary")));
+        QTRY_COMPARE(m_driver.app()->scope()->shell()->index(), 4);
+        QVERIFY(click(QStringLiteral("navTab2")));
+        QTRY_VERIFY(item(QStringLiteral("linesScreen")));
+
+        // Typed lower case: the bus lines starting with 1, all of them, and no banner.
+        QVERIFY(m_driver.typeInto(QStringLiteral("linesFilter"), QStringLiteral("1")));
+        QTRY_VERIFY(!item(QStringLiteral("linesSummary")));
+        QVERIFY(item(QStringLiteral("lineTile_19A")));
+        QVERIFY(!item(QStringLiteral("linesShowAll2")));
+        QVERIFY(click(QStringLiteral("linesFilterClear")));
+        QTRY_VERIFY(item(QStringLiteral("linesSummary")));
+        scrollTo(item(QStringLiteral("linesShowAll2")));
+        QVERIFY(click(QStringLiteral("linesShowAll2")));
+        QTRY_VERIFY(item(QStringLiteral("lineTile_24A")));
+        item(QStringLiteral("linesList"))->setProperty("contentY", 0);
+
+        // Dragging the first chip behind the last stores the new order.
+        store()->pinLine(QStringLiteral("U2"));
+        store()->pinLine(QStringLiteral("13A"));
+        QTRY_VERIFY(item(QStringLiteral("pinnedLine_13A")));
+        QVERIFY(Screens::waitForFrame(m_window));
+        Haptics::instance()->clearRecorded();
+        QQuickItem* first = item(QStringLiteral("pinnedLine_1"));
+        QQuickItem* last = item(QStringLiteral("pinnedLine_13A"));
+        const int by = int(last->mapToScene(QPointF(last->width(), 0)).x() - first->mapToScene(QPointF(first->width() / 2, 0)).x());
+        hold(first, QPoint(by, 0));
+        QTRY_COMPARE(store()->pinnedLines(), (QStringList{"U2", "13A", "1"}));
+        QCOMPARE(Haptics::instance()->recorded(), QList<Haptics::Kind>{Haptics::Kind::MediumImpact});
+        // A tap on a chip opens its line.
+        QVERIFY(click(QStringLiteral("pinnedLine_U2")));
+        QTRY_VERIFY(m_driver.depth() > 1);
+        QVERIFY(m_driver.waitSettled());
+        QVERIFY(click(QStringLiteral("backButton")));
+        QTRY_COMPARE(m_driver.depth(), 1);
+        QVERIFY(m_driver.waitSettled());
+
+        // Scrolled: the small title, the search action and the strip under the bar.
+        QQuickItem* list = item(QStringLiteral("linesList"));
+        list->setProperty("contentY", 300);
+        QTRY_VERIFY(item(QStringLiteral("linesSearch")));
+        QTRY_COMPARE(item(QStringLiteral("linesBar"))->height(), 104.0);
+        QTest::qWait(300);
+        save(prefix + QStringLiteral("collapsed"));
+        QVERIFY(click(QStringLiteral("linesSearch")));
+        QTRY_COMPARE(list->property("contentY").toReal(), 0.0);
+        QTRY_VERIFY(item(QStringLiteral("linesFilter"))->hasActiveFocus());
+
+        // The sheet from the strip's add button: a query, a tap pins without a message.
+        QVERIFY(click(QStringLiteral("pinnedLinesAdd")));
+        QTRY_VERIFY(item(QStringLiteral("pinLinesField")));
+        QVERIFY(m_driver.typeInto(QStringLiteral("pinLinesField"), QStringLiteral("u")));
+        QTRY_VERIFY(!item(QStringLiteral("pinLine_1A")));
+        QVERIFY(item(QStringLiteral("pinLine_U6")));
+        QCOMPARE(text(QStringLiteral("pinLinesSubtitle")),
+                 english ? QStringLiteral("3 pinned · tap to pin or unpin")
+                         : QStringLiteral("3 angeheftet · antippen zum Anheften oder Lösen"));
+        QTest::qWait(350);
+        save(prefix + QStringLiteral("sheet"));
+        QVERIFY(click(QStringLiteral("pinLine_U6")));
+        QTRY_COMPARE(store()->pinnedLines(), (QStringList{"U2", "13A", "1", "U6"}));
+        QVERIFY(!SnackHost::instance()->shown());
+        QVERIFY(m_driver.typeInto(QStringLiteral("pinLinesField"), QStringLiteral("x")));
+        QTRY_VERIFY(item(QStringLiteral("pinLinesNone")));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!item(QStringLiteral("pinLinesField")));
+
+        // The editor's strip: a tap unpins with an undo.
+        QObject* favorites = nullptr;
+        QVERIFY(click(QStringLiteral("navTab3")));
+        QTRY_VERIFY(favorites = item(QStringLiteral("favoritesScreen")));
+        QVERIFY(QMetaObject::invokeMethod(favorites, "openEditor"));
+        QTRY_VERIFY(item(QStringLiteral("editLines")));
+        QVERIFY(m_driver.waitSettled());
+        QVERIFY(find(item(QStringLiteral("pinnedLine_U2")), QStringLiteral("pinRemoveMark")));
+        QVERIFY(!find(item(QStringLiteral("pinnedLine_U2")), QStringLiteral("lineAlert")));
+        save(prefix + QStringLiteral("editing"));
+        QVERIFY(click(QStringLiteral("pinnedLine_13A")));
+        QTRY_COMPARE(store()->pinnedLines(), (QStringList{"U2", "1", "U6"}));
+        QVERIFY(click(QStringLiteral("snackAction")));
+        QTRY_COMPARE(store()->pinnedLines(), (QStringList{"U2", "13A", "1", "U6"}));
+
+        // A long strip scrolls sideways under the wheel.
+        for (int i = 1; i <= 16; ++i) store()->pinLine(QStringLiteral("%1A").arg(i));
+        QQuickItem* flick = item(QStringLiteral("pinnedLinesFlick"));
+        QTRY_VERIFY(flick && flick->property("contentWidth").toReal() > flick->width());
+        const QPointF at = flick->mapToScene(QPointF(flick->width() / 2, flick->height() / 2));
+        QWheelEvent wheel(at, m_window->mapToGlobal(at), {}, QPoint(0, -240), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(m_window, &wheel);
+        QTRY_VERIFY(flick->property("contentX").toReal() > 0);
+
+        // Nothing pinned: the prompt, which opens the sheet with the hint.
+        for (const QString& line : store()->pinnedLines()) store()->unpinLine(line);
+        SnackHost::instance()->dismiss();
+        QTRY_VERIFY(item(QStringLiteral("pinnedLinesPrompt")));
+        QTest::qWait(200);
+        save(prefix + QStringLiteral("strip_empty"));
+        QVERIFY(click(QStringLiteral("pinnedLinesPrompt")));
+        QTRY_VERIFY(item(QStringLiteral("pinLinesSubtitle")));
+        QCOMPARE(text(QStringLiteral("pinLinesSubtitle")),
+                 english ? QStringLiteral("Tap a line – it will then sit at the very top of the Lines tab.")
+                         : QStringLiteral("Antippen – die Linie steht dann ganz oben im Linien-Tab."));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+    }
+};
+
+QTEST_MAIN(TestLinesScreen)
+#include "test_lines_screen.moc"
