@@ -167,19 +167,26 @@ Page {
             }
 
             // Locating
-            ColumnLayout {
+            Item {
                 objectName: "nearbyLocating"
                 visible: tab.content === "locating"
                 Layout.fillWidth: true
-                Layout.topMargin: 48
-                Layout.bottomMargin: 48
-                spacing: 16
-                KolvaLogo { Layout.alignment: Qt.AlignHCenter; size: 64; animate: parent.visible }
-                Label {
-                    Layout.alignment: Qt.AlignHCenter
-                    text: screen.texts.locating
-                    font.weight: 700
-                    color: Theme.scheme.onSurface
+                implicitHeight: locatingColumn.implicitHeight + 120
+                Column {
+                    id: locatingColumn
+                    anchors.centerIn: parent
+                    spacing: 16
+                    KolvaLogo {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        size: 64
+                        animate: locatingColumn.visible
+                    }
+                    Label {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: screen.texts.locating
+                        font.weight: 700
+                        color: Theme.scheme.onSurface
+                    }
                 }
             }
             ErrorView {

@@ -89,7 +89,6 @@ Rectangle {
                     text: root.card.big || ""
                     font.pixelSize: root.card.clock ? 28 : 44
                     font.weight: 800
-                    font.features: { "tnum": 1 }
                     color: "white"
                 }
                 Label {
@@ -140,7 +139,6 @@ Rectangle {
                         visible: text !== ""
                         text: root.card.thenText || ""
                         font.pixelSize: 13
-                        font.features: { "tnum": 1 }
                         color: root.lightBlue
                     }
                 }
