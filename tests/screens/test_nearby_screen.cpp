@@ -202,6 +202,11 @@ private slots:
         QVERIFY(m_driver.advanceUntil([&] { return !model->refreshing(); }, 10'000));
         QVERIFY(m_driver.server().requestCount(kMonitor) > before);
         QTRY_VERIFY(!item(QStringLiteral("pullIndicator")));
+
+        // The pill asks for a fix again; the application quits before it comes.
+        scrollTo(QStringLiteral("locationPill"));
+        QVERIFY(click(QStringLiteral("locationPill")));
+        QCOMPARE(m_source->requests, asked + 2);
     }
 
     // The locating state while the first fix is awaited, then the error view when the first
