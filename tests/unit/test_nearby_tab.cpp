@@ -339,6 +339,13 @@ private slots:
         QCOMPARE(c.size(), 1);
         QCOMPARE(c.first().kind, QStringLiteral("onTheGo"));
         QCOMPARE(c.first().label, QStringLiteral("On the go"));
+        // A tick leaves the strip alone (its chips are not built again); the store does not.
+        m->toggleMap();
+        QSignalSpy strip(m.get(), &NearbyTabModel::chipsChanged);
+        const int recomputes = m->recomputes();
+        clock().advance(Clock::kTickMs);
+        QVERIFY(m->recomputes() > recomputes);
+        QCOMPARE(strip.size(), 0);
         m_store->setHome(Place::station(100, "S100", kLat, kLon));
         m_store->setWork(Place::station(101, "S101", kLat, kLon));
         m_store->addFavorite(999);
@@ -348,6 +355,7 @@ private slots:
         QStringList labels;
         for (const NearbyTab::Chip& chip : c) labels << chip.label;
         QCOMPARE(labels, (QStringList{"Unterwegs", "Nach Hause", "Zur Arbeit", "Far"}));
+        QVERIFY(strip.size() >= 4);
         QCOMPARE(c.last().station.diva, 500);
     }
 

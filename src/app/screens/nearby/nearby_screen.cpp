@@ -172,7 +172,11 @@ void NearbyStationList::update(const QList<NearbyTab::Entry>& rows) {
 
 NearbyTabModel::NearbyTabModel(QObject* parent)
     : QObject(parent), m_main(new NearbyStationList(this)), m_more(new NearbyStationList(this)) {
-    connect(Language::instance(), &Language::changed, this, &NearbyTabModel::recompute);
+    connect(Language::instance(), &Language::changed, this, [this] {
+        emit textsChanged();
+        emit chipsChanged();
+        recompute();
+    });
 }
 
 NearbyTabModel::~NearbyTabModel() {
@@ -194,13 +198,15 @@ void NearbyTabModel::setServices(const Services& services) {
     });
     if (m_location) m_connections << connect(m_location, &LocationService::changed, this, &NearbyTabModel::onLocation);
     if (services.shell) m_connections << connect(services.shell, &ShellController::indexChanged, this, &NearbyTabModel::onShell);
-    if (services.favorites) m_connections << connect(services.favorites, &FavoritesStore::changed, this, &NearbyTabModel::changed);
+    if (services.favorites)
+        m_connections << connect(services.favorites, &FavoritesStore::changed, this, &NearbyTabModel::chipsChanged);
     if (services.disruptions) m_connections << connect(services.disruptions, &DisruptionStore::changed, this, &NearbyTabModel::changed);
     if (services.clock)
         m_connections << connect(services.clock, &Clock::ticked, this, [this] {
             if (!m_showMap) recompute();
         });
     onShell();
+    emit chipsChanged();
     // The first location pass once the first frame is up.
     QTimer::singleShot(0, this, &NearbyTabModel::onLocation);
     emit servicesChanged();

@@ -140,7 +140,7 @@ class KOLVANE_APP_EXPORT NearbyTabModel : public QObject, public QQmlParserStatu
     Q_PROPERTY(QVariantMap card READ cardValue NOTIFY changed)
     Q_PROPERTY(bool hasCard READ hasCard NOTIFY changed)
     // Maps of kind, label, station.
-    Q_PROPERTY(QVariantList chips READ chipValues NOTIFY changed)
+    Q_PROPERTY(QVariantList chips READ chipValues NOTIFY chipsChanged)
     // Maps of shown, title, subtitle, action, allow.
     Q_PROPERTY(QVariantMap locationBanner READ locationBannerValue NOTIFY changed)
     Q_PROPERTY(QVariantMap disruptionBanner READ disruptionBannerValue NOTIFY changed)
@@ -154,7 +154,7 @@ class KOLVANE_APP_EXPORT NearbyTabModel : public QObject, public QQmlParserStatu
     Q_PROPERTY(QVariantMap monitors READ monitorValues NOTIFY monitorsChanged)
     // A pull or the refresh key is running (the location start, then the forced load).
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
+    Q_PROPERTY(QVariantMap texts READ texts NOTIFY textsChanged)
 public:
     struct Services {
         LocationService* location = nullptr;
@@ -227,6 +227,9 @@ public:
 
 signals:
     void changed();
+    // Only with the favourites or the language: a clock tick leaves the strip's chips alone.
+    void chipsChanged();
+    void textsChanged();
     void modeChanged();
     void shownChanged();
     void servicesChanged();
