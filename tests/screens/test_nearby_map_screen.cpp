@@ -1,6 +1,6 @@
 // The nearby map as a user sees it: the whole application against the fake operator server,
-// with base-map tiles from the fake tile server and a fresh tile cache. From the nearby tab
-// "On the map" opens it around a live fix; a long drag brings the stations around the new
+// with base-map tiles from the fake tile server and a fresh tile cache. The nearby tab opens
+// on it around a live fix; a long drag brings the stations around the new
 // centre, the wheel zooms, a marker opens its sheet, "All departures" the station, and the
 // badge the credits. A station's map with its board shows rows in the sheet; a row's tap
 // closes the sheet before the ride opens. Screenshots light and dark, German and English.
@@ -88,7 +88,8 @@ class TestNearbyMapScreen : public QObject {
 
     // The station sheet is a popup, not an item.
     bool sheetOpen() {
-        QObject* sheet = m_window->findChild<QObject*>(QStringLiteral("nearbyMapSheet"));
+        QQuickItem* map = m_driver.anyItem(QStringLiteral("nearbyMap"));
+        QObject* sheet = map ? map->findChild<QObject*>(QStringLiteral("nearbyMapSheet")) : nullptr;
         return sheet && sheet->property("visible").toBool();
     }
     MapView* mapView() { return qobject_cast<MapView*>(item(QStringLiteral("nearbyMapView"))); }
@@ -176,15 +177,13 @@ private slots:
         const bool english = language == QLatin1String("en");
         const QString prefix = QStringLiteral("nearby_map_%1_%2_").arg(mode, language);
 
-        // A live fix, then the nearby tab's "On the map".
+        // A live fix, then the nearby tab, which opens on its map.
         m_driver.app()->scope()->location()->startNow();
         QVERIFY(m_source);
         m_source->deliver(kFixLat, kFixLon);
         QTRY_VERIFY(m_driver.app()->scope()->location()->hasFix());
         QVERIFY(click(QStringLiteral("navTab0")));
-        QTRY_VERIFY(item(QStringLiteral("nearbyOnTheMap")));
-        QVERIFY(click(QStringLiteral("nearbyOnTheMap")));
-        QTRY_VERIFY(item(QStringLiteral("nearbyMapPage")));
+        QTRY_VERIFY(item(QStringLiteral("nearbyMap")));
         QVERIFY(m_driver.waitSettled());
         MapView* map = mapView();
         NearbyMapModel* nearby = model();
@@ -231,7 +230,7 @@ private slots:
         QCOMPARE(item(QStringLiteral("sheetAllDepartures"))->property("text").toString(),
                  english ? QStringLiteral("All departures") : QStringLiteral("Alle Abfahrten"));
         QVERIFY(click(QStringLiteral("sheetAllDepartures")));
-        QTRY_COMPARE(m_driver.depth(), 3);
+        QTRY_COMPARE(m_driver.depth(), 2);
         QTRY_VERIFY(item(QStringLiteral("stationScreen")));
         QCOMPARE(item(QStringLiteral("stationScreen"))->property("station").value<Station>().diva, diva);
         QTRY_VERIFY(!sheetOpen());
@@ -239,7 +238,7 @@ private slots:
         QQuickItem* back = AppDriver::find(item(QStringLiteral("stationScreen")), QStringLiteral("backButton"), true);
         QVERIFY(back);
         QVERIFY(click(back));
-        QTRY_COMPARE(m_driver.depth(), 2);
+        QTRY_COMPARE(m_driver.depth(), 1);
         QVERIFY(m_driver.waitSettled());
 
         // The credits behind the badge.

@@ -1,0 +1,267 @@
+// The nearby tab as a user sees it: the whole application against the fake operator server,
+// base-map tiles from the fake tile server and a fake position source. The tab opens on its
+// map; the list shows the next catchable departure, the banners, the cards and "More
+// stations"; "Follow ride" opens the ride, a favourite's chip its station, and F5 refreshes.
+// The locating state, the error view and the denied location, too. Screenshots light and
+// dark, German and English.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app.h"
+#include "app_driver.h"
+#include "app_scope.h"
+#include "fake_position_source.h"
+#include "fake_server.h"
+#include "screens/nearby/nearby_screen.h"
+#include "screenshot.h"
+#include "services/favorites_store.h"
+#include "services/location_service.h"
+#include "services/monitor_feed.h"
+#include "utils/hosts.h"
+#include "widgets/map/map_layers.h"
+#include "widgets/map/tile_loader.h"
+
+namespace {
+
+constexpr double kFixLat = 48.2081, kFixLon = 16.3716;  // Stephansplatz
+constexpr int kStephansplatz = 60201320;
+const QString kMonitor = QStringLiteral("/ogd_realtime/monitor");
+const QString kTraffic = QStringLiteral("/ogd_realtime/trafficInfoList");
+
+// One major disruption on the U1.
+QByteArray u1Disruption() {
+    const QJsonObject info{{"name", "ma_1"},
+                           {"refTrafficInfoCategoryId", 2},
+                           {"title", "U1: Verspätungen"},
+                           {"relatedLines", QJsonArray{"U1"}}};
+    return QJsonDocument(QJsonObject{{"data", QJsonObject{{"trafficInfos", QJsonArray{info}}}}})
+        .toJson(QJsonDocument::Compact);
+}
+
+}  // namespace
+
+class TestNearbyScreen : public QObject {
+    Q_OBJECT
+    AppDriver m_driver;
+    FakeOperatorServer m_tileServer;
+    FakeTiles m_tiles;
+    std::unique_ptr<QTemporaryDir> m_cache;
+    std::unique_ptr<TileLoader> m_loader;
+    QQuickWindow* m_window = nullptr;
+    FakePositionSource* m_source = nullptr;
+    std::optional<QGeoPositionInfoSource::Error> m_refuse;
+    bool m_failing = false;
+
+    QQuickItem* item(const QString& name) { return m_driver.item(name); }
+    bool click(const QString& name) { return m_driver.click(name); }
+    void save(const QString& name) { QVERIFY(!m_driver.save(name).isNull()); }
+    NearbyTabModel* tab() {
+        QQuickItem* screen = m_driver.anyItem(QStringLiteral("nearbyScreen"));
+        return screen ? qobject_cast<NearbyTabModel*>(screen->property("model").value<QObject*>()) : nullptr;
+    }
+    bool tilesSettle() {
+        auto* tiles = qobject_cast<TileLayer*>(item(QStringLiteral("baseMapTiles")));
+        const bool ok = tiles && AppDriver::waitFor([&] { return tiles->readyCount() >= 6 && tiles->wanted().isEmpty(); }, 15000);
+        m_driver.advance(TileLayer::kFadeMs + 20);
+        return ok;
+    }
+    bool startWith(const QString& mode, const QString& language) {
+        AppOptions options;
+        options.systemLanguages = QStringList{"de-AT"};
+        options.positionSource = [this](QObject* parent) {
+            m_source = new FakePositionSource(parent);
+            m_source->failWhenRequested = m_refuse;
+            return m_source;
+        };
+        m_driver.setHandler([this](const FakeRequest& r) -> std::optional<FakeResponse> {
+            if (r.path == kMonitor && m_failing) return FakeResponse::text(500);
+            if (r.path == kTraffic) return FakeResponse::json(u1Disruption());
+            return std::nullopt;
+        });
+        if (!m_driver.start(mode, language, options)) return false;
+        m_window = m_driver.window();
+        return true;
+    }
+    // Scrolls the list so that `name` stands at its top.
+    void scrollTo(const QString& name) {
+        QQuickItem* list = item(QStringLiteral("nearbyList"));
+        QQuickItem* target = item(name);
+        QVERIFY(list && target);
+        const QPointF at = target->mapToItem(list->property("contentItem").value<QQuickItem*>(), QPointF(0, 0));
+        const double most = list->property("contentHeight").toDouble() - list->height();
+        list->setProperty("contentY", std::max(0.0, std::min(at.y() - 8, most)));
+    }
+
+private slots:
+    void initTestCase() {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        QVERIFY(m_tileServer.listen());
+        m_tiles.install(m_tileServer);
+        qputenv("KOLVANE_TILE_URL", FakeTiles::urlTemplate(m_tileServer).toUtf8());
+    }
+    void init() {
+        m_cache = std::make_unique<QTemporaryDir>();
+        m_loader = std::make_unique<TileLoader>(Hosts::tileTemplate(), m_cache->path());
+        QVERIFY(m_loader->isUsable());
+        TileLoader::setShared(m_loader.get());
+        m_refuse.reset();
+        m_failing = false;
+    }
+    void cleanup() {
+        m_driver.stop();
+        TileLoader::setShared(nullptr);
+        m_loader.reset();
+        m_cache.reset();
+        m_window = nullptr;
+        m_source = nullptr;
+    }
+    void cleanupTestCase() { qunsetenv("KOLVANE_TILE_URL"); }
+
+    void nearbyTab_data() { Screens::addLooks(); }
+    void nearbyTab() {
+        QFETCH(QString, mode);
+        QFETCH(QString, language);
+        QVERIFY(startWith(mode, language));
+        const bool english = language == QLatin1String("en");
+        const QString prefix = QStringLiteral("nearby_%1_%2_").arg(mode, language);
+        m_driver.app()->scope()->favorites()->addFavorite(kStephansplatz);
+
+        // A live fix, then the tab: its map first.
+        QVERIFY(m_source);
+        m_source->deliver(kFixLat, kFixLon);
+        QTRY_VERIFY(m_driver.app()->scope()->location()->hasFix());
+        QVERIFY(click(QStringLiteral("navTab0")));
+        QTRY_VERIFY(item(QStringLiteral("nearbyMap")));
+        QVERIFY(!item(QStringLiteral("nearbyList")));
+        QVERIFY(tilesSettle());
+        NearbyTabModel* model = tab();
+        QVERIFY(model);
+        QVERIFY(m_driver.advanceUntil([&] { return model->feed()->updatedAt().isValid(); }, 10'000));
+        QVERIFY(AppDriver::find(item(QStringLiteral("nearbyMarkers")), QStringLiteral("stationMarker-60201320")));
+        save(prefix + QStringLiteral("map"));
+
+        // The list: the card from the server's departures, the cards, the banner, "More stations".
+        QVERIFY(click(QStringLiteral("modeButton")));
+        QTRY_VERIFY(item(QStringLiteral("nearbyList")));
+        QVERIFY(!item(QStringLiteral("nearbyMap")));
+        QTRY_VERIFY(item(QStringLiteral("nextDepartureCard")));
+        QVERIFY(model->reachable());
+        QCOMPARE(model->reachable()->first().line, QStringLiteral("13A"));
+        QVERIFY(item(QStringLiteral("mainCard0")));
+        QVERIFY(item(QStringLiteral("moreStations")));
+        QVERIFY(item(QStringLiteral("disruptionBanner")));
+        QVERIFY(!item(QStringLiteral("locationBanner")));
+        QCOMPARE(item(QStringLiteral("pillText"))->property("text").toString(), model->nearby().first().station.name);
+        QCOMPARE(AppDriver::find(item(QStringLiteral("nearbySection")), QStringLiteral("sectionTitle"))
+                     ->property("text").toString(),
+                 english ? QStringLiteral("NEAR YOU") : QStringLiteral("IN DEINER NÄHE"));
+        m_driver.advance(400);
+        save(prefix + QStringLiteral("list"));
+        scrollTo(QStringLiteral("moreStations"));
+        save(prefix + QStringLiteral("list_more"));
+        scrollTo(QStringLiteral("nextDepartureCard"));
+
+        // Follow ride: the ride page of the shown departure.
+        const int diva = model->reachable()->station.station.diva;
+        QVERIFY(click(QStringLiteral("followRide")));
+        QTRY_VERIFY(item(QStringLiteral("ridePage")));
+        QCOMPARE(item(QStringLiteral("ridePage"))->property("boardDiva").toInt(), diva);
+        QCOMPARE(item(QStringLiteral("ridePage"))->property("line").toString(), QStringLiteral("13A"));
+        QVERIFY(m_driver.waitSettled());
+        QVERIFY(!model->feed()->visible());  // covered
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(m_driver.depth(), 1);
+        QVERIFY(m_driver.waitSettled());
+        QVERIFY(model->feed()->visible());
+
+        // The favourite's chip opens its station.
+        QVERIFY(click(QStringLiteral("nearbyChip1")));
+        QTRY_VERIFY(item(QStringLiteral("stationScreen")));
+        QCOMPARE(item(QStringLiteral("stationScreen"))->property("station").value<Station>().diva, kStephansplatz);
+        QVERIFY(m_driver.waitSettled());
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(m_driver.depth(), 1);
+        QVERIFY(m_driver.waitSettled());
+
+        // F5: the location again, then a forced load; the indicator stays until both ended.
+        const int asked = m_source->requests;
+        const int before = m_driver.server().requestCount(kMonitor);
+        m_window->requestActivate();
+        QTRY_VERIFY(m_window->isActive());
+        QTest::keyClick(m_window, Qt::Key_F5);
+        QCOMPARE(m_source->requests, asked + 1);
+        QVERIFY(model->refreshing());
+        QVERIFY(item(QStringLiteral("pullIndicator")));
+        m_source->deliver(kFixLat + 0.0001, kFixLon);
+        QVERIFY(m_driver.advanceUntil([&] { return !model->refreshing(); }, 10'000));
+        QVERIFY(m_driver.server().requestCount(kMonitor) > before);
+        QTRY_VERIFY(!item(QStringLiteral("pullIndicator")));
+
+        // The pill asks for a fix again; the application quits before it comes.
+        scrollTo(QStringLiteral("locationPill"));
+        QVERIFY(click(QStringLiteral("locationPill")));
+        QCOMPARE(m_source->requests, asked + 2);
+    }
+
+    // The locating state while the first fix is awaited, then the error view when the first
+    // load fails.
+    void locatingThenError_data() { Screens::addLooks(); }
+    void locatingThenError() {
+        QFETCH(QString, mode);
+        QFETCH(QString, language);
+        QVERIFY(startWith(mode, language));
+        const QString prefix = QStringLiteral("nearby_%1_%2_").arg(mode, language);
+        QVERIFY(click(QStringLiteral("navTab0")));
+        QTRY_VERIFY(item(QStringLiteral("modeButton")));
+        QVERIFY(click(QStringLiteral("modeButton")));
+        QTRY_VERIFY(item(QStringLiteral("nearbyLocating")));
+        QVERIFY(!item(QStringLiteral("nextDepartureCard")));
+        save(prefix + QStringLiteral("locating"));
+
+        m_failing = true;
+        m_source->deliver(kFixLat, kFixLon);
+        QVERIFY(m_driver.advanceUntil([this] { return item(QStringLiteral("nearbyError")) != nullptr; }, 60'000));
+        QVERIFY(!item(QStringLiteral("mainCard0")));
+        save(prefix + QStringLiteral("error"));
+        m_failing = false;
+        QVERIFY(m_driver.click(AppDriver::find(item(QStringLiteral("nearbyError")), QStringLiteral("retryButton"), true)));
+        QVERIFY(m_driver.advanceUntil([this] { return item(QStringLiteral("mainCard0")) != nullptr; }, 30'000));
+    }
+
+    // Refused permission: the fallback's stations with the banner's "Allow".
+    void denied_data() { Screens::addLooks(); }
+    void denied() {
+        QFETCH(QString, mode);
+        QFETCH(QString, language);
+        m_refuse = QGeoPositionInfoSource::AccessError;
+        QVERIFY(startWith(mode, language));
+        const bool english = language == QLatin1String("en");
+        const QString prefix = QStringLiteral("nearby_%1_%2_").arg(mode, language);
+        QTRY_COMPARE(m_driver.app()->scope()->location()->status(), LocationStatus::denied);
+        QVERIFY(click(QStringLiteral("navTab0")));
+        QTRY_VERIFY(item(QStringLiteral("modeButton")));
+        QVERIFY(click(QStringLiteral("modeButton")));
+        QTRY_VERIFY(item(QStringLiteral("locationBanner")));
+        QVERIFY(m_driver.advanceUntil([this] { return tab() && tab()->feed()->updatedAt().isValid(); }, 10'000));
+        QQuickItem* action = item(QStringLiteral("locationAction"));
+        QVERIFY(action);
+        QCOMPARE(action->property("text").toString(), english ? QStringLiteral("Allow") : QStringLiteral("Erlauben"));
+        QCOMPARE(item(QStringLiteral("pillText"))->property("text").toString(),
+                 english ? QStringLiteral("No location") : QStringLiteral("Kein Standort"));
+        QVERIFY(!item(QStringLiteral("nextDepartureCard")));
+        m_driver.advance(400);
+        save(prefix + QStringLiteral("denied"));
+        const int asked = m_source->requests;
+        QVERIFY(m_driver.click(action));
+        QTRY_COMPARE(m_source->requests, asked + 1);
+    }
+};
+
+QTEST_MAIN(TestNearbyScreen)
+#include "test_nearby_screen.moc"
