@@ -53,7 +53,13 @@ Page {
                 objectName: "hurryPill"
                 label: screen.texts.hurry
                 selected: vm.fast
-                leading: Component { MaterialIcon { name: "directions_run"; size: 16; color: Theme.scheme.onSurface } }
+                leading: Component {
+                    MaterialIcon {
+                        name: "directions_run"
+                        size: 16
+                        color: vm.fast ? Theme.components.filterSelectedText : Theme.components.filterText
+                    }
+                }
                 onTap: vm.toggleHurry()
             }
         }

@@ -53,7 +53,6 @@ AbstractButton {
                             textFormat: Text.PlainText
                             font.pixelSize: 20
                             font.weight: Font.Black
-                            font.features: { "tnum": 1 }
                             color: card.option.color || "#0B7F52"
                         }
                         Label {
