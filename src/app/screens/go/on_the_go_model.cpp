@@ -113,42 +113,56 @@ void OnTheGoModel::onLocation() {
     if (m_feed) m_feed->setStations(ids);
 }
 
-void OnTheGoModel::recompute() {
-    const QDateTime now = m_services.clock ? m_services.clock->now() : timeSource().now();
-    QList<GoOption> all;
-    if (m_services.repository && m_feed)
-        all = OnTheGo::options(m_nearby, m_feed->monitors(), goalPoint(), ownPosition(), m_fast, now,
-                               *m_services.repository);
-    const bool withGoal = goalPoint().has_value();
-    m_shownOptions.clear();
-    m_alsoOptions.clear();
-    for (const GoOption& o : std::as_const(all)) {
-        if (!withGoal) m_shownOptions << o;
-        else if (o.help) m_shownOptions << o;
-        else m_alsoOptions << o;
+OnTheGoModel::View OnTheGoModel::compute(const QList<NearbyStation>& nearby, const QHash<int, StationMonitorPtr>& boards,
+                                         const std::optional<LatLon>& goal, const std::optional<LatLon>& own, bool fast,
+                                         const QDateTime& now, const StationRepository& repository) {
+    View view;
+    const QList<GoOption> all = OnTheGo::options(nearby, boards, goal, own, fast, now, repository);
+    for (const GoOption& o : all) {
+        if (!goal || o.help) view.shown << o;
+        else view.also << o;
     }
-    m_cards.clear();
-    m_also.clear();
-    std::optional<QDateTime> wake;
     const auto add = [&](QVariantList& cards, const GoOption& o) {
+        // A card never counts from before its data.
         const QDateTime t = notBefore(now, {o.departure.fetchedAt.isValid() ? std::optional(o.departure.fetchedAt) : std::nullopt});
         cards << card(o, t);
         const QDateTime here = o.departure.hereFrom(t);
-        if (here.isValid() && (!wake || here < *wake)) wake = here;
+        if (here.isValid() && (!view.wake || here < *view.wake)) view.wake = here;
     };
-    for (int i = 0; i < m_shownOptions.size() && i < kShown; ++i) add(m_cards, m_shownOptions.at(i));
-    for (int i = 0; i < m_alsoOptions.size() && i < kAlso; ++i) add(m_also, m_alsoOptions.at(i));
-    if (m_services.clock && wake) m_services.clock->wakeAt(wake);
+    for (int i = 0; i < view.shown.size() && i < kShown; ++i) add(view.cards, view.shown.at(i));
+    for (int i = 0; i < view.also.size() && i < kAlso; ++i) add(view.alsoCards, view.also.at(i));
+    return view;
+}
+
+QSet<QString> OnTheGoModel::freshKeys(const QList<GoOption>& shown, const QSet<QString>& notified, bool withGoal) {
+    QSet<QString> fresh;
+    for (const GoOption& o : shown) {
+        const bool candidate = withGoal ? o.help.has_value() : o.slack.count() / 60 <= 5;
+        if (candidate) {
+            const QString key = o.key();
+            if (!notified.contains(key)) fresh.insert(key);
+        }
+    }
+    return fresh;
+}
+
+void OnTheGoModel::recompute() {
+    // The clock's time, as every card counts by it (and tests can drive it).
+    const QDateTime now = m_services.clock ? m_services.clock->now() : timeSource().now();
+    View view;
+    if (m_services.repository && m_feed)
+        view = compute(m_nearby, m_feed->monitors(), goalPoint(), ownPosition(), m_fast, now, *m_services.repository);
+    m_shownOptions = std::move(view.shown);
+    m_alsoOptions = std::move(view.also);
+    m_cards = std::move(view.cards);
+    m_also = std::move(view.alsoCards);
+    if (m_services.clock && view.wake) m_services.clock->wakeAt(view.wake);
     notifyNew(m_shownOptions);
     emit changed();
 }
 
 void OnTheGoModel::notifyNew(const QList<GoOption>& shown) {
-    QSet<QString> fresh;
-    for (const GoOption& o : shown) {
-        const bool candidate = m_goal ? o.help.has_value() : o.slack.count() / 60 <= 5;
-        if (candidate && !m_notified.contains(o.key())) fresh.insert(o.key());
-    }
+    const QSet<QString> fresh = freshKeys(shown, m_notified, m_goal.has_value());
     if (fresh.isEmpty()) return;
     const bool first = m_notified.isEmpty();
     m_notified.unite(fresh);

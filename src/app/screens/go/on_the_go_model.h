@@ -26,6 +26,7 @@
 #include "app_export.h"
 #include "models/station.h"
 #include "models/trip.h"
+#include "services/monitor_feed.h"
 #include "services/on_the_go.h"
 #include "utils/geo.h"
 
@@ -33,7 +34,7 @@ class Clock;
 class DepartureService;
 class FavoritesStore;
 class LocationService;
-class MonitorFeed;
+
 class QQuickItem;
 class StationRepository;
 
@@ -142,6 +143,22 @@ public:
 
     // The card values of one option at time `now`.
     static QVariantMap card(const GoOption& option, const QDateTime& now);
+
+    // What one recompute shows: the listed options and their cards, and the next moment a
+    // card turns to "now".
+    struct View {
+        QList<GoOption> shown;
+        QList<GoOption> also;
+        QVariantList cards;
+        QVariantList alsoCards;
+        std::optional<QDateTime> wake;
+    };
+    static View compute(const QList<NearbyStation>& nearby, const QHash<int, StationMonitorPtr>& boards,
+                        const std::optional<LatLon>& goal, const std::optional<LatLon>& own, bool fast,
+                        const QDateTime& now, const StationRepository& repository);
+    // The keys among `shown` that are worth announcing and not yet in `notified`: with a
+    // destination the helpful options, else those leaving within 5 minutes of the walk.
+    static QSet<QString> freshKeys(const QList<GoOption>& shown, const QSet<QString>& notified, bool withGoal);
 
 signals:
     void changed();
