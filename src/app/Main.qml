@@ -29,8 +29,9 @@ ApplicationWindow {
         function onStationRequested(station) { window.openStation(station) }
         function onLineRequested(line, towards, highlightDiva) { window.openLine(line, towards, highlightDiva) }
         function onJourneyRequested(diva, line, planned, towards, real) {
-            const live = real instanceof Date && !isNaN(real.getTime())
-            window.openJourney(diva, line, planned, towards, live ? { real: real } : {})
+            const options = Object.assign({}, Navigator.journeyExtras)
+            if (real instanceof Date && !isNaN(real.getTime())) options.real = real
+            window.openJourney(diva, line, planned, towards, options)
         }
     }
 
@@ -63,7 +64,7 @@ ApplicationWindow {
         id: pages
         readonly property url stationSearch: "screens/stations/StationSearchPage.qml"
         readonly property url line: "screens/lines/LinePage.qml"
-        readonly property url ride: "screens/ride/RidePage.qml"
+        readonly property url ride: "screens/journey/JourneyScreen.qml"
         readonly property url onTheGo: OnTheGoScreens.route()
         readonly property url settings: "screens/settings/SettingsScreen.qml"
         readonly property url privacy: "screens/privacy/PrivacyScreen.qml"

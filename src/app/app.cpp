@@ -375,6 +375,14 @@ void Application::handleLaunch(const std::optional<QUrl>& link) {
     context.hasRide = m_rides && m_rides->followedKey().has_value();
     context.stationKnown = [this](int diva) { return m_repository && m_repository->byDiva(diva); };
     const LaunchDecision decision = decideLaunch(link, context);
+    if (decision.action == LaunchDecision::OpenRide) {
+        // The followed ride's screen (nothing is followed on this build).
+        const RideKey key = *m_rides->followedKey();
+        QMetaObject::invokeMethod(frame, "openJourney", Q_ARG(QVariant, key.boardDiva), Q_ARG(QVariant, key.line),
+                                  Q_ARG(QVariant, key.planned), Q_ARG(QVariant, key.towards),
+                                  Q_ARG(QVariant, QVariantMap()));
+        return;
+    }
     if (decision.action != LaunchDecision::OpenStation) return;
     if (const Station* station = m_repository->byDiva(decision.diva))
         QMetaObject::invokeMethod(frame, "openStation", Q_ARG(QVariant, QVariant::fromValue(*station)));

@@ -206,7 +206,7 @@ private slots:
         const QDateTime planned(QDate(2026, 12, 15), QTime(14, 10));
         Navigator::instance()->openJourney(60201234, QStringLiteral("U1"), planned, QStringLiteral("Leopoldau"), {});
         QTRY_COMPARE(depth(), 2);
-        QTRY_VERIFY(item(QStringLiteral("ridePage")));
+        QTRY_VERIFY(item(QStringLiteral("journeyScreen")));
         QMetaObject::invokeMethod(m_window, "popToHome");
         QTRY_COMPARE(depth(), 1);
         Station station;

@@ -41,9 +41,21 @@ void Navigator::openLine(const QString& line, const QString& towards, const QVar
 
 void Navigator::openJourney(int diva, const QString& line, const QDateTime& planned, const QString& towards,
                             const QDateTime& real) {
+    openJourney(diva, line, planned, towards, real, std::nullopt);
+}
+
+void Navigator::openJourney(int diva, const QString& line, const QDateTime& planned, const QString& towards,
+                            const QDateTime& real, std::optional<int> destinationDiva,
+                            const std::optional<QString>& then, const std::optional<Journey>& fallback) {
     if (diva <= 0 || line.isEmpty() || !planned.isValid()) return;
+    QVariantMap extras;
+    if (destinationDiva && *destinationDiva > 0) extras.insert(QStringLiteral("destinationDiva"), *destinationDiva);
+    if (then) extras.insert(QStringLiteral("then"), *then);
+    if (fallback) extras.insert(QStringLiteral("fallback"), QVariant::fromValue(*fallback));
     ++m_requests;
     emit opening();
+    m_journeyExtras = extras;
     emit journeyRequested(diva, line, planned, towards, real);
+    m_journeyExtras.clear();
     emit requested();
 }

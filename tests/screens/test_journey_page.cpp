@@ -1,0 +1,273 @@
+// The ride screen as a user sees it, the whole application against the fake operator
+// server and a fake tile server: opened from a departure chip of the station screen, a
+// stop tapped as the exit, "Change destination" with folded stops, the map and back, "End
+// ride"; then the same ride reopened until it arrives, and a ride that does not exist.
+// Screenshots light and dark, German and English.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QRegularExpression>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app.h"
+#include "app_driver.h"
+#include "app_scope.h"
+#include "data/station_repository.h"
+#include "fake_server.h"
+#include "monitor_answers.h"
+#include "screenshot.h"
+#include "utils/hosts.h"
+#include "virtual_clock.h"
+#include "widgets/map/map_layers.h"
+#include "widgets/map/tile_loader.h"
+#include "widgets/navigator.h"
+
+namespace {
+
+constexpr int kStephansplatz = 60201234;
+constexpr int kBoardIndex = 5;
+constexpr int kStops = 18;
+const QString kMonitor = QStringLiteral("/ogd_realtime/monitor");
+const QString kDm = QStringLiteral("/ogd_routing/XML_DM_REQUEST");
+
+QCoro::Task<std::shared_ptr<const StationRepository>> fewStations() {
+    const QByteArray json = R"({
+      "generated": "test",
+      "lines": {"U1": ["metro", "E20A16", "FFFFFF"], "U3": ["metro", "EE7D00", "FFFFFF"], "1A": ["bus", "0A295D", "FFFFFF"]},
+      "stations": [[60201234, "Stephansplatz", 48.2085, 16.3725, ["U1", "U3", "1A"]]],
+      "routes": {}
+    })";
+    co_return StationRepository::assemble(QJsonDocument::fromJson(json).object(), std::nullopt, nullptr);
+}
+
+int divaAt(int i) { return i == kBoardIndex ? kStephansplatz : 60209001 + i; }
+QString nameAt(int i) { return i == kBoardIndex ? QStringLiteral("Stephansplatz") : QStringLiteral("Halt %1").arg(i); }
+
+// The planner's board at the asked minute: one U1 run through 18 stops two minutes apart,
+// boarded at Stephansplatz (stop 5) at that minute; every stop with its position.
+QByteArray run(const FakeRequest& request) {
+    const QDate day = QDate::fromString(request.value(QStringLiteral("itdDate")), QStringLiteral("yyyyMMdd"));
+    const QTime board = QTime::fromString(request.value(QStringLiteral("itdTime")), QStringLiteral("HHmm"));
+    const QDateTime at(day, board);
+    auto seq = [&](int i) {
+        const QString stamp = at.addSecs((i - kBoardIndex) * 120).toString(QStringLiteral("yyyyMMdd HH:mm"));
+        const QString coords = QStringLiteral("%1,%2").arg(16.3725 + (i - kBoardIndex) * 0.002).arg(48.2085 + (i - kBoardIndex) * 0.0012);
+        return QJsonObject{{"name", nameAt(i)},
+                           {"ref", QJsonObject{{"id", QString::number(divaAt(i))}, {"coords", coords},
+                                               {"arrDateTime", stamp}, {"depDateTime", stamp}}}};
+    };
+    QJsonArray before, after;
+    for (int i = 0; i < kStops; ++i) {
+        if (i < kBoardIndex) before.append(seq(i));
+        if (i > kBoardIndex) after.append(seq(i));
+    }
+    const QJsonObject departure{
+        {"stopID", QString::number(kStephansplatz)},
+        {"nameWO", "Stephansplatz"},
+        {"platformName", "1"},
+        {"dateTime", QJsonObject{{"year", QString::number(day.year())}, {"month", QString::number(day.month())},
+                                 {"day", QString::number(day.day())}, {"hour", QString::number(board.hour())},
+                                 {"minute", QString::number(board.minute())}}},
+        {"servingLine", QJsonObject{{"number", "U1"}, {"motType", "2"}, {"direction", "Wien Leopoldau"}}},
+        {"prevStopSeq", QJsonObject{{"stopSeq", before}}},
+        {"onwardStopSeq", after}};
+    return QJsonDocument(QJsonObject{{"departureList", QJsonObject{{"departure", QJsonArray{departure}}}}})
+        .toJson(QJsonDocument::Compact);
+}
+
+MonitorDeparture in(int minutes) { return {minutes, {}, {}, std::nullopt}; }
+
+QByteArray boards(const FakeRequest& request) {
+    QList<MonitorBoard> out;
+    for (const QString& id : request.values(QStringLiteral("diva"))) {
+        if (id.toInt() == kStephansplatz)
+            out.append({id, {{"U1", "Leopoldau", "H", "ptMetro", {in(0), in(4), in(8)}},
+                             {"U3", "Ottakring", "H", "ptMetro", {in(3)}}}});
+        else
+            out.append({id, {{"13A", "Hauptbahnhof", "H", "ptBusCity", {in(4)}}}});
+    }
+    return monitorAnswer(out);
+}
+
+}  // namespace
+
+class TestJourneyPage : public QObject {
+    Q_OBJECT
+    AppDriver m_driver;
+    FakeOperatorServer m_tileServer;
+    FakeTiles m_tiles;
+    std::unique_ptr<QTemporaryDir> m_cache;
+    std::unique_ptr<TileLoader> m_loader;
+    QQuickWindow* m_window = nullptr;
+    bool m_holdRun = false;
+
+    QQuickItem* item(const QString& name) { return m_driver.item(name); }
+    bool click(const QString& name) { return m_driver.click(name); }
+    void save(const QString& name) { QVERIFY(!m_driver.save(name).isNull()); }
+    QObject* model() {
+        QQuickItem* screen = item(QStringLiteral("journeyScreen"));
+        return screen ? screen->property("model").value<QObject*>() : nullptr;
+    }
+    QString cardLabel() {
+        QQuickItem* label = item(QStringLiteral("cardLabel"));
+        return label ? label->property("text").toString() : QString();
+    }
+    bool advanceTo(const QDateTime& t) {
+        return m_driver.advanceUntil([&] { return m_driver.clock().nowMs() >= t.toMSecsSinceEpoch(); },
+                                     AppDriver::kStart.msecsTo(t) + 5000, 5000);
+    }
+
+private slots:
+    void initTestCase() {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        QVERIFY(m_tileServer.listen());
+        m_tiles.install(m_tileServer);
+        qputenv("KOLVANE_TILE_URL", FakeTiles::urlTemplate(m_tileServer).toUtf8());
+        m_driver.setHandler([this](const FakeRequest& r) -> std::optional<FakeResponse> {
+            if (r.path == kMonitor) return FakeResponse::json(boards(r));
+            if (r.path == kDm) return m_holdRun ? FakeResponse::hold() : FakeResponse::json(run(r));
+            return std::nullopt;
+        });
+    }
+    void init() {
+        m_cache = std::make_unique<QTemporaryDir>();
+        m_loader = std::make_unique<TileLoader>(Hosts::tileTemplate(), m_cache->path());
+        TileLoader::setShared(m_loader.get());
+    }
+    void cleanup() {
+        m_driver.stop();
+        TileLoader::setShared(nullptr);
+        m_loader.reset();
+        m_cache.reset();
+        m_window = nullptr;
+    }
+    void cleanupTestCase() { qunsetenv("KOLVANE_TILE_URL"); }
+
+    void ride_data() { Screens::addLooks(); }
+    void ride() {
+        QFETCH(QString, mode);
+        QFETCH(QString, language);
+        const bool english = language == QLatin1String("en");
+        const QString prefix = QStringLiteral("ride_%1_%2_").arg(mode, language);
+        AppOptions options;
+        options.systemLanguages = QStringList{"de-AT"};
+        options.loadRepository = [] { return fewStations(); };
+        QVERIFY(m_driver.start(mode, language, options));
+        m_window = m_driver.window();
+
+        // From a departure chip of the station screen; the run loads while the page shows.
+        Navigator::instance()->openStation(*m_driver.app()->scope()->repository()->byDiva(kStephansplatz));
+        QVERIFY(m_driver.waitForItem(QStringLiteral("directionCard0")));
+        QVERIFY(m_driver.waitSettled());
+        m_holdRun = true;
+        QQuickItem* chip = AppDriver::find(item(QStringLiteral("directionCard0")), QStringLiteral("timeChip1"), true);
+        QVERIFY(chip);
+        QVERIFY(m_driver.click(chip));
+        QVERIFY(m_driver.waitForItem(QStringLiteral("rideLoading")));
+        QVERIFY(m_driver.waitSettled());
+        QVERIFY(AppDriver::waitFor([&] { return m_driver.server().heldCount() > 0; }));
+        save(prefix + QStringLiteral("loading"));
+        m_holdRun = false;
+        FakeRequest held;
+        for (const FakeRequest& r : m_driver.server().requests())
+            if (r.path == kDm) held = r;
+        m_driver.server().releaseHeld(FakeResponse::json(run(held)));
+
+        // Approaching: the boarding stop two rows below the top, three stops before it, the
+        // earlier ones folded.
+        QVERIFY(m_driver.waitForItem(QStringLiteral("stopRow5")));
+        QCOMPARE(cardLabel(), english ? QStringLiteral("DEPARTS IN") : QStringLiteral("ABFAHRT IN"));
+        QVERIFY(item(QStringLiteral("foldTile")));
+        QVERIFY(!item(QStringLiteral("stopRow1")));
+        QVERIFY(!item(QStringLiteral("rideActions")));
+        QTest::qWait(300);
+        save(prefix + QStringLiteral("approaching"));
+
+        // A tap on a later stop makes it the exit.
+        QVERIFY(click(QStringLiteral("stopRow8")));
+        QTRY_VERIFY(model()->property("hasExit").toBool());
+        QVERIFY(m_driver.waitForItem(QStringLiteral("rideActions")));
+        QVERIFY(item(QStringLiteral("connectionsHeader")));
+
+        // Riding: two minutes on.
+        // The boarding time as the app bar names it ("… Stephansplatz 14:09 · …").
+        const QString subtitle = model()->property("subtitle").toString();
+        const QRegularExpressionMatch hhmm = QRegularExpression(QStringLiteral("(\\d\\d):(\\d\\d)")).match(subtitle);
+        QVERIFY2(hhmm.hasMatch(), qPrintable(subtitle));
+        const QDateTime board(AppDriver::kStart.date(), QTime(hhmm.captured(1).toInt(), hhmm.captured(2).toInt()));
+        QVERIFY(advanceTo(board.addSecs(60)));
+        QTRY_COMPARE(cardLabel(), english ? QStringLiteral("GET OFF IN") : QStringLiteral("AUSSTEIGEN IN"));
+        QTest::qWait(900);
+        save(prefix + QStringLiteral("riding_exit"));
+
+        // "Change destination" from the top of the list: the exit comes into view two rows
+        // below the top, past the fold tile.
+        auto* list = item(QStringLiteral("rideStopList"));
+        QVERIFY(list);
+        list->setProperty("contentY", 4 * 62);
+        QVERIFY(click(QStringLiteral("stopRow12")));
+        QTRY_COMPARE(model()->property("exitDiva").toInt(), divaAt(12));
+        list->setProperty("contentY", 0);
+        QVERIFY(click(QStringLiteral("changeExitButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(list->property("contentY").toReal() > 0, 2000);
+        QTest::qWait(600);
+        QQuickItem* exitRow = item(QStringLiteral("stopRow12"));
+        const qreal top = exitRow->mapToItem(list, QPointF(0, 0)).y();
+        QVERIFY2(top >= 0 && top + exitRow->height() <= list->height(), qPrintable(QString::number(top)));
+        QVERIFY2(qAbs(top - 2 * 62) < 1.5, qPrintable(QString::number(top)));
+
+        // Get off soon: 90 s before the exit.
+        const QDateTime exitAt = board.addSecs((12 - kBoardIndex) * 120);
+        QVERIFY(advanceTo(exitAt.addSecs(-90)));
+        QTRY_COMPARE(cardLabel(), english ? QStringLiteral("GET OFF SOON") : QStringLiteral("GLEICH AUSSTEIGEN"));
+        QTest::qWait(900);
+        save(prefix + QStringLiteral("get_off_soon"));
+
+        // The map and back.
+        QVERIFY(click(QStringLiteral("viewToggle")));
+        QVERIFY(m_driver.waitForItem(QStringLiteral("rideMapView")));
+        auto* tiles = item(QStringLiteral("rideMapView"))->findChild<TileLayer*>();
+        QVERIFY(tiles);
+        QVERIFY(AppDriver::waitFor([&] { return tiles->readyCount() >= 4 && tiles->wanted().isEmpty(); }, 15000));
+        m_driver.advance(TileLayer::kFadeMs + 20);
+        QVERIFY(item(QStringLiteral("riddenMarker")));
+        QVERIFY(!item(QStringLiteral("noMapData")));
+        save(prefix + QStringLiteral("map"));
+        QVERIFY(click(QStringLiteral("viewToggle")));
+        QVERIFY(m_driver.waitForItem(QStringLiteral("rideStopList")));
+
+        // "End ride" closes the screen.
+        const int depth = m_driver.depth();
+        QVERIFY(click(QStringLiteral("endRideButton")));
+        QTRY_COMPARE(m_driver.depth(), depth - 1);
+        QVERIFY(m_driver.waitSettled());
+
+        // Reopened without an exit, it rides to the last stop and arrives there.
+        const QDateTime planned = board;
+        QVERIFY(QMetaObject::invokeMethod(m_window, "openJourney", Q_ARG(QVariant, kStephansplatz),
+                                          Q_ARG(QVariant, QStringLiteral("U1")), Q_ARG(QVariant, planned),
+                                          Q_ARG(QVariant, QStringLiteral("Leopoldau")), Q_ARG(QVariant, QVariantMap())));
+        QVERIFY(m_driver.waitForItem(QStringLiteral("stopRow8")));
+        QVERIFY(!model()->property("hasExit").toBool());
+        QVERIFY(advanceTo(board.addSecs((kStops - 1 - kBoardIndex) * 120 + 30)));
+        QTRY_COMPARE(cardLabel(), english ? QStringLiteral("ARRIVED") : QStringLiteral("ANGEKOMMEN"));
+        QVERIFY(m_driver.waitSettled());
+        QTest::qWait(900);
+        save(prefix + QStringLiteral("arrived"));
+
+        // A ride the planner does not know.
+        QVERIFY(QMetaObject::invokeMethod(m_window, "openJourney", Q_ARG(QVariant, kStephansplatz),
+                                          Q_ARG(QVariant, QStringLiteral("U3")), Q_ARG(QVariant, planned),
+                                          Q_ARG(QVariant, QStringLiteral("Ottakring")), Q_ARG(QVariant, QVariantMap())));
+        QVERIFY(m_driver.waitForItem(QStringLiteral("rideError")));
+        QVERIFY(m_driver.waitSettled());
+        save(prefix + QStringLiteral("not_found"));
+    }
+};
+
+QTEST_MAIN(TestJourneyPage)
+#include "test_journey_page.moc"
