@@ -287,10 +287,8 @@ Page {
         case "line": return pinSheet.open()
         case "pickHome": return screen.window.pickHome(function(station) { tab.setHomeStation(station) })
         case "pickWork": return screen.window.pickWork(function(station) { tab.setWorkStation(station) })
-        case "goHome":
-        case "goToWork":
-            if (HomePlace.routeTo(name === "goHome")) screen.window.popToHome()
-            return
+        case "goHome": return HomePlace.goHome(screen)
+        case "goToWork": return HomePlace.goToWork(screen)
         case "onTheGo": return screen.window.openOnTheGo()
         }
     }
