@@ -9,6 +9,7 @@
 
 #include "data/station_repository.h"
 #include "services/line_live.h"
+#include "screens/go/on_the_go_model.h"
 #include "services/on_the_go.h"
 
 namespace {
@@ -110,7 +111,8 @@ struct GoFixture {
     LatLon own{48.2, 16.37};
     LatLon destination{48.2, 16.437};
 
-    GoFixture() {
+    // `served`: how many of the ten lines serve the near stations (two line groups each).
+    explicit GoFixture(int served = 10) {
         QJsonObject lines;
         QJsonArray stations;
         QJsonObject routes;
@@ -145,7 +147,7 @@ struct GoFixture {
             nearby.append(NearbyStation{*repository->byDiva(k), 60.0 * k});
             auto b = std::make_shared<StationMonitor>();
             b->fetchedAt = kNow;
-            for (int j = 0; j < 10; ++j) {
+            for (int j = 0; j < served; ++j) {
                 const QString name = QString::number(j + 1);
                 b->lines.append(entry(name, LineKind::tram, "Out " + name, "H", runTimes(k + j, 6)));
                 b->lines.append(entry(name, LineKind::tram, "In " + name, "R", runTimes(k + j + 2, 6)));
@@ -170,6 +172,35 @@ void BM_OnTheGoOptions(benchmark::State& state) {
     state.counters["helped"] = double(helped);
 }
 BENCHMARK(BM_OnTheGoOptions)->Unit(benchmark::kMicrosecond);
+
+// The on-the-go page's recompute with a destination over 10 boards of 12 line groups: the
+// options, the shown and "Also nearby" lists with every card's texts, and the keys to
+// announce; against the options alone on the same input.
+void BM_OnTheGoScreenRecompute(benchmark::State& state) {
+    const GoFixture fixture(6);
+    QSet<QString> notified;
+    qsizetype cards = 0;
+    for (auto _ : state) {
+        OnTheGoModel::View view = OnTheGoModel::compute(fixture.nearby, fixture.boards, fixture.destination, fixture.own,
+                                                        false, kNow, *fixture.repository);
+        const QSet<QString> fresh = OnTheGoModel::freshKeys(view.shown, notified, true);
+        cards = view.cards.size() + view.alsoCards.size();
+        benchmark::DoNotOptimize(view);
+        benchmark::DoNotOptimize(fresh);
+    }
+    state.counters["cards"] = double(cards);
+}
+BENCHMARK(BM_OnTheGoScreenRecompute)->Unit(benchmark::kMicrosecond);
+
+void BM_OnTheGoScreenRecompute_Baseline(benchmark::State& state) {
+    const GoFixture fixture(6);
+    for (auto _ : state) {
+        const QList<GoOption> out = OnTheGo::options(fixture.nearby, fixture.boards, fixture.destination, fixture.own,
+                                                     false, kNow, *fixture.repository);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_OnTheGoScreenRecompute_Baseline)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

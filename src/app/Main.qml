@@ -65,7 +65,7 @@ ApplicationWindow {
         readonly property url stationSearch: "screens/stations/StationSearchPage.qml"
         readonly property url line: "screens/lines/LinePage.qml"
         readonly property url ride: "screens/journey/JourneyScreen.qml"
-        readonly property url onTheGo: "screens/ride/OnTheGoPage.qml"
+        readonly property url onTheGo: OnTheGoScreens.route()
         readonly property url settings: "screens/settings/SettingsScreen.qml"
         readonly property url privacy: "screens/privacy/PrivacyScreen.qml"
         readonly property url licenses: "screens/settings/LicensesPage.qml"

@@ -286,10 +286,8 @@ Page {
         case "line": return linesStrip.showPinLinesSheet()
         case "pickHome": return screen.window.pickHome(function(station) { tab.setHomeStation(station) })
         case "pickWork": return screen.window.pickWork(function(station) { tab.setWorkStation(station) })
-        case "goHome":
-        case "goToWork":
-            if (HomePlace.routeTo(name === "goHome")) screen.window.popToHome()
-            return
+        case "goHome": return HomePlace.goHome(screen)
+        case "goToWork": return HomePlace.goToWork(screen)
         case "onTheGo": return screen.window.openOnTheGo()
         }
     }

@@ -1,25 +1,110 @@
 #include "screens/route/home_place.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QQmlEngine>
+#include <QQuickWindow>
 
 #include "app_scope.h"
+#include "l10n/l10n.h"
 #include "services/favorites_store.h"
+#include "services/location_service.h"
 #include "services/planner_controller.h"
 #include "services/shell_controller.h"
+#include "widgets/snack_host.h"
 
-bool routeToSavedPlace(FavoritesStore* favorites, PlannerController* planner, ShellController* shell,
-                       LocationService* location, bool home) {
-    if (!favorites) return false;
-    const std::optional<Place> place = home ? favorites->home() : favorites->work();
-    if (!place) return false;
+namespace {
+
+PlacePicker& defaultPicker() {
+    static PlacePicker picker;
+    return picker;
+}
+
+// A caller without a page (a test, a launch link) counts as present throughout.
+struct Presence {
+    QPointer<QQuickItem> item;
+    bool had = false;
+    explicit Presence(QQuickItem* context) : item(context), had(context != nullptr) {}
+    bool gone() const { return had && !item; }
+};
+
+QCoro::Task<> pickAndSave(QQuickItem* context, HomeServices services, bool home) {
+    const QString title = home ? pick(QStringLiteral("Home address or station"), QStringLiteral("Adresse oder Station von Zuhause"))
+                               : pick(QStringLiteral("Work address or station"), QStringLiteral("Station oder Adresse der Arbeit"));
+    Presence presence(context);
+    QPointer<FavoritesStore> favorites(services.favorites);
+    const std::optional<Place> place = co_await pickFixed(context, title, services);
+    if (!place || presence.gone() || !favorites) co_return;
+    if (home) {
+        favorites->setHome(place);
+        showSnack(pick(QStringLiteral("Home saved: "), QStringLiteral("Zuhause gespeichert: ")) + place->name());
+    } else {
+        favorites->setWork(place);
+        showSnack(pick(QStringLiteral("Work saved: "), QStringLiteral("Arbeit gespeichert: ")) + place->name());
+    }
+}
+
+QCoro::Task<> goTo(QQuickItem* context, HomeServices services, bool home) {
+    Presence presence(context);
+    QPointer<FavoritesStore> favorites(services.favorites);
+    if (!favorites) co_return;
+    const auto saved = [&] { return home ? favorites->home() : favorites->work(); };
+    if (!saved()) {
+        co_await pickAndSave(context, services, home);
+        if (presence.gone() || !favorites || !saved()) co_return;
+    }
+    routeTo(*saved(), services);
+}
+
+}  // namespace
+
+HomeServices HomeServices::fromApp(QQuickItem* context) {
+    HomeServices services;
+    if (AppScope* scope = AppScope::current()) {
+        services.favorites = scope->favorites();
+        services.location = scope->location();
+        services.planner = scope->planner();
+        services.shell = scope->shell();
+    }
+    QPointer<QQuickWindow> window(context ? context->window() : nullptr);
+    services.popToFirst = [window] {
+        if (window) QMetaObject::invokeMethod(window, "popToHome");
+    };
+    services.picker = defaultPicker();
+    return services;
+}
+
+QCoro::Task<std::optional<Place>> pickFixed(QQuickItem* context, QString title, HomeServices services) {
+    if (!services.picker) co_return std::nullopt;
+    Presence presence(context);
+    QPointer<LocationService> location(services.location);
+    const std::optional<Place> place = co_await services.picker(context, title, false);
+    if (!place || presence.gone()) co_return std::nullopt;
+    if (place->type() != PlaceType::currentLocation) co_return place;
+    // Only a live fix: a remembered or fallback position is no place to save as home.
+    if (location && location->hasFix())
+        co_return Place(PlaceType::coord, pick(QStringLiteral("Saved location"), QStringLiteral("Gespeicherter Standort")),
+                        std::nullopt, std::nullopt, location->lat(), location->lon());
+    showSnack(pick(QStringLiteral("Location unavailable – please choose an address."),
+                   QStringLiteral("Standort nicht verfügbar – bitte eine Adresse wählen.")));
+    co_return std::nullopt;
+}
+
+QCoro::Task<> pickHome(QQuickItem* context, HomeServices services) { return pickAndSave(context, std::move(services), true); }
+QCoro::Task<> pickWork(QQuickItem* context, HomeServices services) { return pickAndSave(context, std::move(services), false); }
+QCoro::Task<> goHome(QQuickItem* context, HomeServices services) { return goTo(context, std::move(services), true); }
+QCoro::Task<> goToWork(QQuickItem* context, HomeServices services) { return goTo(context, std::move(services), false); }
+
+void routeTo(const Place& place, const HomeServices& services) {
+    // All taken from `services`, never from the page: the pop below may close it.
+    PlannerController* planner = services.planner;
     if (planner) {
-        planner->setFrom(Place(PlaceType::currentLocation, QString()));
+        planner->setFrom(Place(PlaceType::currentLocation, QStringLiteral("Mein Standort")));
         planner->setTo(place);
     }
-    if (shell) shell->go(ShellController::Route);
-    if (planner) (void)planner->search(location);
-    return true;
+    if (services.shell) services.shell->go(ShellController::Route);
+    if (services.popToFirst) services.popToFirst();
+    if (planner) (void)planner->search(services.location);
 }
 
 HomePlace::HomePlace(QObject* parent) : QObject(parent) {}
@@ -30,8 +115,9 @@ HomePlace* HomePlace::create(QQmlEngine*, QJSEngine*) {
     return place;
 }
 
-bool HomePlace::routeTo(bool home) {
-    AppScope* scope = AppScope::current();
-    if (!scope) return false;
-    return routeToSavedPlace(scope->favorites(), scope->planner(), scope->shell(), scope->location(), home);
-}
+void HomePlace::setPicker(PlacePicker picker) { defaultPicker() = std::move(picker); }
+
+QCoro::QmlTask HomePlace::pickHome(QQuickItem* context) { return ::pickHome(context, HomeServices::fromApp(context)); }
+QCoro::QmlTask HomePlace::pickWork(QQuickItem* context) { return ::pickWork(context, HomeServices::fromApp(context)); }
+QCoro::QmlTask HomePlace::goHome(QQuickItem* context) { return ::goHome(context, HomeServices::fromApp(context)); }
+QCoro::QmlTask HomePlace::goToWork(QQuickItem* context) { return ::goToWork(context, HomeServices::fromApp(context)); }

@@ -1,11 +1,19 @@
 #pragma once
-// Trips to the user's saved home and work places: one way in for every screen that
-// offers them, so each plans the same trip.
+// Home and work: choosing and saving them, and trips there from the current location on
+// the route tab. Every screen that offers them goes through these, so all behave alike.
 
 #include <QObject>
+#include <QQuickItem>
+#include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <optional>
+
+#include <QCoroQmlTask>
+#include <QCoroTask>
 
 #include "app_export.h"
+#include "models/trip.h"
 
 class FavoritesStore;
 class LocationService;
@@ -14,11 +22,37 @@ class ShellController;
 class QQmlEngine;
 class QJSEngine;
 
-// From the current location to the saved home (or work) place: the planner is set, the
-// route tab selected and the search started. False, touching nothing, when that place is
-// not saved.
-KOLVANE_APP_EXPORT bool routeToSavedPlace(FavoritesStore* favorites, PlannerController* planner,
-                                          ShellController* shell, LocationService* location, bool home);
+// The place picker: the chosen place, or none when dismissed. `allowSaved` offers the saved
+// home and work places.
+using PlacePicker =
+    std::function<QCoro::Task<std::optional<Place>>(QQuickItem* context, const QString& title, bool allowSaved)>;
+
+// What the operations use; taken once, before anything awaits or pops, so nothing reads
+// through a page that has gone.
+struct KOLVANE_APP_EXPORT HomeServices {
+    FavoritesStore* favorites = nullptr;
+    LocationService* location = nullptr;
+    PlannerController* planner = nullptr;
+    ShellController* shell = nullptr;
+    // Closes every pushed page.
+    std::function<void()> popToFirst;
+    PlacePicker picker;
+
+    // The application's services, and the navigator of `context`'s window.
+    static HomeServices fromApp(QQuickItem* context);
+};
+
+// A place to save as home or work: a picked station or address unchanged; "My location" as
+// a "Saved location" coordinate place from a live fix only (without one a snack, and none).
+KOLVANE_APP_EXPORT QCoro::Task<std::optional<Place>> pickFixed(QQuickItem* context, QString title, HomeServices services);
+KOLVANE_APP_EXPORT QCoro::Task<> pickHome(QQuickItem* context, HomeServices services);
+KOLVANE_APP_EXPORT QCoro::Task<> pickWork(QQuickItem* context, HomeServices services);
+// The trip home (to work) on the route tab; asks for the place first when none is saved.
+KOLVANE_APP_EXPORT QCoro::Task<> goHome(QQuickItem* context, HomeServices services);
+KOLVANE_APP_EXPORT QCoro::Task<> goToWork(QQuickItem* context, HomeServices services);
+// From the current location to `place`: planner ends, the route tab, every pushed page
+// closed, the search started.
+KOLVANE_APP_EXPORT void routeTo(const Place& place, const HomeServices& services);
 
 // QML's way in, over the application's services.
 class KOLVANE_APP_EXPORT HomePlace : public QObject {
@@ -28,6 +62,11 @@ class KOLVANE_APP_EXPORT HomePlace : public QObject {
 public:
     explicit HomePlace(QObject* parent);
     static HomePlace* create(QQmlEngine*, QJSEngine*);
+    // The picker every operation opens (the application sets it once).
+    static void setPicker(PlacePicker picker);
 
-    Q_INVOKABLE bool routeTo(bool home);
+    Q_INVOKABLE QCoro::QmlTask pickHome(QQuickItem* context);
+    Q_INVOKABLE QCoro::QmlTask pickWork(QQuickItem* context);
+    Q_INVOKABLE QCoro::QmlTask goHome(QQuickItem* context);
+    Q_INVOKABLE QCoro::QmlTask goToWork(QQuickItem* context);
 };
