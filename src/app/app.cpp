@@ -21,6 +21,7 @@
 #include "l10n/l10n.h"
 #include "l10n/language_scope.h"
 #include "screens/home/launch_link.h"
+#include "screens/route/leave_reminder_ui.h"
 #include "data/station_repository.h"
 #include "services/app_lifecycle.h"
 #include "services/clock.h"
@@ -381,6 +382,10 @@ void Application::handleLaunch(const std::optional<QUrl>& link) {
         QMetaObject::invokeMethod(frame, "openJourney", Q_ARG(QVariant, key.boardDiva), Q_ARG(QVariant, key.line),
                                   Q_ARG(QVariant, key.planned), Q_ARG(QVariant, key.towards),
                                   Q_ARG(QVariant, QVariantMap()));
+        return;
+    }
+    if (decision.action == LaunchDecision::OpenReminder) {
+        openReminder(*reminders->current(), m_scope->shell());
         return;
     }
     if (decision.action != LaunchDecision::OpenStation) return;

@@ -170,9 +170,9 @@ private slots:
         // Follow ride: the ride page of the shown departure.
         const int diva = model->reachable()->station.station.diva;
         QVERIFY(click(QStringLiteral("followRide")));
-        QTRY_VERIFY(item(QStringLiteral("ridePage")));
-        QCOMPARE(item(QStringLiteral("ridePage"))->property("boardDiva").toInt(), diva);
-        QCOMPARE(item(QStringLiteral("ridePage"))->property("line").toString(), QStringLiteral("13A"));
+        QTRY_VERIFY(item(QStringLiteral("journeyScreen")));
+        QCOMPARE(item(QStringLiteral("journeyScreen"))->property("boardDiva").toInt(), diva);
+        QCOMPARE(item(QStringLiteral("journeyScreen"))->property("line").toString(), QStringLiteral("13A"));
         QVERIFY(m_driver.waitSettled());
         QVERIFY(!model->feed()->visible());  // covered
         QTest::keyClick(m_window, Qt::Key_Escape);

@@ -35,8 +35,7 @@ Page {
             spacing: 0
             NearbyScreenHeader { Layout.fillWidth: true }
             NearbyScreenSearch { Layout.fillWidth: true }
-            // The leave reminder's banner goes here.
-            Item { objectName: "reminderSlotMap"; Layout.fillWidth: true; implicitHeight: 0 }
+            LeaveReminderBanner { objectName: "reminderBannerMap"; Layout.fillWidth: true }
         }
         Item { implicitHeight: 12 }
         Loader {
@@ -80,7 +79,7 @@ Page {
 
             NearbyScreenHeader { Layout.fillWidth: true }
             NearbyScreenSearch { Layout.fillWidth: true }
-            Item { objectName: "reminderSlotList"; Layout.fillWidth: true; implicitHeight: 0 }
+            LeaveReminderBanner { objectName: "reminderBannerList"; Layout.fillWidth: true }
 
             NextDepartureCard {
                 objectName: "nextDepartureCard"
@@ -252,10 +251,8 @@ Page {
     function runChip(chip) {
         switch (chip.kind) {
         case "onTheGo": return screen.window.openOnTheGo()
-        case "home":
-        case "work":
-            if (HomePlace.routeTo(chip.kind === "home")) screen.window.popToHome()
-            return
+        case "home": return HomePlace.goHome(screen)
+        case "work": return HomePlace.goToWork(screen)
         case "station": return screen.window.openStation(chip.station)
         }
     }
