@@ -113,6 +113,8 @@ ApplicationWindow {
             title: title, lat: lat, lon: lon, located: !!located, monitors: monitors || ({})
         })
     }
+    // A planned trip's page.
+    function openTrip(trip) { return null }
     function openOnTheGo() {
         return navigator.push(pages.onTheGo)
     }
