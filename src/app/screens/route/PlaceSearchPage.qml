@@ -9,7 +9,6 @@ import Kolvane
 Page {
     id: page
     objectName: "placeSearchPage"
-    property string title
     property bool allowCurrent: true
     property bool allowSaved: true
     readonly property alias model: vm

@@ -43,26 +43,25 @@ Item {
             font.letterSpacing: 1.1
             color: Theme.scheme.onSurfaceVariant
         }
-        RowLayout {
+        Label {
+            objectName: "placeValue"
             Layout.fillWidth: true
-            spacing: 6
+            // The icon sits in the padding, so the text moves with it without a relayout.
+            leftPadding: root.current ? 24 : 0
+            text: root.value
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            font.pixelSize: 16
+            font.weight: root.set ? 700 : 500
+            color: root.current ? Theme.scheme.primary
+                                : (root.set ? Theme.scheme.onSurface : Theme.scheme.onSurfaceVariant)
             MaterialIcon {
                 visible: root.current
+                anchors.verticalCenter: parent.verticalCenter
                 name: "my_location_rounded"
                 size: 18
                 color: Theme.scheme.primary
-            }
-            Label {
-                objectName: "placeValue"
-                Layout.fillWidth: true
-                text: root.value
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                font.pixelSize: 16
-                font.weight: root.set ? 700 : 500
-                color: root.current ? Theme.scheme.primary
-                                    : (root.set ? Theme.scheme.onSurface : Theme.scheme.onSurfaceVariant)
             }
         }
     }

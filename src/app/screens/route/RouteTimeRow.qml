@@ -53,12 +53,14 @@ RowLayout {
                 spacing: 0
                 Label {
                     objectName: "timeLabel"
+                    Layout.fillWidth: true
                     text: root.vm.timeLabel
                     font.pixelSize: 12
                     color: Theme.scheme.onSurfaceVariant
                 }
                 Label {
                     objectName: "timeValue"
+                    Layout.fillWidth: true
                     text: root.vm.timeValue
                     font.pixelSize: 15
                     font.weight: 700
