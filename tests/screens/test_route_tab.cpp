@@ -144,6 +144,15 @@ private slots:
         QTest::qWait(200);
         save(prefix + QStringLiteral("fresh"));
 
+        // Escape leaves the picker without a choice.
+        QVERIFY(click(QStringLiteral("routeTo")));
+        QTRY_VERIFY(item(QStringLiteral("placeSearchField")));
+        QVERIFY(m_driver.waitSettled());
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(m_driver.depth(), 1);
+        QVERIFY(m_driver.waitSettled());
+        QVERIFY(!planner()->to());
+
         // The picker, empty: my location, the favourite and the recent place.
         QVERIFY(click(QStringLiteral("routeTo")));
         QTRY_VERIFY(item(QStringLiteral("placeSearchField")));

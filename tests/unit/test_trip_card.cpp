@@ -15,10 +15,14 @@ namespace {
 const QDateTime kNow(QDate(2026, 12, 15), QTime(8, 0));
 
 struct Ride {
+    Ride(QString line, LineKind kind = LineKind::metro, int minutes = 10, int lateSeconds = -1, QString platform = {},
+         QString tripName = {})
+        : line(std::move(line)), kind(kind), minutes(minutes), lateSeconds(lateSeconds), platform(std::move(platform)),
+          tripName(std::move(tripName)) {}
     QString line;
-    LineKind kind = LineKind::metro;
-    int minutes = 10;
-    int lateSeconds = -1;  // none: no real time
+    LineKind kind;
+    int minutes;
+    int lateSeconds;  // negative: no real time
     QString platform;
     QString tripName;
 };

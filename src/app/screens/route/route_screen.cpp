@@ -252,17 +252,16 @@ void RouteScreenModel::updateCards() {
         }
     }
     if (p) {
-        const QDateTime now = m_services.clock ? m_services.clock->now() : timeSource().now();
         const QList<Trip>& trips = p->trips();
-        const QList<QList<TripTag>>& tags = p->tags();
+        const QList<TripCardView> cards =
+            TripCards::cards(trips, p->tags(), m_majors, m_services.clock ? m_services.clock->now() : timeSource().now());
         QSet<QString> seen;
         rows.reserve(trips.size());
         for (int i = 0; i < trips.size(); ++i) {
             QString key = PlannerController::mergeKey(trips.at(i));
             while (seen.contains(key)) key += QLatin1Char('+');
             seen.insert(key);
-            rows.append({key, QVariant::fromValue(TripCards::card(trips.at(i), tags.value(i), m_majors, now)),
-                         QVariant::fromValue(trips.at(i))});
+            rows.append({key, QVariant::fromValue(cards.at(i)), QVariant::fromValue(trips.at(i))});
         }
     }
     m_cards->update(rows);

@@ -4,7 +4,6 @@
 // values, worked out in C++ so the card only lays them out.
 
 #include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -69,7 +68,6 @@ struct KOLVANE_APP_EXPORT TripCardView {
 public:
     int minutes = 0;  // whole minutes until leaving, 0 when due or past
     int delay = 0;    // of the first ride's departure
-    QList<int> lateLegs;  // leg indices with a chip
     bool statusRow = false;
     QList<TripCardTag> tags;
     QStringList delayChips;
@@ -97,16 +95,46 @@ public:
     struct Majors {
         QList<Disruption> list;  // the store's order
         QList<int> urgency;      // parallel to list
-        QHash<QString, QList<int>> byLine;
+        // Line names in order, each with its disruptions; a binary search over a few dozen
+        // short names beats hashing them.
+        QList<std::pair<QString, QList<int>>> byLine;
     };
     static Majors index(const QList<Disruption>& major);
 
     // The worst major disruption on any of `lines`: the least urgency, the store's order
     // among equals. Its index in `majors.list`, or none.
     static std::optional<int> worst(const Majors& majors, const QStringList& lines);
+    static std::optional<int> worst(const Majors& majors, const QString* lines, qsizetype count);
+
+    // Local times as instants without asking the zone database each time: Qt converts a
+    // local date-time through mktime on every difference and comparison. Within the stretch
+    // of one UTC offset around now, a local time's instant is its wall-clock time minus that
+    // offset; outside it the exact conversion runs.
+    class Instants {
+    public:
+        explicit Instants(const QDateTime& now);
+        qint64 nowMs() const { return m_now; }
+        // Ms since the epoch; `t` must be valid.
+        qint64 of(const QDateTime& t) const;
+        // "HH:mm" of an instant in local time.
+        QString clockAt(qint64 ms) const;
+
+    private:
+        qint64 m_now = 0;
+        qint64 m_offset = 0;
+        qint64 m_from = 0, m_until = 0;  // wall-clock ms where m_offset holds
+    };
 
     static TripCardView card(const Trip& trip, const QList<TripTag>& tags, const Majors& majors,
                              const QDateTime& now);
+    // The same with the instants worked out once for many cards.
+    static TripCardView card(const Trip& trip, const QList<TripTag>& tags, const Majors& majors,
+                             const Instants& instants);
+    // Every card of a list of trips with their index-parallel tags.
+    static QList<TripCardView> cards(const QList<Trip>& trips, const QList<QList<TripTag>>& tags, const Majors& majors,
+                                     const QDateTime& now);
+    // "HH:mm" of a time, as hm gives it.
+    static QString clock(const QDateTime& t);
 
     // The footer's platform label: "Plat. 2", "Gleis 2" on rail, else "Steig 2".
     static QString platformLabel(const TripLeg& leg, const QString& platform);
