@@ -6,6 +6,7 @@
 #include "l10n/l10n.h"
 #include "models/disruption.h"
 #include "screens/route/trip_card.h"
+#include "utils/format.h"
 #include "virtual_clock.h"
 
 Q_DECLARE_METATYPE(QList<TripTag>)
@@ -180,6 +181,40 @@ private slots:
         QCOMPARE(::box(v), box);
         QCOMPARE(v.tags.size(), tags.size());
         QCOMPARE(v.statusRow, !tags.isEmpty() || v.countdown || !v.delayChips.isEmpty());
+    }
+
+    // The card reads local times as wall clock minus one offset near now; across a change of
+    // offset it must still agree with the zone.
+    void timesAgreeWithTheZoneAcrossAChangeOfOffset() {
+        useLanguage(QStringLiteral("de"));
+        const QList<QDateTime> nows{
+            QDateTime(QDate(2026, 10, 23), QTime(12, 0)), QDateTime(QDate(2026, 10, 24), QTime(12, 0)),
+            QDateTime(QDate(2026, 10, 25), QTime(1, 30)), QDateTime(QDate(2026, 10, 25), QTime(3, 30)),
+            QDateTime(QDate(2026, 3, 29), QTime(1, 15)),  QDateTime(QDate(2026, 3, 28), QTime(23, 50)),
+            QDateTime(QDate(2026, 7, 1), QTime(8, 0))};
+        for (const QDateTime& now : nows) {
+            for (qint64 ahead : {qint64(1800), qint64(5400), qint64(26 * 3600), qint64(50 * 3600)}) {
+                Trip t;
+                TripLeg walk;
+                walk.kind = LineKind::walk;
+                walk.minutes = 4;
+                TripLeg ride;
+                ride.kind = LineKind::tram;
+                ride.line = QStringLiteral("6");
+                ride.origin.planned = now.addSecs(ahead);
+                ride.origin.real = ride.origin.planned.addSecs(150);
+                ride.destination.planned = ride.origin.planned.addSecs(3 * 3600);
+                walk.origin.planned = walk.destination.planned = ride.origin.planned;
+                t.legs = {walk, ride};
+                const TripCardView v = TripCards::card(t, {}, TripCards::index({}), now);
+                const QString at = QStringLiteral("%1 +%2 s").arg(now.toString(Qt::ISODate)).arg(ahead);
+                QVERIFY2(v.minutes == minutesUntil(t.leaveAt(), now), qPrintable(at));
+                QVERIFY2(v.delay == ride.origin.delayMinutes(), qPrintable(at));
+                QVERIFY2(v.times == hm(t.leaveAt()) + " – " + hm(t.arrival()), qPrintable(at + ": " + v.times));
+                QVERIFY2(v.durationText == duration(std::chrono::milliseconds(t.leaveAt().msecsTo(t.arrival()))),
+                         qPrintable(at + ": " + v.durationText));
+            }
+        }
     }
 
     void worstIsTheLeastUrgencyInStoreOrder() {
