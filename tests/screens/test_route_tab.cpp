@@ -203,6 +203,12 @@ private slots:
         QVERIFY(item(QStringLiteral("tagChip")));
         QTest::qWait(300);
         save(prefix + QStringLiteral("results"));
+        QQuickItem* list = item(QStringLiteral("routeList"));
+        list->setProperty("contentY", std::max(0.0, list->property("contentHeight").toReal() - list->height()));
+        QTRY_VERIFY(item(QStringLiteral("laterButton")));
+        QTest::qWait(200);
+        save(prefix + QStringLiteral("results_end"));
+        list->setProperty("contentY", 0);
         QCOMPARE(AppDriver::find(item(QStringLiteral("tripCard0")), QStringLiteral("footerStart"), true)->property("text").toString(),
                  english ? QStringLiteral("from Zieglergasse") : QStringLiteral("ab Zieglergasse"));
 
@@ -233,6 +239,17 @@ private slots:
         QTRY_COMPARE(planner()->watchers(), 0);
         m_driver.app()->scope()->shell()->go(ShellController::Route);
         QTRY_COMPARE(planner()->watchers(), 1);
+
+        // With a fix, a recent stop in the picker shows its station's lines and its distance.
+        QVERIFY(click(QStringLiteral("routeFrom")));
+        QTRY_VERIFY(item(QStringLiteral("recentTile")));
+        QVERIFY(m_driver.waitSettled());
+        QObject* tile = item(QStringLiteral("recentTile"))->property("model").value<QObject*>();
+        QVERIFY(tile);
+        QVERIFY(!tile->property("lines").toStringList().isEmpty());
+        QVERIFY(!tile->property("distanceText").toString().isEmpty());
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(m_driver.depth(), 1);
     }
 };
 

@@ -180,6 +180,7 @@ Page {
                     onRemoved: vm.removeRecent(row.index)
                     PlaceTile {
                         id: tile
+                        objectName: "recentTile"
                         width: parent.width
                         place: row.value.place
                         location: AppScope.location

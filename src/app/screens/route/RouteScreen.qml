@@ -55,12 +55,23 @@ SubPage {
                 RoutePlaceInputs { Layout.fillWidth: true; vm: vm }
                 RouteTimeRow { Layout.fillWidth: true; vm: vm }
                 Button {
+                    id: findButton
                     objectName: "findButton"
                     visible: vm.searchButton
                     Layout.fillWidth: true
                     highlighted: true
-                    icon.name: "search"
                     text: vm.texts.find
+                    contentItem: Row {
+                        spacing: 8
+                        anchors.centerIn: parent
+                        MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: "search_rounded"; size: 20; color: Theme.scheme.onPrimary }
+                        Label {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: findButton.text
+                            font.weight: 700
+                            color: Theme.scheme.onPrimary
+                        }
+                    }
                     onClicked: vm.search()
                 }
 
@@ -124,14 +135,28 @@ SubPage {
                         Layout.alignment: Qt.AlignHCenter
                     }
                     Button {
+                        id: laterButton
                         objectName: "laterButton"
                         visible: !vm.loadingMore
                         Layout.alignment: Qt.AlignHCenter
                         flat: true
-                        icon.name: "expand_more"
-                        icon.color: Theme.scheme.primary
-                        Material.foreground: Theme.scheme.primary
                         text: vm.texts.later
+                        contentItem: Row {
+                            spacing: 6
+                            MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: "expand_more_rounded"; size: 20; color: Theme.scheme.primary }
+                            Label {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: laterButton.text
+                                font.weight: 600
+                                color: Theme.scheme.primary
+                            }
+                        }
+                        background: Rectangle {
+                            implicitHeight: 44
+                            radius: 22
+                            color: laterButton.down ? Qt.rgba(Theme.scheme.primary.r, Theme.scheme.primary.g, Theme.scheme.primary.b, 0.08) : "transparent"
+                            border.color: Theme.scheme.primary
+                        }
                         onClicked: vm.later()
                     }
                 }
