@@ -1,9 +1,8 @@
 #include "utils/format.h"
 
-#include <QStringBuilder>
-
 #include <QLocale>
 #include <QRegularExpression>
+#include <QStringBuilder>
 #include <QStringList>
 #include <QVarLengthArray>
 #include <cmath>
