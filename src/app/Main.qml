@@ -114,6 +114,9 @@ ApplicationWindow {
             title: title, lat: lat, lon: lon, located: !!located, monitors: monitors || ({})
         })
     }
+    // A planned trip's page; for now only the trip asked for is kept.
+    property var requestedTrip: null
+    function openTrip(trip) { requestedTrip = trip; return null }
     function openOnTheGo() {
         return navigator.push(pages.onTheGo)
     }

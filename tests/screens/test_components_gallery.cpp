@@ -57,11 +57,12 @@ public:
 
 class Location : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool live MEMBER live CONSTANT)
+    // The names of LocationService's properties.
+    Q_PROPERTY(bool hasFix MEMBER hasFix CONSTANT)
     Q_PROPERTY(double lat MEMBER lat CONSTANT)
     Q_PROPERTY(double lon MEMBER lon CONSTANT)
 public:
-    bool live = true;
+    bool hasFix = true;
     double lat = 48.2166, lon = 16.3900;
 };
 

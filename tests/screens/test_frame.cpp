@@ -177,19 +177,19 @@ private slots:
 
     void pickerCallsBackWithTheChoice() {
         QVERIFY(startWith(QStringLiteral("light"), QStringLiteral("de")));
-        QVERIFY(click(QStringLiteral("routeFrom")));
+        // The home-stop picker is the station search with a callback.
+        QVERIFY(QMetaObject::invokeMethod(m_window, "pickHome", Q_ARG(QVariant, QVariant())));
         QTRY_VERIFY(item(QStringLiteral("stationSearchField")));
         QTRY_VERIFY(!navigator()->property("busy").toBool());  // the push transition
         QCOMPARE(item(QStringLiteral("stationSearchField"))->property("placeholderText").toString(),
-                 QStringLiteral("Start-Haltestelle"));
+                 QStringLiteral("Haltestelle für Zuhause wählen"));
         item(QStringLiteral("stationSearchField"))->forceActiveFocus();
         m_driver.type(QStringLiteral("prater"));
         QTRY_VERIFY(item(QStringLiteral("stationResult0")));
         QVERIFY(Screens::waitForFrame(m_window));  // the results laid out where the click lands
         QVERIFY(click(QStringLiteral("stationResult0")));
-        // The callback closed the picker and the route screen shows the choice.
+        // The callback closed the picker.
         QTRY_COMPARE(depth(), 1);
-        QTRY_COMPARE(item(QStringLiteral("routeFrom"))->property("text").toString(), QStringLiteral("Praterstern"));
         // A picked station lands in the search history.
         const QList<SearchEntry> history = m_app->favorites()->searchHistory();
         QCOMPARE(history.size(), 1);

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QStringBuilder>
 #include <QStringList>
 #include <QVarLengthArray>
 #include <cmath>
@@ -82,11 +83,13 @@ QString hmDate(const QDateTime& time) {
 
 QString duration(std::chrono::milliseconds length) {
     const qint64 minutes = std::chrono::duration_cast<std::chrono::minutes>(length).count();
-    if (minutes < 60) return QStringLiteral("%1 min").arg(minutes);
+    // Built from numbers rather than through arg(), which parses its pattern each time: cards
+    // show one per trip on every tick.
+    if (minutes < 60) return QString::number(minutes) % QStringLiteral(" min");
     const qint64 hours = minutes / 60;
     const qint64 rest = minutes % 60;
-    if (rest == 0) return QStringLiteral("%1 h").arg(hours);
-    return QStringLiteral("%1 h %2 min").arg(hours).arg(rest);
+    if (rest == 0) return QString::number(hours) % QStringLiteral(" h");
+    return QString::number(hours) % QStringLiteral(" h ") % QString::number(rest) % QStringLiteral(" min");
 }
 
 QString distance(double metres) {

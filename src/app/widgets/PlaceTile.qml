@@ -6,8 +6,9 @@ import QtQuick.Layouts
 import Kolvane
 
 // One place in a list: kind icon, name, lines or second line, distance from a live fix.
-// `stations` is the station repository (byDiva), `location` the location service
-// (live, lat, lon); both may be null.
+// `stations` gives the stations by id (byDiva); when null, a stop place's station comes
+// from the application's stations. `location` is the location service (hasFix, lat, lon);
+// both may be null.
 Item {
     id: root
     property var place
@@ -22,7 +23,7 @@ Item {
         place: root.place
         station: root.stations && root.place && root.place.diva !== undefined && root.place.diva !== null
                  ? root.stations.byDiva(root.place.diva) : null
-        hasFix: root.location ? !!root.location.live : false
+        hasFix: root.location ? !!root.location.hasFix : false
         fixLat: root.location ? root.location.lat : 0
         fixLon: root.location ? root.location.lon : 0
     }

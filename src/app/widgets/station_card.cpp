@@ -2,6 +2,8 @@
 
 #include <QMetaMethod>
 
+#include "app_scope.h"
+#include "data/station_repository.h"
 #include "l10n/l10n.h"
 #include "utils/format.h"
 #include "utils/geo.h"
@@ -171,7 +173,18 @@ PlaceTileModel::PlaceTileModel(QObject* parent) : QObject(parent) {
 
 void PlaceTileModel::setPlace(const Place& p) {
     m_place = p;
+    // The application's stations, for a stop place nobody looked up.
+    m_lookedUp.reset();
+    const std::optional<int> diva = p.type() == PlaceType::stop ? p.diva() : std::nullopt;
+    AppScope* scope = diva ? AppScope::current() : nullptr;
+    if (const auto repository = scope ? scope->repository() : nullptr)
+        if (const Station* s = repository->byDiva(*diva)) m_lookedUp = *s;
     emit changed();
+}
+
+const Station* PlaceTileModel::known() const {
+    if (m_station) return &*m_station;
+    return m_lookedUp ? &*m_lookedUp : nullptr;
 }
 
 void PlaceTileModel::setStation(const QVariant& v) {
@@ -214,22 +227,26 @@ QString PlaceTileModel::iconOf(PlaceType type) {
 }
 
 QString PlaceTileModel::title() const {
-    return m_station ? m_station->name : m_place.name();
+    const Station* station = known();
+    return station ? station->name : m_place.name();
 }
 
 QStringList PlaceTileModel::lines() const {
-    return m_station ? m_station->lines : QStringList();
+    const Station* station = known();
+    return station ? station->lines : QStringList();
 }
 
 QString PlaceTileModel::subtitle() const {
-    if (m_station && !m_station->lines.isEmpty()) return {};
+    const Station* station = known();
+    if (station && !station->lines.isEmpty()) return {};
     return m_place.subtitleText();
 }
 
 std::optional<double> PlaceTileModel::distanceMetres() const {
     if (!m_hasFix) return std::nullopt;
-    const std::optional<double> lat = m_station ? std::optional(m_station->lat) : m_place.lat();
-    const std::optional<double> lon = m_station ? std::optional(m_station->lon) : m_place.lon();
+    const Station* station = known();
+    const std::optional<double> lat = station ? std::optional(station->lat) : m_place.lat();
+    const std::optional<double> lon = station ? std::optional(station->lon) : m_place.lon();
     if (!lat || !lon) return std::nullopt;
     return haversine(m_fixLat, m_fixLon, *lat, *lon);
 }

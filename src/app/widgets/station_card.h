@@ -139,7 +139,8 @@ class KOLVANE_APP_EXPORT PlaceTileModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(Place place READ place WRITE setPlace NOTIFY changed)
-    // A Station, or null / undefined.
+    // A Station, or null / undefined; without one a stop place's station is looked up
+    // among the application's stations.
     Q_PROPERTY(QVariant station READ station WRITE setStation NOTIFY changed)
     // Only a live fix counts: not a last known position, the home place or the centre.
     Q_PROPERTY(bool hasFix READ hasFix WRITE setHasFix NOTIFY changed)
@@ -180,8 +181,11 @@ signals:
     void changed();
 
 private:
+    // The given station, else the one looked up for a stop place.
+    const Station* known() const;
     Place m_place;
     std::optional<Station> m_station;
+    std::optional<Station> m_lookedUp;
     bool m_hasFix = false;
     double m_fixLat = 0, m_fixLon = 0;
 };

@@ -1,0 +1,68 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Controls.Material.impl
+import QtQuick.Layouts
+import Kolvane
+
+// One end of the route: a small label over the place's name or the placeholder.
+Item {
+    id: root
+    property string label
+    property string value
+    property bool set: false
+    property bool current: false
+    signal tap()
+
+    implicitHeight: column.implicitHeight + 16
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        onClicked: root.tap()
+        Ripple {
+            anchors.fill: parent
+            clipRadius: 10
+            pressed: area.pressed
+            anchor: area
+            active: area.pressed
+            color: root.Material.rippleColor
+        }
+    }
+    ColumnLayout {
+        id: column
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.leftMargin: 8
+        anchors.rightMargin: 8
+        spacing: 2
+        Label {
+            text: root.label
+            font.pixelSize: 11
+            font.weight: 700
+            font.letterSpacing: 1.1
+            color: Theme.scheme.onSurfaceVariant
+        }
+        Label {
+            objectName: "placeValue"
+            Layout.fillWidth: true
+            // The icon sits in the padding, so the text moves with it without a relayout.
+            leftPadding: root.current ? 24 : 0
+            text: root.value
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            font.pixelSize: 16
+            font.weight: root.set ? 700 : 500
+            color: root.current ? Theme.scheme.primary
+                                : (root.set ? Theme.scheme.onSurface : Theme.scheme.onSurfaceVariant)
+            MaterialIcon {
+                visible: root.current
+                anchors.verticalCenter: parent.verticalCenter
+                name: "my_location_rounded"
+                size: 18
+                color: Theme.scheme.primary
+            }
+        }
+    }
+}

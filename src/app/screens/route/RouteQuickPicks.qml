@@ -1,0 +1,165 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Kolvane
+
+// Before any search: home, work and on the go, favourite stations and recent places.
+ColumnLayout {
+    id: root
+    property RouteScreenModel vm
+    spacing: 0
+
+    component QuickButton: Button {
+        property string iconName
+        Layout.fillWidth: true
+        Layout.preferredWidth: 1
+        flat: true
+        icon.color: Theme.scheme.primary
+        contentItem: Row {
+            spacing: 8
+            MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: parent.parent.iconName; size: 20; color: Theme.scheme.primary }
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                text: parent.parent.text
+                font.weight: 600
+                color: Theme.scheme.onSurface
+            }
+        }
+        background: Rectangle { radius: 14; color: "transparent"; border.color: Theme.scheme.outlineVariant; implicitHeight: 48 }
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 8
+        QuickButton {
+            objectName: root.vm.hasHome ? "goHome" : "setHome"
+            iconName: root.vm.hasHome ? "home_rounded" : "add_home_rounded"
+            text: root.vm.hasHome ? root.vm.texts.goHome : root.vm.texts.setHome
+            onClicked: {
+                if (root.vm.hasHome) root.vm.goHome()
+                else ApplicationWindow.window.pickHome(function(station) { root.vm.setHomeStation(station) })
+            }
+        }
+        QuickButton {
+            objectName: root.vm.hasWork ? "goToWork" : "onTheGo"
+            iconName: root.vm.hasWork ? "work_rounded" : "directions_walk_rounded"
+            text: root.vm.hasWork ? root.vm.texts.goToWork : root.vm.texts.onTheGo
+            onClicked: {
+                if (root.vm.hasWork) root.vm.goToWork()
+                else ApplicationWindow.window.openOnTheGo()
+            }
+        }
+    }
+    QuickButton {
+        objectName: "onTheGoWide"
+        visible: root.vm.hasWork
+        Layout.topMargin: 8
+        iconName: "directions_walk_rounded"
+        text: root.vm.texts.onTheGo
+        onClicked: ApplicationWindow.window.openOnTheGo()
+    }
+
+    EmptyState {
+        objectName: "whereToEmpty"
+        visible: root.vm.quickEmpty
+        Layout.fillWidth: true
+        Layout.topMargin: 32
+        icon: "route_rounded"
+        title: root.vm.texts.whereTo
+        subtitle: root.vm.texts.whereToText
+    }
+
+    SectionHeader {
+        visible: root.vm.favoriteStations.length > 0
+        Layout.fillWidth: true
+        leftPadding: 4
+        title: root.vm.texts.toFavorites
+    }
+    Flow {
+        visible: root.vm.favoriteStations.length > 0
+        Layout.fillWidth: true
+        spacing: 8
+        Repeater {
+            model: root.vm.favoriteStations
+            delegate: Button {
+                required property var modelData
+                required property int index
+                objectName: "favoriteChip" + index
+                flat: true
+                contentItem: Row {
+                    spacing: 6
+                    MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: "star_rounded"; size: 18; color: "#F59E0B" }
+                    Label {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: modelData.name
+                        textFormat: Text.PlainText
+                        font.weight: 600
+                        color: Theme.scheme.onSurface
+                    }
+                }
+                background: Rectangle { radius: 12; color: Theme.scheme.surfaceContainerHigh; implicitHeight: 36 }
+                onClicked: root.vm.chooseFavorite(index)
+            }
+        }
+    }
+
+    SectionHeader {
+        visible: root.vm.recent.count > 0
+        Layout.fillWidth: true
+        leftPadding: 4
+        rightPadding: 0
+        title: root.vm.texts.recent
+        trailing: Component {
+            Button {
+                objectName: "routeClearHistory"
+                flat: true
+                text: root.vm.texts.clearHistory
+                onClicked: root.vm.clearRecent()
+            }
+        }
+    }
+    Rectangle {
+        visible: root.vm.recent.count > 0
+        Layout.fillWidth: true
+        implicitHeight: recentColumn.implicitHeight
+        radius: 16
+        color: Theme.scheme.surfaceContainerLow
+        clip: true
+        Column {
+            id: recentColumn
+            width: parent.width
+            Repeater {
+                model: root.vm.recent
+                delegate: Column {
+                    id: recentRow
+                    required property int index
+                    required property string key
+                    required property var value
+                    objectName: "recentRow" + index
+                    width: recentColumn.width
+                    Rectangle { visible: recentRow.index > 0; width: parent.width; height: 1; color: Theme.scheme.outlineVariant }
+                    SwipeToRemove {
+                        width: parent.width
+                        onRemoved: root.vm.removeRecent(recentRow.index)
+                        PlaceTile {
+                            width: parent.width
+                            place: recentRow.value
+                            location: AppScope.location
+                            trailing: Component {
+                                CircleIconButton {
+                                    objectName: "removeRecent"
+                                    icon.name: "close_rounded"
+                                    tooltip: root.vm.texts.removeRecent
+                                    size: 32
+                                    onTap: root.vm.removeRecent(recentRow.index)
+                                }
+                            }
+                            onTap: root.vm.chooseRecent(recentRow.index)
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
