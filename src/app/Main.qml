@@ -120,17 +120,6 @@ ApplicationWindow {
     function openOnTheGo() {
         return navigator.push(pages.onTheGo)
     }
-    // Lets the user pick a home or work stop; onPicked(station) gets the choice.
-    function pickHome(onPicked) { return pickPlace(true, onPicked) }
-    function pickWork(onPicked) { return pickPlace(false, onPicked) }
-    function pickPlace(home, onPicked) {
-        const hint = home ? Language.pick("Choose your home stop", "Haltestelle für Zuhause wählen")
-                          : Language.pick("Choose your work stop", "Haltestelle für die Arbeit wählen")
-        return openStationSearch(function(page, station) {
-            navigator.pop()
-            if (onPicked) onPicked(station)
-        }, hint)
-    }
     function openSettings() {
         return navigator.push(pages.settings)
     }

@@ -9,6 +9,8 @@
 
 #include "app.h"
 #include "app_driver.h"
+#include "task_outcome.h"
+#include "screens/route/home_place.h"
 #include "app_scope.h"
 #include "l10n/l10n.h"
 #include "l10n/language_scope.h"
@@ -177,23 +179,22 @@ private slots:
 
     void pickerCallsBackWithTheChoice() {
         QVERIFY(startWith(QStringLiteral("light"), QStringLiteral("de")));
-        // The home-stop picker is the station search with a callback.
-        QVERIFY(QMetaObject::invokeMethod(m_window, "pickHome", Q_ARG(QVariant, QVariant())));
-        QTRY_VERIFY(item(QStringLiteral("stationSearchField")));
+        // The home picker is the place picker; a picked station is saved as home.
+        QQuickItem* context = m_window->contentItem();
+        auto picking = TaskTest::start(pickHome(context, HomeServices::fromApp(context)));
+        QTRY_VERIFY(item(QStringLiteral("placeSearchField")));
         QTRY_VERIFY(!navigator()->property("busy").toBool());  // the push transition
-        QCOMPARE(item(QStringLiteral("stationSearchField"))->property("placeholderText").toString(),
-                 QStringLiteral("Haltestelle für Zuhause wählen"));
-        item(QStringLiteral("stationSearchField"))->forceActiveFocus();
-        m_driver.type(QStringLiteral("prater"));
-        QTRY_VERIFY(item(QStringLiteral("stationResult0")));
+        QCOMPARE(item(QStringLiteral("placeSearchPage"))->property("title").toString(),
+                 QStringLiteral("Adresse oder Station von Zuhause"));
+        QVERIFY(m_driver.typeInto(QStringLiteral("placeSearchField"), QStringLiteral("prater")));
+        QTRY_VERIFY(item(QStringLiteral("placeRow_station-60200905")));
         QVERIFY(Screens::waitForFrame(m_window));  // the results laid out where the click lands
-        QVERIFY(click(QStringLiteral("stationResult0")));
-        // The callback closed the picker.
+        QVERIFY(click(QStringLiteral("placeRow_station-60200905")));
+        // The choice closed the picker and was saved.
         QTRY_COMPARE(depth(), 1);
-        // A picked station lands in the search history.
-        const QList<SearchEntry> history = m_app->favorites()->searchHistory();
-        QCOMPARE(history.size(), 1);
-        QCOMPARE(history.constFirst().diva(), std::optional<int>(60200905));
+        QTRY_VERIFY(m_app->favorites()->home());
+        QCOMPARE(m_app->favorites()->home()->diva(), std::optional<int>(60200905));
+        QCOMPARE(SnackHost::instance()->text(), QStringLiteral("Zuhause gespeichert: Praterstern"));
     }
 
     void componentsOpenScreensThroughTheNavigator() {

@@ -384,10 +384,9 @@ private slots:
     void homeAndWork() {
         auto m = model();
         QCOMPARE(m->setupCount(), QStringLiteral("0 of 4"));
-        m->setHomeStation(*m_repo->byDiva(1));
+        m_store->setHome(Place::station(1, QStringLiteral("Alpha"), 48.2, 16.37));
         QVERIFY(m->hasHome());
-        QCOMPARE(SnackHost::instance()->text(), QStringLiteral("Home set"));
-        m->setWorkStation(*m_repo->byDiva(2));
+        m_store->setWork(Place::station(2, QStringLiteral("Beta"), 48.201, 16.371));
         QCOMPARE(m->setupCount(), QStringLiteral("2 of 4"));
         const QVariantMap home = m->quickActions().at(0).toMap();
         QCOMPARE(home.value("label").toString(), QStringLiteral("Go home"));
@@ -419,8 +418,8 @@ private slots:
         QFETCH(bool, work);
         QFETCH(QStringList, actions);
         auto m = model();
-        if (home) m->setHomeStation(*m_repo->byDiva(1));
-        if (work) m->setWorkStation(*m_repo->byDiva(2));
+        if (home) m_store->setHome(Place::station(1, QStringLiteral("Alpha"), 48.2, 16.37));
+        if (work) m_store->setWork(Place::station(2, QStringLiteral("Beta"), 48.201, 16.371));
         const QVariantList rows = m->addSheetRows();
         QStringList got;
         for (const QVariant& row : rows) got << row.toMap().value("action").toString();

@@ -349,7 +349,7 @@ private slots:
         auto m = model();
         QCOMPARE(m->chips().first().toMap().value("action").toString(), QStringLiteral("setHome"));
         QCOMPARE(m->chips().first().toMap().value("label").toString(), QStringLiteral("Zuhause festlegen"));
-        m->saveHome(*m_repo->byDiva(3));
+        m_store->setHome(Place::station(3, QStringLiteral("Gamma"), 48.2045, 16.37));  // saved by the picker
         QVERIFY(m_store->home());
         QCOMPARE(m->chips().first().toMap().value("label").toString(), QStringLiteral("Zuhause"));
         QVERIFY(!m->hasGoal());

@@ -284,8 +284,8 @@ Page {
         switch (name) {
         case "station": return pickFavoriteStation()
         case "line": return linesStrip.showPinLinesSheet()
-        case "pickHome": return screen.window.pickHome(function(station) { tab.setHomeStation(station) })
-        case "pickWork": return screen.window.pickWork(function(station) { tab.setWorkStation(station) })
+        case "pickHome": return HomePlace.pickHome(screen)
+        case "pickWork": return HomePlace.pickWork(screen)
         case "goHome": return HomePlace.goHome(screen)
         case "goToWork": return HomePlace.goToWork(screen)
         case "onTheGo": return screen.window.openOnTheGo()

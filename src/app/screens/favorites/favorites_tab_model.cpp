@@ -290,18 +290,6 @@ void FavoritesTabModel::addFavorite(int diva) {
     if (m_store && diva > 0) m_store->addFavorite(diva);
 }
 
-void FavoritesTabModel::setHomeStation(const Station& station) {
-    if (!m_store || station.diva <= 0) return;
-    m_store->setHome(Place::station(station.diva, station.name, station.lat, station.lon));
-    showSnack(pick(QStringLiteral("Home set"), QStringLiteral("Zuhause festgelegt")));
-}
-
-void FavoritesTabModel::setWorkStation(const Station& station) {
-    if (!m_store || station.diva <= 0) return;
-    m_store->setWork(Place::station(station.diva, station.name, station.lat, station.lon));
-    showSnack(pick(QStringLiteral("Work set"), QStringLiteral("Arbeit festgelegt")));
-}
-
 void FavoritesTabModel::clearHome() {
     if (m_store) m_store->setHome(std::nullopt);
 }

@@ -157,9 +157,6 @@ public:
     Q_INVOKABLE void removeFavorite(int diva);
     // Appends a favourite; nothing when it is one already.
     Q_INVOKABLE void addFavorite(int diva);
-    // Home or work from the place picker (a station); a confirming message follows.
-    Q_INVOKABLE void setHomeStation(const Station& station);
-    Q_INVOKABLE void setWorkStation(const Station& station);
     Q_INVOKABLE void clearHome();
     Q_INVOKABLE void clearWork();
     // The board of a favourite for its card (undefined while there is none).

@@ -92,7 +92,7 @@ Page {
             GoalCard {
                 Layout.fillWidth: true
                 model: vm
-                onSetHome: screen.appWindow.pickHome(function(station) { vm.saveHome(station) })
+                onSetHome: HomePlace.pickHome(screen)
             }
 
             InfoBanner {

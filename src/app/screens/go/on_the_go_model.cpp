@@ -5,6 +5,7 @@
 #include "app_scope.h"
 #include "data/station_repository.h"
 #include "l10n/l10n.h"
+#include "screens/route/place_search.h"
 #include "models/line.h"
 #include "services/clock.h"
 #include "services/favorites_store.h"
@@ -40,6 +41,10 @@ QString stationsRidden(int n) {
 QUrl OnTheGoScreen::route() { return QUrl(QStringLiteral("qrc:/qt/qml/Kolvane/screens/go/OnTheGoScreen.qml")); }
 
 OnTheGoModel::OnTheGoModel(QObject* parent) : QObject(parent) {
+    m_picker = [](QQuickItem* context) {
+        return PlaceSearchScreen::pick(context, pick(QStringLiteral("Where are you going?"), QStringLiteral("Wohin gehst du?")),
+                                       false);
+    };
     connect(Language::instance(), &Language::changed, this, &OnTheGoModel::recompute);
 }
 
@@ -351,11 +356,6 @@ QCoro::Task<> OnTheGoModel::chooseGoal(QQuickItem* context) {
     m_goal = place;
     m_notified.clear();
     recompute();
-}
-
-void OnTheGoModel::saveHome(const Station& station) {
-    if (!m_services.favorites || station.diva <= 0) return;
-    m_services.favorites->setHome(Place::station(station.diva, station.name, station.lat, station.lon));
 }
 
 void OnTheGoModel::retryLocation() {

@@ -135,8 +135,6 @@ public:
     // The picker; a place without coordinates is refused with a snack.
     QCoro::Task<> chooseGoal(QQuickItem* context);
     Q_INVOKABLE void chooseGoalFrom(QQuickItem* context) { (void)chooseGoal(context); }
-    // Saves a home stop picked by "Set home"; the destination stays unset.
-    Q_INVOKABLE void saveHome(const Station& station);
     Q_INVOKABLE void retryLocation();
     // A forced reload (pull to refresh); the spinner follows the feed's loading flag.
     Q_INVOKABLE void refresh();

@@ -7,7 +7,9 @@ import Kolvane
 Item {
     id: root
     objectName: "leaveReminderBanner"
-    implicitHeight: vm.shown ? banner.implicitHeight + 12 : 0
+    property real sideInset: 16
+    property real topInset: 12
+    implicitHeight: vm.shown ? banner.implicitHeight + topInset : 0
     visible: vm.shown
 
     LeaveReminderBannerModel { id: vm }
@@ -15,9 +17,9 @@ Item {
     InfoBanner {
         id: banner
         objectName: "leaveReminderInfo"
-        x: 16
-        y: 12
-        width: root.width - 32
+        x: root.sideInset
+        y: root.topInset
+        width: root.width - 2 * root.sideInset
         color: "#2256FD"
         pulse: vm.pulse
         icon.name: vm.icon

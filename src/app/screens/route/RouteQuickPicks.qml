@@ -37,8 +37,8 @@ ColumnLayout {
             iconName: root.vm.hasHome ? "home_rounded" : "add_home_rounded"
             text: root.vm.hasHome ? root.vm.texts.goHome : root.vm.texts.setHome
             onClicked: {
-                if (root.vm.hasHome) root.vm.goHome()
-                else ApplicationWindow.window.pickHome(function(station) { root.vm.setHomeStation(station) })
+                if (root.vm.hasHome) HomePlace.goHome(root)
+                else HomePlace.pickHome(root)
             }
         }
         QuickButton {
@@ -46,7 +46,7 @@ ColumnLayout {
             iconName: root.vm.hasWork ? "work_rounded" : "directions_walk_rounded"
             text: root.vm.hasWork ? root.vm.texts.goToWork : root.vm.texts.onTheGo
             onClicked: {
-                if (root.vm.hasWork) root.vm.goToWork()
+                if (root.vm.hasWork) HomePlace.goToWork(root)
                 else ApplicationWindow.window.openOnTheGo()
             }
         }

@@ -46,11 +46,12 @@ SubPage {
                 y: 12
                 spacing: 12
 
-                // Filled by the leave-reminder banner.
-                Item {
-                    objectName: "reminderSlot"
-                    visible: vm.reminderShown
+                // The column is inset already.
+                LeaveReminderBanner {
+                    objectName: "reminderBanner"
                     Layout.fillWidth: true
+                    sideInset: 0
+                    topInset: 0
                 }
                 RoutePlaceInputs { Layout.fillWidth: true; vm: vm }
                 RouteTimeRow { Layout.fillWidth: true; vm: vm }

@@ -6,6 +6,7 @@
 #include <QQuickWindow>
 
 #include "app_scope.h"
+#include "screens/route/place_search.h"
 #include "l10n/l10n.h"
 #include "services/favorites_store.h"
 #include "services/location_service.h"
@@ -15,9 +16,9 @@
 
 namespace {
 
-PlacePicker& defaultPicker() {
-    static PlacePicker picker;
-    return picker;
+// The place picker with the current location offered.
+QCoro::Task<std::optional<Place>> pickPlace(QQuickItem* context, const QString& title, bool allowSaved) {
+    return PlaceSearchScreen::pick(context, title, true, allowSaved);
 }
 
 // A caller without a page (a test, a launch link) counts as present throughout.
@@ -70,7 +71,7 @@ HomeServices HomeServices::fromApp(QQuickItem* context) {
     services.popToFirst = [window] {
         if (window) QMetaObject::invokeMethod(window, "popToHome");
     };
-    services.picker = defaultPicker();
+    services.picker = pickPlace;
     return services;
 }
 
@@ -114,8 +115,6 @@ HomePlace* HomePlace::create(QQmlEngine*, QJSEngine*) {
     QQmlEngine::setObjectOwnership(place, QQmlEngine::CppOwnership);
     return place;
 }
-
-void HomePlace::setPicker(PlacePicker picker) { defaultPicker() = std::move(picker); }
 
 QCoro::QmlTask HomePlace::pickHome(QQuickItem* context) { return ::pickHome(context, HomeServices::fromApp(context)); }
 QCoro::QmlTask HomePlace::pickWork(QQuickItem* context) { return ::pickWork(context, HomeServices::fromApp(context)); }

@@ -62,8 +62,6 @@ class KOLVANE_APP_EXPORT HomePlace : public QObject {
 public:
     explicit HomePlace(QObject* parent);
     static HomePlace* create(QQmlEngine*, QJSEngine*);
-    // The picker every operation opens (the application sets it once).
-    static void setPicker(PlacePicker picker);
 
     Q_INVOKABLE QCoro::QmlTask pickHome(QQuickItem* context);
     Q_INVOKABLE QCoro::QmlTask pickWork(QQuickItem* context);

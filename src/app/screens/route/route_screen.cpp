@@ -5,7 +5,6 @@
 #include "app_scope.h"
 #include "data/station_repository.h"
 #include "l10n/l10n.h"
-#include "screens/route/home_place.h"
 #include "screens/route/place_search.h"
 #include "services/clock.h"
 #include "services/disruption_store.h"
@@ -365,15 +364,3 @@ void RouteScreenModel::clearRecent() {
                   });
 }
 
-bool RouteScreenModel::goHome() {
-    return routeToSavedPlace(m_services.favorites, m_services.planner, m_services.shell, m_services.location, true);
-}
-
-bool RouteScreenModel::goToWork() {
-    return routeToSavedPlace(m_services.favorites, m_services.planner, m_services.shell, m_services.location, false);
-}
-
-void RouteScreenModel::setHomeStation(const Station& station) {
-    if (!m_services.favorites || station.diva <= 0) return;
-    m_services.favorites->setHome(Place::station(station.diva, station.name, station.lat, station.lon));
-}

@@ -139,10 +139,6 @@ public:
     Q_INVOKABLE void chooseRecent(int row);
     Q_INVOKABLE void removeRecent(int row);
     Q_INVOKABLE void clearRecent();
-    Q_INVOKABLE bool goHome();
-    Q_INVOKABLE bool goToWork();
-    // The home place chosen through the station picker.
-    Q_INVOKABLE void setHomeStation(const Station& station);
 
     QCoro::Task<> pickPlace(bool start);
     // "Live · 08:15", and " · Zug: Fahrplan" when a leg comes from the rail timetable;
