@@ -69,6 +69,7 @@ ApplicationWindow {
         readonly property url privacy: "screens/privacy/PrivacyScreen.qml"
         readonly property url licenses: "screens/settings/LicensesPage.qml"
         readonly property url nearbyMap: "screens/nearby/NearbyMapPage.qml"
+        readonly property url trip: "screens/trip/TripDetailScreen.qml"
     }
 
     // A station's page.
@@ -112,6 +113,10 @@ ApplicationWindow {
         return navigator.push(pages.nearbyMap, {
             title: title, lat: lat, lon: lon, located: !!located, monitors: monitors || ({})
         })
+    }
+    // A planned trip's page (a Trip value).
+    function openTrip(trip) {
+        return navigator.push(pages.trip, { trip: trip })
     }
     function openOnTheGo() {
         return navigator.push(pages.onTheGo)
