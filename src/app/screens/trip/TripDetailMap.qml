@@ -24,6 +24,8 @@ Item {
         }
     }
 
+    // The credit sits above the part that the summary card covers.
+    property real coveredBottom: 0
     Loader {
         id: loader
         anchors.fill: parent
@@ -57,12 +59,16 @@ Item {
                     MaterialIcon { anchors.fill: parent; name: "location_on_rounded"; size: 30; color: "#2256FD" }
                 }
             }
-            MapAttribution {}
             Component.onCompleted: {
                 const start = root.model.mapPoints[0]
                 map.moveTo(start.lat, start.lon, 14)
                 map.fitBounds(root.model.mapPoints, 36)
             }
         }
+    }
+    MapAttribution {
+        visible: root.hasMap
+        width: parent.width
+        height: parent.height - root.coveredBottom
     }
 }

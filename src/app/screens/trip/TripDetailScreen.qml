@@ -70,6 +70,7 @@ Page {
                         objectName: "tripMap"
                         width: parent.width
                         height: 250
+                        coveredBottom: 28
                         model: vm
                     }
                     TripDetailSummary {

@@ -37,7 +37,6 @@ Item {
             minimumPixelSize: 9
             font.pixelSize: root.small ? 12 : 15
             font.weight: root.row.emphasised ? 700 : 400
-            font.features: { "tnum": 1 }
             color: root.row.late ? "#B45309"
                                  : root.small ? Theme.scheme.onSurfaceVariant : Theme.scheme.onSurface
         }
@@ -50,7 +49,6 @@ Item {
             textFormat: Text.PlainText
             font.pixelSize: 11
             font.strikeout: true
-            font.features: { "tnum": 1 }
             color: Theme.scheme.onSurfaceVariant
         }
     }

@@ -43,7 +43,6 @@ Rectangle {
                 textFormat: Text.PlainText
                 font.pixelSize: 24
                 font.weight: 800
-                font.features: { "tnum": 1 }
             }
             Label {
                 objectName: "summaryDuration"

@@ -396,15 +396,19 @@ QCoro::Task<> TripDetailModel::toggle() {
     QPointer<LeaveReminderStore> store(reminders);
     m_busy = true;
     if (reminders->isFor(m_displayed)) {
-        co_await reminders->cancel();
+        QCoro::Task<> cancelling = reminders->cancel();
+        co_await std::move(cancelling);
         if (!self) co_return;
         m_busy = false;
         SnackHost::instance()->show(TripDetailScreen::reminderRemovedText());
         co_return;
     }
-    const std::optional<LeaveReminder> made =
-        co_await reminders->remind(m_displayed, m_followable >= 0 ? TripDetailScreen::thenAfter(m_displayed, m_followable)
-                                                                 : std::nullopt);
+    // Plain locals: g++ 12 mis-builds the frame for temporaries inside a co_await expression.
+    std::optional<QString> then;
+    if (m_followable >= 0) then = TripDetailScreen::thenAfter(m_displayed, m_followable);
+    Trip trip = m_displayed;
+    QCoro::Task<std::optional<LeaveReminder>> reminding = reminders->remind(std::move(trip), std::move(then));
+    const std::optional<LeaveReminder> made = co_await std::move(reminding);
     if (!self) co_return;
     m_busy = false;
     if (made && store) SnackHost::instance()->show(TripDetailScreen::reminderSetText(*made));
