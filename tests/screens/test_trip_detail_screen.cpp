@@ -1,9 +1,10 @@
 // A planned trip's page as a user sees it: the whole application against the fake operator
-// server and the fake tile server. A search for a U1 ride opens its trip; a leg expands, the
-// planner's refresh brings new delays and keeps the leg open and the camera where it was;
-// a reminder is set and removed from the bar; the ride is followed with its options and the
-// page goes back; leaving the page ends the planner's watch. A trip without coordinates shows
-// the map placeholder. Screenshots light and dark, German and English.
+// server and the fake tile server. A search for a U1 ride opens its trip over the favourites
+// tab; a leg expands; the refresh keys run the planner's refresh through the page's own
+// pull-to-refresh, which brings new delays and keeps the leg open and the camera where it
+// was; a reminder is set and removed from the bar; the ride is followed with its options and
+// the page goes back; leaving the page ends the planner's watch. A trip without coordinates
+// shows the map placeholder. Screenshots light and dark, German and English.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,6 +23,7 @@
 #include "services/leave_reminder_store.h"
 #include "services/location_service.h"
 #include "services/planner_controller.h"
+#include "services/shell_controller.h"
 #include "utils/hosts.h"
 #include "widgets/map/map_layers.h"
 #include "widgets/map/map_view.h"
@@ -203,6 +205,9 @@ private slots:
         QVERIFY(found != p->trips().end());
         const Trip trip = *found;
         QCOMPARE(p->watchers(), 0);
+        // Opened over the favourites tab, whose own pull-to-refresh stays alive under the page.
+        m_driver.app()->scope()->shell()->go(ShellController::Favorites);
+        QVERIFY(m_driver.waitForItem(QStringLiteral("favoritesScreen")));
         openTrip(trip);
         QCOMPARE(p->watchers(), 1);
         TripDetailModel* vm = model();
@@ -233,14 +238,20 @@ private slots:
         QVERIFY(vm->isExpanded(1));
         QCOMPARE(vm->legs().at(1).toMap().value("stops").toList().size(), 3);
 
-        // The screen's refresh runs the planner's: new delays, the leg stays open, the
-        // camera stays where it was.
+        // The refresh key runs the planner's refresh, once, through this page's pull-to-refresh
+        // alone: new delays, the leg stays open, the camera stays where it was.
         map->moveTo(48.21, 16.38, 15);
         const double zoom = map->zoom(), lat = map->latitude();
         m_delay = 5;
         m_driver.advance(31'000);  // past the planner answers' cache, short of the 60 s refresh
         const int before = m_driver.server().requestCount(kTrip);
-        vm->refresh();  // what the pull and the refresh keys run
+        QQuickItem* ownPull = AppDriver::find(item(QStringLiteral("tripDetailScreen")), QStringLiteral("pullToRefresh"));
+        const QList<QQuickItem*> pulls = m_driver.allItems(QStringLiteral("pullToRefresh"));
+        QVERIFY(pulls.size() >= 2 && pulls.contains(ownPull));
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (QQuickItem* pull : pulls) spies.push_back(std::make_unique<QSignalSpy>(pull, SIGNAL(refresh())));
+        QVERIFY(m_driver.pressKey(Qt::Key_F5));
+        for (qsizetype i = 0; i < pulls.size(); ++i) QCOMPARE(spies[i]->size(), pulls[i] == ownPull ? 1 : 0);
         QTRY_VERIFY(m_driver.server().requestCount(kTrip) > before);
         QTRY_COMPARE(vm->displayed().legs.at(1).origin.delayMinutes(), 5);
         QTRY_COMPARE(vm->legs().at(1).toMap().value("stops").toList().size(), 3);
@@ -248,6 +259,11 @@ private slots:
         QCOMPARE(map->zoom(), zoom);
         QCOMPARE(map->latitude(), lat);
         QVERIFY(vm->summary().value("pills").toStringList().join('|').contains(english ? "Real-time · " : "Echtzeit · "));
+        // Ctrl+R is the same key.
+        QTRY_VERIFY(!vm->refreshing());
+        QVERIFY(m_driver.pressKey(Qt::Key_R, Qt::ControlModifier));
+        for (qsizetype i = 0; i < pulls.size(); ++i) QCOMPARE(spies[i]->size(), pulls[i] == ownPull ? 2 : 0);
+        QTRY_VERIFY(!vm->refreshing());
 
         // A reminder from the bar, then removed again.
         QVERIFY(item(QStringLiteral("remindButton")));
