@@ -70,6 +70,7 @@ ApplicationWindow {
         readonly property url privacy: "screens/privacy/PrivacyScreen.qml"
         readonly property url licenses: "screens/settings/LicensesPage.qml"
         readonly property url nearbyMap: "screens/nearby/NearbyMapPage.qml"
+        readonly property url trip: "screens/trip/TripDetailScreen.qml"
     }
 
     // A station's page.
@@ -114,9 +115,10 @@ ApplicationWindow {
             title: title, lat: lat, lon: lon, located: !!located, monitors: monitors || ({})
         })
     }
-    // A planned trip's page; for now only the trip asked for is kept.
-    property var requestedTrip: null
-    function openTrip(trip) { requestedTrip = trip; return null }
+    // A planned trip's page (a Trip value).
+    function openTrip(trip) {
+        return navigator.push(pages.trip, { trip: trip })
+    }
     function openOnTheGo() {
         return navigator.push(pages.onTheGo)
     }

@@ -216,13 +216,13 @@ private slots:
         const int depth = m_driver.depth();
         const Trip first = planner()->trips().constFirst();
         QVERIFY(click(QStringLiteral("tripCard0")));
-        QTRY_VERIFY(m_driver.depth() == depth + 1 || m_window->property("requestedTrip").value<Trip>().planKey() == first.planKey());
-        if (m_driver.depth() > depth) {
-            QVERIFY(m_driver.waitSettled());
-            QTest::keyClick(m_window, Qt::Key_Escape);
-            QTRY_COMPARE(m_driver.depth(), depth);
-            QVERIFY(m_driver.waitSettled());
-        }
+        QTRY_COMPARE(m_driver.depth(), depth + 1);
+        QTRY_VERIFY(item(QStringLiteral("tripDetailScreen")));
+        QCOMPARE(item(QStringLiteral("tripDetailScreen"))->property("trip").value<Trip>().planKey(), first.planKey());
+        QVERIFY(m_driver.waitSettled());
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(m_driver.depth(), depth);
+        QVERIFY(m_driver.waitSettled());
 
         // F5 searches again; away from the tab the live refresh stops.
         bool searching = false;

@@ -13,6 +13,7 @@
 #include <QUrlQuery>
 #include <QtTest>
 
+#include "api/realtime_api.h"
 #include "app.h"
 #include "app_driver.h"
 #include "app_scope.h"
@@ -23,6 +24,7 @@
 #include "screenshot.h"
 #include "services/favorites_store.h"
 #include "services/location_service.h"
+#include "services/monitor_feed.h"
 #include "services/planner_controller.h"
 #include "services/shell_controller.h"
 #include "virtual_clock.h"
@@ -201,6 +203,10 @@ private slots:
         QTRY_VERIFY(m_driver.app()->scope()->location()->hasFix());
         m_window->resize(1000, 900);  // wider than the readable width
 
+        // The favourites tab's own pull-to-refresh stays alive under the pages opened from it.
+        m_driver.app()->scope()->shell()->go(ShellController::Favorites);
+        QVERIFY(m_driver.waitForItem(QStringLiteral("favoritesScreen")));
+
         // The live board: walking line, notice, pills, one card per line and direction.
         openThroughSearch(QStringLiteral("stephans"));
         QCOMPARE(screen()->property("title").toString(), QStringLiteral("Stephansplatz"));
@@ -215,6 +221,26 @@ private slots:
         QCOMPARE(body->x(), (m_window->width() - body->width()) / 2);
         QTest::qWait(400);  // countdowns finish their roll
         save(prefix + QStringLiteral("live"));
+
+        // Either refresh key reloads the board, once, through this page's pull-to-refresh
+        // alone: the favourites tab under the page stays still.
+        auto* feed = model()->property("feed").value<MonitorFeed*>();
+        QVERIFY(feed);
+        QQuickItem* ownPull = find(screen(), QStringLiteral("pullToRefresh"));
+        const QList<QQuickItem*> pulls = m_driver.allItems(QStringLiteral("pullToRefresh"));
+        QVERIFY(pulls.size() >= 2 && pulls.contains(ownPull));
+        RealtimeApi* realtime = m_driver.app()->realtime();
+        const double tokens = realtime->tokens();
+        for (const QKeyCombination press : {QKeyCombination(Qt::Key_F5), Qt::ControlModifier | Qt::Key_R}) {
+            QVERIFY(m_driver.advanceUntil([feed] { return !feed->loading(); }, 60'000));
+            std::vector<std::unique_ptr<QSignalSpy>> spies;
+            for (QQuickItem* pull : pulls) spies.push_back(std::make_unique<QSignalSpy>(pull, SIGNAL(refresh())));
+            QVERIFY(m_driver.pressKey(press.key(), press.keyboardModifiers()));
+            QVERIFY(feed->loading());
+            for (qsizetype i = 0; i < pulls.size(); ++i) QCOMPARE(spies[i]->size(), pulls[i] == ownPull ? 1 : 0);
+        }
+        // The realtime budget those loads spent comes back before the rest.
+        QVERIFY(m_driver.advanceUntil([&] { return !feed->loading() && realtime->tokens() >= tokens; }, 120'000));
 
         // A header badge: its tooltip names the line's route, a tap opens the line.
         QQuickItem* badge = item(QStringLiteral("headerBadge_U1"));

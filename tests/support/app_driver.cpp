@@ -180,3 +180,25 @@ void AppDriver::type(QQuickWindow* window, const QString& text) {
         QTest::sendKeyEvent(QTest::Release, window, key, letter, Qt::NoModifier);
     }
 }
+
+QList<QQuickItem*> AppDriver::allItems(const QString& name) const {
+    QList<QQuickItem*> found;
+    if (!m_window) return found;
+    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+        if (at->objectName() == name) found.append(at);
+        for (QQuickItem* child : at->childItems()) walk(child);
+    };
+    QQuickItem* root = m_window->contentItem();
+    walk(root->parentItem() ? root->parentItem() : root);
+    return found;
+}
+
+bool AppDriver::pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers) const {
+    if (!m_window) return false;
+    if (!m_window->isActive()) {
+        m_window->requestActivate();
+        if (!waitFor([this] { return m_window->isActive(); })) return false;
+    }
+    QTest::keyClick(m_window, key, modifiers);
+    return true;
+}

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QList>
 #include <QPoint>
 #include <QString>
 #include <QTemporaryDir>
@@ -95,6 +96,14 @@ public:
     // Types `text` into the focused item, key by key, each key carrying its text, so any
     // letter arrives ("ß", umlauts, capitals, spaces).
     static void type(QQuickWindow* window, const QString& text);
+
+    // Every item named `name` in the window or its overlay, hidden ones too.
+    QList<QQuickItem*> allItems(const QString& name) const;
+    // Presses `key` as a user does, in the focused window: window shortcuts (the refresh
+    // key, ...) only match while their window has the focus, which under Xvfb, with no
+    // window manager, nothing gives it; so the window is activated first. False when it
+    // could not be.
+    bool pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const;
 
 private:
     QTemporaryDir m_dir;

@@ -351,6 +351,8 @@ void PolylineLayer::setLines(const QVariantList& lines) {
         line.borderWidth = std::max(0.0, map.value(QStringLiteral("borderWidth"), 0.0).toDouble());
         line.opacity = std::clamp(map.value(QStringLiteral("opacity"), 1.0).toDouble(), 0.0, 1.0);
         line.dotted = map.value(QStringLiteral("dotted"), false).toBool();
+        line.dotGap = map.value(QStringLiteral("dotGap"), 1.0).toDouble();
+        if (!std::isfinite(line.dotGap) || line.dotGap < 0) line.dotGap = 1;
         if (line.points.size() >= 2) m_parsed.append(line);
     }
     m_cache = QImage();
@@ -373,8 +375,8 @@ void PolylineLayer::draw(QPainter* painter, const QPointF& shift) const {
         painter->setOpacity(line.opacity);
         auto stroke = [&](const QColor& color, double width) {
             QPen pen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-            // Dots: zero-length dashes with round caps, two widths apart.
-            if (line.dotted) pen.setDashPattern({0.01, 2.0});
+            // Dots: zero-length dashes with round caps (a width across), `dotGap` widths between.
+            if (line.dotted) pen.setDashPattern({0.01, line.dotGap + 1});
             painter->setPen(pen);
             painter->drawPolyline(polygon);
         };

@@ -75,7 +75,7 @@ private:
 
 // Lines over the map, drawn with QPainter so that the software renderer draws them too.
 // Each entry of `lines`: points (list of {lat, lon}), color, width, borderColor,
-// borderWidth, opacity, dotted.
+// borderWidth, opacity, dotted, dotGap (the space between two dots in line widths, 1 unless given).
 class KOLVANE_APP_EXPORT PolylineLayer : public QQuickPaintedItem, public MapLayerHook {
     Q_OBJECT
     QML_ELEMENT
@@ -99,6 +99,7 @@ private:
         double borderWidth = 0;
         double opacity = 1;
         bool dotted = false;
+        double dotGap = 1;
     };
     void draw(QPainter* painter, const QPointF& shift) const;
 

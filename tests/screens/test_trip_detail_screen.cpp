@@ -1,0 +1,318 @@
+// A planned trip's page as a user sees it: the whole application against the fake operator
+// server and the fake tile server. A search for a U1 ride opens its trip over the favourites
+// tab; a leg expands; the refresh keys run the planner's refresh through the page's own
+// pull-to-refresh, which brings new delays and keeps the leg open and the camera where it
+// was; a reminder is set and removed from the bar; the ride is followed with its options and
+// the page goes back; leaving the page ends the planner's watch. A trip without coordinates
+// shows the map placeholder. Screenshots light and dark, German and English.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app.h"
+#include "app_driver.h"
+#include "app_scope.h"
+#include "fake_server.h"
+#include "screens/trip/trip_detail.h"
+#include "screenshot.h"
+#include "services/leave_reminder_store.h"
+#include "services/location_service.h"
+#include "services/planner_controller.h"
+#include "services/shell_controller.h"
+#include "utils/hosts.h"
+#include "widgets/map/map_layers.h"
+#include "widgets/map/map_view.h"
+#include "widgets/map/tile_loader.h"
+#include "widgets/snack_host.h"
+
+namespace {
+
+const QString kTrip = QStringLiteral("/ogd_routing/XML_TRIP_REQUEST2");
+
+struct Stop {
+    int diva;
+    const char* name;
+    double lat, lon;
+};
+const Stop kU1[] = {{60200657, "Karlsplatz", 48.20096, 16.36895},
+                    {60201320, "Stephansplatz", 48.20813, 16.37163},
+                    {60201198, "Schwedenplatz", 48.21175, 16.37790},
+                    {60200916, "Nestroyplatz", 48.21481, 16.38465},
+                    {60201040, "Praterstern", 48.21851, 16.39233}};
+
+QString coords(double lat, double lon) { return QStringLiteral("%1,%2").arg(lon, 0, 'f', 5).arg(lat, 0, 'f', 5); }
+
+QJsonObject point(const QString& name, std::optional<int> diva, double lat, double lon, const QDateTime& planned,
+                  const QDateTime& real, const QString& platform = {}) {
+    QJsonObject dateTime{{"date", planned.toString("dd.MM.yyyy")}, {"time", planned.toString("HH:mm:ss")}};
+    if (real.isValid()) {
+        dateTime["rtDate"] = real.toString("dd.MM.yyyy");
+        dateTime["rtTime"] = real.toString("HH:mm:ss");
+    }
+    QJsonObject ref{{"coords", coords(lat, lon)}};
+    if (diva) ref["id"] = QString::number(*diva);
+    QJsonObject o{{"name", name}, {"ref", ref}, {"dateTime", dateTime}};
+    if (!platform.isEmpty()) o["platformName"] = platform;
+    return o;
+}
+
+// A three-minute walk to Karlsplatz, U1 to Praterstern over five stops (late by `delay`
+// minutes at the start), a four-minute walk to the Prater. Times follow the request.
+QByteArray u1Trip(const FakeRequest& request, int delay) {
+    const QDateTime t0(QDate::fromString(request.value("itdDate"), "yyyyMMdd"),
+                       QTime::fromString(request.value("itdTime"), "HHmm"));
+    const QDateTime board = t0.addSecs(10 * 60);
+    QJsonArray sequence;
+    QString path;
+    for (int i = 0; i < 5; ++i) {
+        const QDateTime at = board.addSecs(i * 2 * 60);
+        QJsonObject ref{{"id", QString::number(kU1[i].diva)},
+                        {"coords", coords(kU1[i].lat, kU1[i].lon)},
+                        {"depDateTime", at.toString("yyyyMMdd HH:mm")},
+                        {"depDelay", delay}};
+        sequence.append(QJsonObject{{"name", kU1[i].name}, {"ref", ref}});
+        path += coords(kU1[i].lat, kU1[i].lon) + u' ';
+    }
+    const QDateTime arrive = board.addSecs(8 * 60);
+    const QJsonObject walkIn{
+        {"mode", QJsonObject{{"type", 100}, {"product", "Fussweg"}}},
+        {"timeMinute", 3},
+        {"path", coords(48.20270, 16.36900) + u' ' + coords(kU1[0].lat, kU1[0].lon)},
+        {"points", QJsonArray{point("Oper", std::nullopt, 48.20270, 16.36900, board.addSecs(-180), {}),
+                              point("Karlsplatz", kU1[0].diva, kU1[0].lat, kU1[0].lon, board, {})}}};
+    const QJsonObject u1{
+        {"mode", QJsonObject{{"type", 2}, {"code", 2}, {"number", "U1"}, {"destination", "Leopoldau"}}},
+        {"timeMinute", 8},
+        {"stopSeq", sequence},
+        {"path", path},
+        {"hints", QJsonArray{QJsonObject{{"content", "<b>Aufzug</b> in Betrieb"}}}},
+        {"points", QJsonArray{point("Karlsplatz", kU1[0].diva, kU1[0].lat, kU1[0].lon, board,
+                                    board.addSecs(delay * 60), "1"),
+                              point("Praterstern", kU1[4].diva, kU1[4].lat, kU1[4].lon, arrive,
+                                    arrive.addSecs(delay * 60), "2")}}};
+    const QJsonObject walkOut{
+        {"mode", QJsonObject{{"type", 100}, {"product", "Fussweg"}}},
+        {"timeMinute", 4},
+        {"path", coords(kU1[4].lat, kU1[4].lon) + u' ' + coords(48.21660, 16.39590)},
+        {"points", QJsonArray{point("Praterstern", kU1[4].diva, kU1[4].lat, kU1[4].lon, arrive.addSecs(delay * 60), {}),
+                              point("Prater", std::nullopt, 48.21660, 16.39590, arrive.addSecs((delay + 4) * 60), {})}}};
+    const QJsonArray trips{QJsonObject{{"interchange", 0}, {"legs", QJsonArray{walkIn, u1, walkOut}}}};
+    return QJsonDocument(QJsonObject{{"trips", trips}}).toJson(QJsonDocument::Compact);
+}
+
+// The same trip, with no positions anywhere: the map has nothing to draw.
+Trip withoutCoordinates(Trip trip) {
+    for (TripLeg& leg : trip.legs) {
+        leg.path.clear();
+        leg.origin.position.reset();
+        leg.destination.position.reset();
+        for (TripStop& s : leg.stops) s.position.reset();
+    }
+    return trip;
+}
+
+}  // namespace
+
+class TestTripDetailScreen : public QObject {
+    Q_OBJECT
+    AppDriver m_driver;
+    FakeOperatorServer m_tileServer;
+    FakeTiles m_tiles;
+    std::unique_ptr<QTemporaryDir> m_cache;
+    std::unique_ptr<TileLoader> m_loader;
+    QQuickWindow* m_window = nullptr;
+    int m_delay = 2;
+
+    QQuickItem* item(const QString& name) { return m_driver.item(name); }
+    bool click(const QString& name) { return m_driver.click(name); }
+    bool click(QQuickItem* target) { return m_driver.click(target); }
+    void save(const QString& name) { QVERIFY(!m_driver.save(name).isNull()); }
+    PlannerController* planner() { return m_driver.app()->scope()->planner(); }
+    TripDetailModel* model() {
+        QQuickItem* screen = item(QStringLiteral("tripDetailScreen"));
+        return screen ? qobject_cast<TripDetailModel*>(screen->property("model").value<QObject*>()) : nullptr;
+    }
+    QQuickItem* leg(int i) { return item(QStringLiteral("leg%1").arg(i)); }
+    bool tilesSettle() {
+        auto* tiles = qobject_cast<TileLayer*>(item(QStringLiteral("baseMapTiles")));
+        const bool ok = tiles && AppDriver::waitFor([&] { return tiles->readyCount() >= 2 && tiles->wanted().isEmpty(); }, 15000);
+        m_driver.advance(TileLayer::kFadeMs + 20);
+        return ok;
+    }
+    void openTrip(const Trip& trip) {
+        QVERIFY(QMetaObject::invokeMethod(m_window, "openTrip", Q_ARG(QVariant, QVariant::fromValue(trip))));
+        QVERIFY(m_driver.waitForItem(QStringLiteral("tripDetailScreen")));
+        QVERIFY(m_driver.waitSettled());
+    }
+    void goBack() {
+        const int depth = m_driver.depth();
+        QVERIFY(click(AppDriver::find(item(QStringLiteral("tripDetailScreen")), QStringLiteral("backButton"), true)));
+        QTRY_COMPARE(m_driver.depth(), depth - 1);
+        QVERIFY(m_driver.waitSettled());
+    }
+
+private slots:
+    void initTestCase() {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        QVERIFY(m_tileServer.listen());
+        m_tiles.install(m_tileServer);
+        qputenv("KOLVANE_TILE_URL", FakeTiles::urlTemplate(m_tileServer).toUtf8());
+        m_driver.setHandler([this](const FakeRequest& r) -> std::optional<FakeResponse> {
+            if (r.path == kTrip) return FakeResponse::json(u1Trip(r, m_delay));
+            return std::nullopt;
+        });
+    }
+    void init() {
+        m_cache = std::make_unique<QTemporaryDir>();
+        m_loader = std::make_unique<TileLoader>(Hosts::tileTemplate(), m_cache->path());
+        QVERIFY(m_loader->isUsable());
+        TileLoader::setShared(m_loader.get());
+        m_delay = 2;
+    }
+    void cleanup() {
+        m_driver.stop();
+        TileLoader::setShared(nullptr);
+        m_loader.reset();
+        m_cache.reset();
+        m_window = nullptr;
+    }
+    void cleanupTestCase() { qunsetenv("KOLVANE_TILE_URL"); }
+
+    void tripDetail_data() { Screens::addLooks(); }
+    void tripDetail() {
+        QFETCH(QString, mode);
+        QFETCH(QString, language);
+        AppOptions options;
+        options.systemLanguages = QStringList{"de-AT"};
+        QVERIFY(m_driver.start(mode, language, options));
+        m_window = m_driver.window();
+        const bool english = language == QLatin1String("en");
+        const QString prefix = QStringLiteral("trip_detail_%1_%2_").arg(mode, language);
+
+        // A search for the U1 ride, then its page.
+        PlannerController* p = planner();
+        p->setFrom(Place::station(kU1[0].diva, "Karlsplatz", kU1[0].lat, kU1[0].lon));
+        p->setTo(Place::station(kU1[4].diva, "Praterstern", kU1[4].lat, kU1[4].lon));
+        (void)p->search(m_driver.app()->scope()->location());
+        QTRY_VERIFY(!p->loading());
+        const auto found = std::find_if(p->trips().begin(), p->trips().end(),
+                                        [](const Trip& t) { return t.planKey().startsWith(QLatin1String("U1@")); });
+        QVERIFY(found != p->trips().end());
+        const Trip trip = *found;
+        QCOMPARE(p->watchers(), 0);
+        // Opened over the favourites tab, whose own pull-to-refresh stays alive under the page.
+        m_driver.app()->scope()->shell()->go(ShellController::Favorites);
+        QVERIFY(m_driver.waitForItem(QStringLiteral("favoritesScreen")));
+        openTrip(trip);
+        QCOMPARE(p->watchers(), 1);
+        TripDetailModel* vm = model();
+        QVERIFY(vm);
+        QCOMPARE(vm->followable(), 1);
+        auto* map = qobject_cast<MapView*>(item(QStringLiteral("tripMapView")));
+        QVERIFY(map);
+        QVERIFY(map->zoom() > 13);
+        QVERIFY(tilesSettle());
+        QVERIFY(item(QStringLiteral("tripStartDot")));
+        QVERIFY(item(QStringLiteral("tripEndPin")));
+        QVERIFY(!item(QStringLiteral("tripMapPlaceholder")));
+        // The U1 leg: boarding two minutes late, its platform, the plain-text hint.
+        QQuickItem* u1 = leg(1);
+        QVERIFY(u1);
+        QQuickItem* planned = AppDriver::find(u1, QStringLiteral("stopPlanned"), true);
+        QVERIFY(planned);
+        QCOMPARE(AppDriver::find(u1, QStringLiteral("stopPlatform"), true)->childItems().at(0)->property("text").toString(),
+                 english ? QStringLiteral("Platform 1") : QStringLiteral("Steig 1"));
+        QCOMPARE(AppDriver::find(u1, QStringLiteral("legNote"), true)->property("textFormat").toInt(), int(Qt::PlainText));
+        QTest::qWait(300);
+        save(prefix + QStringLiteral("map"));
+
+        // Expand the U1 leg: its three intermediate stops.
+        QVERIFY(!AppDriver::find(u1, QStringLiteral("legStop"), true));
+        QVERIFY(click(AppDriver::find(u1, QStringLiteral("legSummary"), true)));
+        QTRY_VERIFY(AppDriver::find(leg(1), QStringLiteral("legStop"), true));
+        QVERIFY(vm->isExpanded(1));
+        QCOMPARE(vm->legs().at(1).toMap().value("stops").toList().size(), 3);
+
+        // The refresh key runs the planner's refresh, once, through this page's pull-to-refresh
+        // alone: new delays, the leg stays open, the camera stays where it was.
+        map->moveTo(48.21, 16.38, 15);
+        const double zoom = map->zoom(), lat = map->latitude();
+        m_delay = 5;
+        m_driver.advance(31'000);  // past the planner answers' cache, short of the 60 s refresh
+        const int before = m_driver.server().requestCount(kTrip);
+        QQuickItem* ownPull = AppDriver::find(item(QStringLiteral("tripDetailScreen")), QStringLiteral("pullToRefresh"));
+        const QList<QQuickItem*> pulls = m_driver.allItems(QStringLiteral("pullToRefresh"));
+        QVERIFY(pulls.size() >= 2 && pulls.contains(ownPull));
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (QQuickItem* pull : pulls) spies.push_back(std::make_unique<QSignalSpy>(pull, SIGNAL(refresh())));
+        QVERIFY(m_driver.pressKey(Qt::Key_F5));
+        for (qsizetype i = 0; i < pulls.size(); ++i) QCOMPARE(spies[i]->size(), pulls[i] == ownPull ? 1 : 0);
+        QTRY_VERIFY(m_driver.server().requestCount(kTrip) > before);
+        QTRY_COMPARE(vm->displayed().legs.at(1).origin.delayMinutes(), 5);
+        QTRY_COMPARE(vm->legs().at(1).toMap().value("stops").toList().size(), 3);
+        QTRY_VERIFY(AppDriver::find(leg(1), QStringLiteral("legStop"), true));
+        QCOMPARE(map->zoom(), zoom);
+        QCOMPARE(map->latitude(), lat);
+        QVERIFY(vm->summary().value("pills").toStringList().join('|').contains(english ? "Real-time · " : "Echtzeit · "));
+        // Ctrl+R is the same key.
+        QTRY_VERIFY(!vm->refreshing());
+        QVERIFY(m_driver.pressKey(Qt::Key_R, Qt::ControlModifier));
+        for (qsizetype i = 0; i < pulls.size(); ++i) QCOMPARE(spies[i]->size(), pulls[i] == ownPull ? 2 : 0);
+        QTRY_VERIFY(!vm->refreshing());
+
+        // A reminder from the bar, then removed again.
+        QVERIFY(item(QStringLiteral("remindButton")));
+        QVERIFY(click(QStringLiteral("remindButton")));
+        QTRY_VERIFY(item(QStringLiteral("reminderOnButton")));
+        QVERIFY(m_driver.app()->scope()->reminders()->isFor(vm->displayed()));
+        QVERIFY(SnackHost::instance()->text().startsWith(english ? "Reminder" : "Erinnerung um "));
+        SnackHost::instance()->dismiss();
+        QTest::qWait(300);
+        save(prefix + QStringLiteral("reminded"));
+        QVERIFY(click(QStringLiteral("reminderOnButton")));
+        QTRY_VERIFY(item(QStringLiteral("followButton")));
+        QCOMPARE(SnackHost::instance()->text(), english ? QStringLiteral("Reminder removed") : QStringLiteral("Erinnerung entfernt"));
+        QVERIFY(!m_driver.app()->scope()->reminders()->current());
+        SnackHost::instance()->dismiss();
+
+        // Follow the ride: the ride's page opens with its options; back again.
+        const int depth = m_driver.depth();
+        QVERIFY(click(QStringLiteral("followButton")));
+        QTRY_VERIFY(item(QStringLiteral("ridePage")));
+        QVERIFY(m_driver.waitSettled());
+        QQuickItem* ride = item(QStringLiteral("ridePage"));
+        QCOMPARE(ride->property("boardDiva").toInt(), kU1[0].diva);
+        QCOMPARE(ride->property("line").toString(), QStringLiteral("U1"));
+        QCOMPARE(ride->property("towards").toString(), QStringLiteral("Leopoldau"));
+        const QVariantMap rideOptions = ride->property("options").toMap();
+        QCOMPARE(rideOptions.value("destinationDiva").toInt(), kU1[4].diva);
+        QCOMPARE(rideOptions.value("then").toString(), english ? QStringLiteral("then 4 min walk") : QStringLiteral("dann 4 min zu Fuß"));
+        QVERIFY(rideOptions.value("real").toDateTime().isValid());
+        QCOMPARE(rideOptions.value("fallback").value<Journey>().stops.size(), 5);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(m_driver.depth(), depth);
+        QVERIFY(m_driver.waitSettled());
+        QVERIFY(AppDriver::find(leg(1), QStringLiteral("legStop"), true));
+
+        // Leaving the page ends the watch.
+        goBack();
+        QTRY_COMPARE(p->watchers(), 0);
+
+        // Without coordinates: the placeholder (the planner holds no newer version of it).
+        p->setTo(std::nullopt);
+        openTrip(withoutCoordinates(trip));
+        QVERIFY(item(QStringLiteral("tripMapPlaceholder")));
+        QVERIFY(!item(QStringLiteral("tripMapView")));
+        QTest::qWait(300);
+        save(prefix + QStringLiteral("placeholder"));
+        goBack();
+    }
+};
+
+QTEST_MAIN(TestTripDetailScreen)
+#include "test_trip_detail_screen.moc"
