@@ -149,8 +149,9 @@ private slots:
         QVERIFY(!item(QStringLiteral("stationResult3")));
         Screens::save(m_window, prefix + QStringLiteral("search"));
         QVERIFY(click(QStringLiteral("stationResult0")));
-        QTRY_COMPARE(depth(), 3);
+        // The station takes the search's place.
         QTRY_VERIFY(item(QStringLiteral("stationScreen")));
+        QCOMPARE(depth(), 2);
         QTRY_VERIFY(!navigator()->property("busy").toBool());
         QVERIFY(item(QStringLiteral("headerBadge_U4")));
         QVERIFY(item(QStringLiteral("headerBadge_4A")));
