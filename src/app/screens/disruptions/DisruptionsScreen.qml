@@ -156,6 +156,11 @@ Page {
         clip: true
         model: vm.rows
         boundsBehavior: Flickable.DragOverBounds
+        // Rows that arrive above the top stay in sight while the user has not scrolled away
+        // from it (a list view otherwise keeps the rows in sight and puts new ones above).
+        property bool atTop: true
+        onMovementEnded: atTop = atYBeginning
+        onOriginYChanged: if (atTop && !moving) positionViewAtBeginning()
         // A short or empty tab can still be pulled.
         flickableDirection: Flickable.VerticalFlick
         ScrollBar.vertical: ScrollBar {}

@@ -104,6 +104,11 @@ Page {
         clip: true
         model: vm.rows
         footer: Item { width: 1; height: 24 }
+        // Rows that arrive above the top stay in sight while the user has not scrolled away
+        // from it (a list view otherwise keeps the rows in sight and puts new ones above).
+        property bool atTop: true
+        onMovementEnded: atTop = atYBeginning
+        onOriginYChanged: if (atTop && !moving) positionViewAtBeginning()
         ScrollBar.vertical: ScrollBar {}
         keyNavigationEnabled: false
         delegate: Item {
