@@ -242,6 +242,12 @@ private slots:
         QCOMPARE(keys(*m), (QStringList{"station-920"}));
         QCOMPARE(inserted.size(), 0);
         QVERIFY(!removed.isEmpty());
+        // The same results again (a trailing blank): nothing moves or changes.
+        QSignalSpy changed(m->rows(), &QAbstractItemModel::dataChanged);
+        removed.clear();
+        m->setText(QStringLiteral("hauptb "));
+        QCOMPARE(keys(*m), (QStringList{"station-920"}));
+        QCOMPARE(inserted.size() + removed.size() + changed.size(), 0);
     }
 
     void germanTexts() {

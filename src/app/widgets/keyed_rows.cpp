@@ -1,6 +1,7 @@
 #include "widgets/keyed_rows.h"
 
 #include <QSet>
+#include <algorithm>
 
 QVariant KeyedRows::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_rows.size()) return {};
@@ -22,6 +23,18 @@ QStringList KeyedRows::keys() const {
     return out;
 }
 
+const KeyedRow* KeyedRows::find(const QString& key, int near) const {
+    if (near >= 0 && near < m_rows.size() && m_rows.at(near).key == key) return &m_rows.at(near);
+    if (!m_indexed) {
+        m_index.clear();
+        m_index.reserve(m_rows.size());
+        for (int i = 0; i < m_rows.size(); ++i) m_index.insert(m_rows.at(i).key, i);
+        m_indexed = true;
+    }
+    const auto it = m_index.constFind(key);
+    return it == m_index.cend() ? nullptr : &m_rows.at(*it);
+}
+
 QString KeyedRows::uniqueKey(const QString& key, QHash<QString, int>& taken) {
     int& n = taken[key];
     ++n;
@@ -36,8 +49,26 @@ QString KeyedRows::uniqueKey(const QString& key, QHash<QString, int>& taken) {
     }
 }
 
+void KeyedRows::change(int i, const KeyedRow& next) {
+    KeyedRow& row = m_rows[i];
+    QList<int> roles;
+    if (row.kind != next.kind) roles << KindRole;
+    // Values that share their data are equal without a look inside.
+    if (row.values != next.values) roles << RowRole;
+    row = next;
+    if (!roles.isEmpty()) emit dataChanged(index(i), index(i), roles);
+}
+
 void KeyedRows::update(const QList<KeyedRow>& rows) {
+    m_indexed = false;
     const int before = int(m_rows.size());
+    // The same keys in the same order (the common case of a keystroke that keeps the results,
+    // a new position fix, a language switch): only values can have changed.
+    if (rows.size() == m_rows.size() &&
+        std::equal(rows.begin(), rows.end(), m_rows.begin(), [](const KeyedRow& a, const KeyedRow& b) { return a.key == b.key; })) {
+        for (int i = 0; i < rows.size(); ++i) change(i, rows.at(i));
+        return;
+    }
     QSet<QString> wanted;
     wanted.reserve(rows.size());
     for (const KeyedRow& r : rows) wanted.insert(r.key);
@@ -73,12 +104,7 @@ void KeyedRows::update(const QList<KeyedRow>& rows) {
             m_rows.move(at, i);
             endMoveRows();
         }
-        KeyedRow& row = m_rows[i];
-        QList<int> roles;
-        if (row.kind != next.kind) roles << KindRole;
-        if (row.values != next.values) roles << RowRole;
-        row = next;
-        if (!roles.isEmpty()) emit dataChanged(index(i), index(i), roles);
+        change(i, next);
     }
     if (before != m_rows.size()) emit countChanged();
 }

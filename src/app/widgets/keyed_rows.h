@@ -33,8 +33,13 @@ public:
     int count() const { return int(m_rows.size()); }
     const QList<KeyedRow>& rows() const { return m_rows; }
     QStringList keys() const;
+    // The row of `key`, null when there is none; valid until the next update. `near`: where
+    // it likely is (rows mostly stay in place), looked at first.
+    const KeyedRow* find(const QString& key, int near = -1) const;
 
-    // Keys must be unique within `rows` (see uniqueKey).
+    // Keys must be unique within `rows` (see uniqueKey). A row whose values share their data
+    // with the shown row's (a producer that reused them, see find) counts as unchanged
+    // without a comparison.
     void update(const QList<KeyedRow>& rows);
     // `key`, or `key` with "#2", "#3" … when `taken` holds it already; adds the result.
     static QString uniqueKey(const QString& key, QHash<QString, int>& taken);
@@ -43,5 +48,10 @@ signals:
     void countChanged();
 
 private:
+    void change(int i, const KeyedRow& next);
+
     QList<KeyedRow> m_rows;
+    // Key to position, built by the first find after an update.
+    mutable QHash<QString, int> m_index;
+    mutable bool m_indexed = false;
 };

@@ -8,12 +8,64 @@
 #include "widgets/navigator.h"
 #include "widgets/snack_host.h"
 
+#include <array>
+#include <map>
+
 namespace {
 
 QString t(const char* en, const char* de) { return pick(QString::fromUtf8(en), QString::fromUtf8(de)); }
 
+// A map from entries given in key order: each insert lands at the end without a search.
+QVariantMap inOrder(std::initializer_list<std::pair<QString, QVariant>> entries) {
+    std::map<QString, QVariant> map;
+    for (const auto& [key, value] : entries) map.emplace_hint(map.end(), key, value);
+    return QVariantMap(std::move(map));
+}
+
 KeyedRow header(const QString& key, const QString& title, const QString& action = {}) {
-    return {key, QStringLiteral("header"), {{QStringLiteral("title"), title}, {QStringLiteral("action"), action}}};
+    return {key, QStringLiteral("header"), inOrder({{QStringLiteral("action"), action}, {QStringLiteral("title"), title}})};
+}
+
+// The shown row of `key` when it is of `kind`; `near`: where it likely is.
+const QVariantMap* shownValues(const KeyedRows* shown, const QString& key, const QString& kind, int near) {
+    const KeyedRow* row = shown ? shown->find(key, near) : nullptr;
+    return row && row->kind == kind ? &row->values : nullptr;
+}
+
+// The values of `map`, whose keys are `keys` in order; empty when they are not.
+template <qsizetype N>
+std::array<const QVariant*, N> valuesOf(const QVariantMap& map, const std::array<QStringView, N>& keys) {
+    std::array<const QVariant*, N> out{};
+    if (map.size() != N) return {};
+    auto it = map.constBegin();
+    for (qsizetype i = 0; i < N; ++i, ++it) {
+        if (it.key() != keys[i]) return {};
+        out[i] = &it.value();
+    }
+    return out;
+}
+
+// `prefix` and the number, in one allocation.
+QString numbered(QStringView prefix, int n) {
+    QString out;
+    out.reserve(prefix.size() + 12);
+    out.append(prefix);
+    char16_t digits[12];
+    int at = 12;
+    unsigned v = n < 0 ? 0u - unsigned(n) : unsigned(n);
+    do {
+        digits[--at] = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v);
+    if (n < 0) digits[--at] = u'-';
+    out.append(QStringView(digits + at, 12 - at));
+    return out;
+}
+
+bool sameStation(const QVariant& value, const Station& s) {
+    if (value.metaType() != QMetaType::fromType<Station>()) return false;
+    const Station& o = *static_cast<const Station*>(value.constData());
+    return o.diva == s.diva && o.name == s.name && o.lat == s.lat && o.lon == s.lon && o.lines == s.lines;
 }
 
 }  // namespace
@@ -55,16 +107,24 @@ QList<KeyedRow> StationSearch::rows(const StationRepository& repository, const I
         row.key = KeyedRows::uniqueKey(row.key, taken);
         out.append(std::move(row));
     };
-    const auto stationRow = [&input](const QString& key, const Station& s, int number) {
+    const QString stationKind = QStringLiteral("station");
+    const auto addStation = [&](const QString& key, const Station& s, int number) {
         QString far;
         if (input.fix) far = distance(s.distanceTo(input.fix->lat, input.fix->lon));
-        return KeyedRow{key, QStringLiteral("station"),
-                        {{QStringLiteral("station"), QVariant::fromValue(s)},
-                         {QStringLiteral("diva"), s.diva},
-                         {QStringLiteral("name"), s.name},
-                         {QStringLiteral("lines"), s.lines},
-                         {QStringLiteral("distance"), far},
-                         {QStringLiteral("number"), number}}};
+        KeyedRow row{KeyedRows::uniqueKey(key, taken), stationKind, {}};
+        const QVariantMap* old = shownValues(input.shown, row.key, stationKind, int(out.size()));
+        const auto v = old ? valuesOf<6>(*old, {u"distance", u"diva", u"lines", u"name", u"number", u"station"})
+                           : std::array<const QVariant*, 6>{};
+        if (v[0] && v[4]->toInt() == number && v[0]->toString() == far && sameStation(*v[5], s))
+            row.values = *old;
+        else
+            row.values = inOrder({{QStringLiteral("distance"), far},
+                                  {QStringLiteral("diva"), s.diva},
+                                  {QStringLiteral("lines"), s.lines},
+                                  {QStringLiteral("name"), s.name},
+                                  {QStringLiteral("number"), number},
+                                  {QStringLiteral("station"), QVariant::fromValue(s)}});
+        out.append(std::move(row));
     };
 
     if (input.text.trimmed().isEmpty()) {
@@ -95,24 +155,36 @@ QList<KeyedRow> StationSearch::rows(const StationRepository& repository, const I
             add(header(QStringLiteral("header-favorites"), t("Favorites", "Favoriten")));
             int number = 0;
             for (const Station* s : favorites)
-                add(stationRow(QStringLiteral("favorite-") + QString::number(s->diva), *s, number++));
+                addStation(numbered(u"favorite-", s->diva), *s, number++);
         }
         return out;
     }
 
     const QStringList lines = input.withLines ? repository.searchLines(input.text) : QStringList();
+    out.reserve(lines.size() + input.results.size() + 2);
+    taken.reserve(out.capacity());
     if (!lines.isEmpty()) {
         add(header(QStringLiteral("header-lines"), t("Lines", "Linien")));
+        const QString lineKind = QStringLiteral("line");
         int number = 0;
-        for (const QString& line : lines)
-            add({QStringLiteral("line-") + line, QStringLiteral("line"),
-                 {{QStringLiteral("line"), line},
-                  {QStringLiteral("terminals"), repository.terminals(line)},
-                  {QStringLiteral("number"), number++}}});
+        for (const QString& line : lines) {
+            KeyedRow row{KeyedRows::uniqueKey(QStringLiteral("line-") + line, taken), lineKind, {}};
+            // The terminals come from the repository alone.
+            const QVariantMap* old = shownValues(input.shown, row.key, lineKind, int(out.size()));
+            const auto v = old ? valuesOf<3>(*old, {u"line", u"number", u"terminals"}) : std::array<const QVariant*, 3>{};
+            if (v[0] && v[1]->toInt() == number && v[0]->toString() == line)
+                row.values = *old;
+            else
+                row.values = inOrder({{QStringLiteral("line"), line},
+                                      {QStringLiteral("number"), number},
+                                      {QStringLiteral("terminals"), repository.terminals(line)}});
+            out.append(std::move(row));
+            ++number;
+        }
         if (!input.results.isEmpty()) add(header(QStringLiteral("header-stations"), t("Stations", "Stationen")));
     }
     int number = 0;
-    for (const Station& s : input.results) add(stationRow(QStringLiteral("station-") + QString::number(s.diva), s, number++));
+    for (const Station& s : input.results) addStation(numbered(u"station-", s.diva), s, number++);
     return out;
 }
 
@@ -216,6 +288,7 @@ void StationSearchModel::rebuild() {
         input.history = m_store->searchHistory();
     }
     if (m_services.location) input.fix = m_services.location->position();
+    input.shown = m_rows;
     m_shownHistory = StationSearch::shownHistory(*m_services.repository, input.history, input.withLines);
     m_rows->update(StationSearch::rows(*m_services.repository, input));
     emit changed();

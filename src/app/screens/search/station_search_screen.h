@@ -62,6 +62,9 @@ public:
         QList<int> favorites;
         QList<SearchEntry> history;
         std::optional<LatLon> fix;  // a live fix only
+        // The rows on screen, built from the same repository: a station or line tile whose
+        // inputs did not change keeps its values, so the update sees it unchanged at once.
+        const KeyedRows* shown = nullptr;
     };
     // Kinds "header" (title, action), "station" (station, diva, name, lines, distance,
     // number), "line" (line, terminals, number) and "history" (isStation, diva, line, name,
