@@ -1,6 +1,8 @@
 #include "screens/disruptions/disruptions_screen.h"
 
 #include <algorithm>
+#include <tuple>
+#include <vector>
 
 #include "app_scope.h"
 #include "data/station_repository.h"
@@ -25,9 +27,29 @@ QList<Disruption> filtered(Filter filter, const QList<Disruption>& list, const Q
     return out;
 }
 
+// The order of Disruption::compare, with each notice's terms worked out once instead of at
+// every comparison (the urgency reads the texts in lower case).
 void sortMine(QList<Disruption>& list, const QSet<QString>& mine) {
-    std::stable_sort(list.begin(), list.end(),
-                     [&mine](const Disruption& a, const Disruption& b) { return Disruption::compare(a, b, mine) < 0; });
+    struct Key {
+        int urgency;
+        bool other;  // not about `mine`
+        qint64 since;  // the negated start, later first
+        qsizetype at;
+    };
+    std::vector<Key> keys;
+    keys.reserve(list.size());
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const Disruption& d = list.at(i);
+        keys.push_back({d.urgency(), !mine.isEmpty() && !d.affectsAny(mine),
+                        d.start.isValid() ? -d.start.toMSecsSinceEpoch() : 0, i});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        return std::tie(a.urgency, a.other, a.since) < std::tie(b.urgency, b.other, b.since);
+    });
+    QList<Disruption> sorted;
+    sorted.reserve(list.size());
+    for (const Key& k : keys) sorted.append(std::move(list[k.at]));
+    list = std::move(sorted);
 }
 
 QString sectionKey(Section s) { return QString::number(int(s)); }
