@@ -127,9 +127,11 @@ private slots:
         QVERIFY(click(QStringLiteral("filterPill_tram")));
         QTRY_COMPARE(segment(1), QStringLiteral("Elevators"));
         QVERIFY(!item(QStringLiteral("majorDot")));
-        QVERIFY(item(QStringLiteral("allClearBanner")));
-        QVERIFY(item(QStringLiteral("disruptionCard_1_0")));  // still open
-        QVERIFY(!item(QStringLiteral("disruptionCard_1_1")));
+        // The labels follow the filter at once; the list lays its rows out at its next
+        // polish, which may or may not have run yet.
+        QTRY_VERIFY(item(QStringLiteral("allClearBanner")));
+        QTRY_VERIFY(item(QStringLiteral("disruptionCard_1_0")));  // still open
+        QTRY_VERIFY(!item(QStringLiteral("disruptionCard_1_1")));
         QVERIFY(click(QStringLiteral("filterPill_metro")));
         QTRY_COMPARE(segment(1), QStringLiteral("Elevators · 2"));
         QVERIFY(click(QStringLiteral("pillSegment1")));

@@ -146,6 +146,7 @@ private slots:
         item(QStringLiteral("stationSearchField"))->forceActiveFocus();
         m_driver.type(QStringLiteral("platz"));
         QTRY_VERIFY(item(QStringLiteral("stationResult2")));
+        QVERIFY(Screens::waitForFrame(m_window));  // rows that went are laid out of the list
         QVERIFY(!item(QStringLiteral("stationResult3")));
         Screens::save(m_window, prefix + QStringLiteral("search"));
         QVERIFY(click(QStringLiteral("stationResult0")));
@@ -261,6 +262,9 @@ private slots:
         QVERIFY(m_driver.typeInto(QStringLiteral("stationSearchField"), typed));
         QCOMPARE(item(QStringLiteral("stationSearchField"))->property("text").toString(), typed);
         QVERIFY(m_driver.waitForItem(QStringLiteral("stationResult0")));
+        // Rows keep their delegates and are renumbered in place, while the delegate of a row
+        // that went stays (under its old name) until the list's next layout: let it run.
+        QVERIFY(Screens::waitForFrame(m_window));
         QCOMPARE(item(QStringLiteral("stationResult0"))->property("text").toString(), found);
         QVERIFY(!m_driver.item(QStringLiteral("stationResult1")));
     }
