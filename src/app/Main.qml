@@ -62,7 +62,6 @@ ApplicationWindow {
     // The pages compile when they are first opened, not with the frame.
     QtObject {
         id: pages
-        readonly property url stationSearch: "screens/stations/StationSearchPage.qml"
         readonly property url line: "screens/lines/LinePage.qml"
         readonly property url ride: "screens/journey/JourneyScreen.qml"
         readonly property url onTheGo: OnTheGoScreens.route()
@@ -87,7 +86,8 @@ ApplicationWindow {
     // The station search; with onPick(page, station) it is a picker and closing is the
     // callback's business. `hint` becomes the search field's hint.
     function openStationSearch(onPick, hint) {
-        return navigator.push(pages.stationSearch, { onPick: onPick || null, hint: hint || "" })
+        const route = StationSearchScreens.route(onPick || null, hint || "")
+        return navigator.push(route.page, route.properties)
     }
     // A line's page, on the direction towards `towards`, with a station marked; a line
     // without a known route opens nothing and says so.

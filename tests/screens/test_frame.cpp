@@ -148,11 +148,13 @@ private slots:
         item(QStringLiteral("stationSearchField"))->forceActiveFocus();
         m_driver.type(QStringLiteral("platz"));
         QTRY_VERIFY(item(QStringLiteral("stationResult2")));
+        QVERIFY(Screens::waitForFrame(m_window));  // rows that went are laid out of the list
         QVERIFY(!item(QStringLiteral("stationResult3")));
         Screens::save(m_window, prefix + QStringLiteral("search"));
         QVERIFY(click(QStringLiteral("stationResult0")));
-        QTRY_COMPARE(depth(), 3);
+        // The station takes the search's place.
         QTRY_VERIFY(item(QStringLiteral("stationScreen")));
+        QCOMPARE(depth(), 2);
         QTRY_VERIFY(!navigator()->property("busy").toBool());
         QVERIFY(item(QStringLiteral("headerBadge_U4")));
         QVERIFY(item(QStringLiteral("headerBadge_4A")));
@@ -261,6 +263,9 @@ private slots:
         QVERIFY(m_driver.typeInto(QStringLiteral("stationSearchField"), typed));
         QCOMPARE(item(QStringLiteral("stationSearchField"))->property("text").toString(), typed);
         QVERIFY(m_driver.waitForItem(QStringLiteral("stationResult0")));
+        // Rows keep their delegates and are renumbered in place, while the delegate of a row
+        // that went stays (under its old name) until the list's next layout: let it run.
+        QVERIFY(Screens::waitForFrame(m_window));
         QCOMPARE(item(QStringLiteral("stationResult0"))->property("text").toString(), found);
         QVERIFY(!m_driver.item(QStringLiteral("stationResult1")));
     }

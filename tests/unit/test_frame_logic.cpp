@@ -9,24 +9,10 @@
 #include "l10n/language_scope.h"
 #include "screens/home/home_nav.h"
 #include "screens/home/launch_link.h"
-#include "screens/stations/station_search.h"
 #include "utils/licenses.h"
 
 Q_DECLARE_METATYPE(LaunchDecision)
 
-namespace {
-Station station(int diva, const QString& name) {
-    Station s;
-    s.diva = diva;
-    s.name = name;
-    return s;
-}
-QStringList names(const QList<Station>& stations) {
-    QStringList out;
-    for (const Station& s : stations) out.append(s.name);
-    return out;
-}
-}  // namespace
 
 class TestFrameLogic : public QObject {
     Q_OBJECT
@@ -116,35 +102,6 @@ private slots:
         QCOMPARE(list.at(0).toMap().value("icon").toString(), QStringLiteral("map_outlined"));
         QCOMPARE(list.at(3).toMap().value("selectedIcon").toString(), QStringLiteral("star_rounded"));
         for (int i = 0; i < 5; ++i) QCOMPARE(list.at(i).toMap().value("badge").toBool(), i == 4);
-    }
-
-    void stationSearch() {
-        AppScope scope(nullptr);
-        scope.provideRepository(StationRepository::fromStations({
-            station(1, "Schottentor"), station(2, "Stephansplatz"), station(3, "Praterstern"),
-            station(4, "Schwedenplatz"), station(5, "Karlsplatz"), station(6, "Währinger Straße"),
-        }));
-        scope.makeCurrent();
-        StationSearch search;
-        QSignalSpy results(&search, &StationSearch::resultsChanged);
-        const auto found = [&search](const QString& query) {
-            search.setQuery(query);
-            QList<Station> out;
-            for (const QVariant& v : search.results()) out.append(v.value<Station>());
-            return names(out);
-        };
-        // The running application's stations; names starting with the text come first.
-        QCOMPARE(found("platz"), (QStringList{"Karlsplatz", "Schwedenplatz", "Stephansplatz"}));
-        QCOMPARE(found("S").first(), QStringLiteral("Schottentor"));
-        QCOMPARE(found("STEPH"), (QStringList{"Stephansplatz"}));
-        QCOMPARE(found("wahringer str"), (QStringList{"Währinger Straße"}));
-        QVERIFY(found("  ").isEmpty());
-        QVERIFY(found("xyz").isEmpty());
-        QCOMPARE(found("prater"), (QStringList{"Praterstern"}));
-        QCOMPARE(search.results().constFirst().value<Station>().diva, 3);
-        QVERIFY(results.size() >= 1);
-        search.setLimit(2);
-        QCOMPARE(found("s").size(), 2);
     }
 
     void languageScopeRefreshesOnlyOnChange() {

@@ -432,12 +432,12 @@ QStringList StationRepository::searchLines(const QString& query) const {
     constexpr qsizetype kMax = 12;
     QStringList exact;
     QStringList prefix;
+    // Line names are ASCII: a case-blind comparison is the upper-case one, without a copy
+    // of every name on each keystroke.
+    const QChar first = q.front();
     for (const QString& line : lineNames()) {
-        const QString upper = line.toUpper();
-        if (upper == q)
-            exact.append(line);
-        else if (upper.startsWith(q))
-            prefix.append(line);
+        if (line.isEmpty() || line.front().toUpper() != first || !line.startsWith(q, Qt::CaseInsensitive)) continue;
+        (line.size() == q.size() ? exact : prefix).append(line);
     }
     exact += prefix;
     if (exact.size() > kMax) exact.resize(kMax);

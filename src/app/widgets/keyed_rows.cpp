@@ -1,0 +1,110 @@
+#include "widgets/keyed_rows.h"
+
+#include <QSet>
+#include <algorithm>
+
+QVariant KeyedRows::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= m_rows.size()) return {};
+    const KeyedRow& r = m_rows.at(index.row());
+    if (role == KeyRole) return r.key;
+    if (role == KindRole) return r.kind;
+    if (role == RowRole) return r.values;
+    return {};
+}
+
+QHash<int, QByteArray> KeyedRows::roleNames() const {
+    return {{KeyRole, "key"}, {KindRole, "kind"}, {RowRole, "row"}};
+}
+
+QStringList KeyedRows::keys() const {
+    QStringList out;
+    out.reserve(m_rows.size());
+    for (const KeyedRow& r : m_rows) out << r.key;
+    return out;
+}
+
+const KeyedRow* KeyedRows::find(const QString& key, int near) const {
+    if (near >= 0 && near < m_rows.size() && m_rows.at(near).key == key) return &m_rows.at(near);
+    if (!m_indexed) {
+        m_index.clear();
+        m_index.reserve(m_rows.size());
+        for (int i = 0; i < m_rows.size(); ++i) m_index.insert(m_rows.at(i).key, i);
+        m_indexed = true;
+    }
+    const auto it = m_index.constFind(key);
+    return it == m_index.cend() ? nullptr : &m_rows.at(*it);
+}
+
+QString KeyedRows::uniqueKey(const QString& key, QHash<QString, int>& taken) {
+    int& n = taken[key];
+    ++n;
+    if (n == 1) return key;
+    // A suffixed key can itself be taken by a literal key; count on until one is free.
+    for (int i = n;; ++i) {
+        const QString candidate = key + QLatin1Char('#') + QString::number(i);
+        if (!taken.contains(candidate)) {
+            taken.insert(candidate, 1);
+            return candidate;
+        }
+    }
+}
+
+void KeyedRows::change(int i, const KeyedRow& next) {
+    KeyedRow& row = m_rows[i];
+    QList<int> roles;
+    if (row.kind != next.kind) roles << KindRole;
+    // Values that share their data are equal without a look inside.
+    if (row.values != next.values) roles << RowRole;
+    row = next;
+    if (!roles.isEmpty()) emit dataChanged(index(i), index(i), roles);
+}
+
+void KeyedRows::update(const QList<KeyedRow>& rows) {
+    m_indexed = false;
+    const int before = int(m_rows.size());
+    // The same keys in the same order (the common case of a keystroke that keeps the results,
+    // a new position fix, a language switch): only values can have changed.
+    if (rows.size() == m_rows.size() &&
+        std::equal(rows.begin(), rows.end(), m_rows.begin(), [](const KeyedRow& a, const KeyedRow& b) { return a.key == b.key; })) {
+        for (int i = 0; i < rows.size(); ++i) change(i, rows.at(i));
+        return;
+    }
+    QSet<QString> wanted;
+    wanted.reserve(rows.size());
+    for (const KeyedRow& r : rows) wanted.insert(r.key);
+    // Rows whose key went, from the end, in runs.
+    for (int i = int(m_rows.size()) - 1; i >= 0;) {
+        if (wanted.contains(m_rows.at(i).key)) {
+            --i;
+            continue;
+        }
+        int first = i;
+        while (first > 0 && !wanted.contains(m_rows.at(first - 1).key)) --first;
+        beginRemoveRows({}, first, i);
+        m_rows.remove(first, i - first + 1);
+        endRemoveRows();
+        i = first - 1;
+    }
+    for (int i = 0; i < rows.size(); ++i) {
+        const KeyedRow& next = rows.at(i);
+        int at = -1;
+        for (int j = i; j < m_rows.size(); ++j)
+            if (m_rows.at(j).key == next.key) {
+                at = j;
+                break;
+            }
+        if (at < 0) {
+            beginInsertRows({}, i, i);
+            m_rows.insert(i, next);
+            endInsertRows();
+            continue;
+        }
+        if (at != i) {
+            beginMoveRows({}, at, at, {}, i);
+            m_rows.move(at, i);
+            endMoveRows();
+        }
+        change(i, next);
+    }
+    if (before != m_rows.size()) emit countChanged();
+}
