@@ -87,7 +87,7 @@ class TestPlaceSearch : public QObject {
     // "kind:title" per row.
     QStringList shown() const {
         QStringList out;
-        for (const KeyedRows::Row& row : m_model->rows()->rows()) {
+        for (const PlanRows::Row& row : m_model->rows()->rows()) {
             const QVariantMap v = row.value.toMap();
             const QString kind = v.value("kind").toString();
             QString title = v.value("title").toString();

@@ -41,7 +41,7 @@ QVariantMap placeRow(const QString& kind, const Place& place) {
 
 }  // namespace
 
-PlaceSearchModel::PlaceSearchModel(QObject* parent) : QObject(parent), m_rows(new KeyedRows(this)) {
+PlaceSearchModel::PlaceSearchModel(QObject* parent) : QObject(parent), m_rows(new PlanRows(this)) {
     connect(Language::instance(), &Language::changed, this, [this] {
         rebuild();
         emit changed();
@@ -163,17 +163,17 @@ Place PlaceSearchModel::currentLocation() {
 }
 
 void PlaceSearchModel::rebuild() {
-    QList<KeyedRows::Row> rows;
+    QList<PlanRows::Row> rows;
     auto add = [&rows](const QString& key, const QVariantMap& value) { rows.append({key, value, {}}); };
     if (!m_text.trimmed().isEmpty()) {
-        QList<KeyedRows::Row> stations;
+        QList<PlanRows::Row> stations;
         if (!m_local.isEmpty()) {
             stations.append({QStringLiteral("head-stations"), header(pick(QStringLiteral("Stations"), QStringLiteral("Stationen"))), {}});
             for (const Station& s : m_local)
                 stations.append({QStringLiteral("station-") + QString::number(s.diva),
                                  stationRow(s, QStringLiteral("directions_transit_rounded")), {}});
         }
-        QList<KeyedRows::Row> remote;
+        QList<PlanRows::Row> remote;
         if (!m_remote.isEmpty() || m_loading) {
             remote.append({QStringLiteral("head-remote"),
                            header(pick(QStringLiteral("More places & addresses"), QStringLiteral("Weitere Orte & Adressen")),
@@ -220,7 +220,7 @@ void PlaceSearchModel::rebuild() {
         }
     }
     if (store && m_services.repository) {
-        QList<KeyedRows::Row> favourites;
+        QList<PlanRows::Row> favourites;
         for (int diva : store->favorites())
             if (const Station* s = m_services.repository->byDiva(diva))
                 favourites.append({QStringLiteral("favorite-") + QString::number(diva),

@@ -18,7 +18,7 @@
 #include "widgets/snack_host.h"
 
 RouteScreenModel::RouteScreenModel(QObject* parent)
-    : QObject(parent), m_cards(new KeyedRows(this)), m_recent(new KeyedRows(this)) {
+    : QObject(parent), m_cards(new PlanRows(this)), m_recent(new PlanRows(this)) {
     m_placePicker = [](QQuickItem* context, QString title) {
         return PlaceSearchScreen::pick(context, std::move(title));
     };
@@ -242,7 +242,7 @@ void RouteScreenModel::reindexMajors() {
 
 void RouteScreenModel::updateCards() {
     const auto* p = m_services.planner.data();
-    QList<KeyedRows::Row> rows;
+    QList<PlanRows::Row> rows;
     if (p && !p->trips().isEmpty() && !m_clockConnected && m_clockFromScope) {
         if (AppScope* scope = AppScope::current()) m_services.clock = scope->clock();
         if (m_services.clock) {
@@ -267,7 +267,7 @@ void RouteScreenModel::updateCards() {
 }
 
 void RouteScreenModel::updateQuick() {
-    QList<KeyedRows::Row> rows;
+    QList<PlanRows::Row> rows;
     if (m_services.favorites) {
         QSet<QString> seen;
         for (const Place& place : m_services.favorites->recentPlaces()) {

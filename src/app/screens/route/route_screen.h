@@ -22,7 +22,7 @@
 #include "app_export.h"
 #include "models/station.h"
 #include "models/trip.h"
-#include "screens/route/keyed_rows.h"
+#include "screens/route/plan_rows.h"
 #include "screens/route/trip_card.h"
 #include "widgets/time_sheet.h"
 
@@ -64,13 +64,13 @@ class KOLVANE_APP_EXPORT RouteScreenModel : public QObject, public QQmlParserSta
     // Whether the planner's live refresh should run: tab 1 shows trips.
     Q_PROPERTY(bool liveActive READ liveActive NOTIFY changed)
     // Rows keyed by trip, value a TripCardView, extra the Trip.
-    Q_PROPERTY(KeyedRows* cards READ cards CONSTANT)
+    Q_PROPERTY(PlanRows* cards READ cards CONSTANT)
     Q_PROPERTY(bool hasHome READ hasHome NOTIFY quickChanged)
     Q_PROPERTY(bool hasWork READ hasWork NOTIFY quickChanged)
     // Station values of the known favourites, in the user's order.
     Q_PROPERTY(QVariantList favoriteStations READ favoriteStations NOTIFY quickChanged)
     // Rows keyed "quick-…", value the Place.
-    Q_PROPERTY(KeyedRows* recent READ recent CONSTANT)
+    Q_PROPERTY(PlanRows* recent READ recent CONSTANT)
     Q_PROPERTY(bool quickEmpty READ quickEmpty NOTIFY quickChanged)
     Q_PROPERTY(bool reminderShown READ reminderShown NOTIFY changed)
 public:
@@ -119,11 +119,11 @@ public:
     bool loadingMore() const;
     bool busy() const;
     bool liveActive() const;
-    KeyedRows* cards() const { return m_cards; }
+    PlanRows* cards() const { return m_cards; }
     bool hasHome() const;
     bool hasWork() const;
     QVariantList favoriteStations() const;
-    KeyedRows* recent() const { return m_recent; }
+    PlanRows* recent() const { return m_recent; }
     bool quickEmpty() const;
     bool reminderShown() const;
 
@@ -168,8 +168,8 @@ private:
     QPointer<QQuickItem> m_context;
     PlacePicker m_placePicker;
     TimePicker m_timePicker;
-    KeyedRows* m_cards;
-    KeyedRows* m_recent;
+    PlanRows* m_cards;
+    PlanRows* m_recent;
     TripCards::Majors m_majors;
     QList<QMetaObject::Connection> m_connections;
 };

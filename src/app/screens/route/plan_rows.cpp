@@ -1,6 +1,6 @@
-#include "screens/route/keyed_rows.h"
+#include "screens/route/plan_rows.h"
 
-QVariant KeyedRows::data(const QModelIndex& index, int role) const {
+QVariant PlanRows::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_rows.size()) return {};
     const Row& row = m_rows.at(index.row());
     switch (role) {
@@ -11,11 +11,11 @@ QVariant KeyedRows::data(const QModelIndex& index, int role) const {
     }
 }
 
-QHash<int, QByteArray> KeyedRows::roleNames() const {
+QHash<int, QByteArray> PlanRows::roleNames() const {
     return {{KeyRole, "key"}, {ValueRole, "value"}, {ExtraRole, "extra"}};
 }
 
-void KeyedRows::update(const QList<Row>& rows) {
+void PlanRows::update(const QList<Row>& rows) {
     const int before = int(m_rows.size());
     QSet<QString> keys;
     for (const Row& r : rows) keys.insert(r.key);

@@ -10,7 +10,7 @@
 
 #include "app_export.h"
 
-class KOLVANE_APP_EXPORT KeyedRows : public QAbstractListModel {
+class KOLVANE_APP_EXPORT PlanRows : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the screens' models")
