@@ -14,6 +14,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -417,10 +418,19 @@ TripStop readSequenceStop(const QCborMap& entry, LocalTimes& times) {
 
 QStringList readNotes(const QCborMap& leg) {
     QStringList notes;
+    // A leg has a handful of notes, compared directly; a set (whose string hash is slow to set
+    // up and leaves the vector state dirty) only for a long list.
+    constexpr qsizetype kCompared = 16;
     QSet<QString> seen;
     const auto add = [&](const QString& note) {
-        if (note.isEmpty() || seen.contains(note)) return;
-        seen.insert(note);
+        if (note.isEmpty()) return;
+        if (notes.size() < kCompared) {
+            if (notes.contains(note)) return;
+        } else {
+            if (seen.isEmpty()) seen = QSet<QString>(notes.cbegin(), notes.cend());
+            if (seen.contains(note)) return;
+            seen.insert(note);
+        }
         notes.append(note);
     };
     forEachObject(member(leg, "hints"), "hint",
@@ -599,8 +609,8 @@ private:
         return _mm_movemask_epi8(_mm_cmpeq_epi8(over, _mm_setzero_si128())) ^ 0xFFFF;
     }
 
-    // The common layout in vector registers: both checks, both numbers, one division.
-    static Q_ALWAYS_INLINE bool readCommon(const char* p, LatLon& point, qsizetype& length) {
+    // The point of a piece of the common layout at `p`, latitude in the low lane, or false.
+    static Q_ALWAYS_INLINE bool commonPoint(const char* p, __m128d& yx) {
         static constexpr Lanes kFirst = commonLanes(0), kLast = commonLanes(2);
         if (wrongBytes(p, kFirst) | wrongBytes(p + 2, kLast)) return false;
         // x's eight bytes in the low half, y's in the high; the point's byte dropped and the two
@@ -615,13 +625,53 @@ private:
                                             _mm_srli_epi16(digits, 8));
         const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32((1 << 16) | 100));
         const __m128i eights = _mm_add_epi64(_mm_mul_epu32(fours, _mm_set1_epi64x(10000)), _mm_srli_epi64(fours, 32));
-        const __m128d yx = _mm_cvtepi32_pd(_mm_shuffle_epi32(eights, _MM_SHUFFLE(3, 1, 0, 2)));
+        yx = _mm_div_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(eights, _MM_SHUFFLE(3, 1, 0, 2))), _mm_set1_pd(1e5));
+        return true;
+    }
+
+    // The common layout in vector registers: both checks, both numbers, one division.
+    static Q_ALWAYS_INLINE bool readCommon(const char* p, LatLon& point, qsizetype& length) {
+        __m128d yx;
+        if (!commonPoint(p, yx)) return false;
         double pair[2];
-        _mm_storeu_pd(pair, _mm_div_pd(yx, _mm_set1_pd(1e5)));
+        _mm_storeu_pd(pair, yx);
         point = LatLon{pair[0], pair[1]};
         length = 18;
         return true;
     }
+
+public:
+    // Pieces of the common layout one after another from `p` on, kept as readPath keeps them,
+    // written from `out` on while below `limit`; returns past the last point kept and leaves `p`
+    // at the first piece it did not read. A long path is nearly all such pieces. Every point is
+    // written and the rare one off the map dropped afterwards: with the choice made per point,
+    // each next address would wait for the previous point's division.
+    static LatLon* readCommonRun(const char*& p, const char* end, LatLon* out, LatLon* const limit) {
+        static_assert(sizeof(LatLon) == 2 * sizeof(double) && offsetof(LatLon, lat) == 0);
+        const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+        const __m128d degrees = _mm_set_pd(180, 90);  // longitude high, latitude low
+        const __m128d zero = _mm_setzero_pd();
+        LatLon* const first = out;
+        const char* q = p;
+        __m128d yx, off = zero;
+        while (end - q >= kReadable && out != limit && commonPoint(q, yx)) {
+            // A lane is set when the latitude is zero or either coordinate is off degrees.
+            off = _mm_or_pd(off, _mm_or_pd(_mm_cmpnle_pd(_mm_and_pd(yx, magnitude), degrees),
+                                           _mm_unpacklo_pd(_mm_cmpeq_pd(yx, zero), zero)));
+            _mm_storeu_pd(reinterpret_cast<double*>(out), yx);
+            ++out;
+            q += 18;
+        }
+        p = q;
+        if (_mm_movemask_pd(off) != 0)
+            out = std::remove_if(first, out, [](const LatLon& point) {
+                return !(point.lat != 0 && isDegrees(point.lat, point.lon));
+            });
+        return out;
+    }
+    bool common() const { return m_common; }
+
+private:
 #endif
 
     static Q_ALWAYS_INLINE bool readAs(const PieceShapeLayout& s, const char* p, LatLon& point, qsizetype& length) {
@@ -692,6 +742,12 @@ QList<LatLon> readPath(const QCborValue& value) {
     PieceShape shape;
     clearUpperVectorState();  // all arithmetic from here; a string hash may have run before
     while (p != end) {
+#if defined(__SSE2__)
+        if (shape.common()) {
+            out = PieceShape::readCommonRun(p, end, out, limit);
+            if (p == end) break;
+        }
+#endif
         if (*p == ' ') {
             ++p;
             continue;
