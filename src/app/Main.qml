@@ -56,7 +56,19 @@ ApplicationWindow {
         z: 10
     }
 
-    StationPinSheet { id: pinSheet }
+    // The widget-pin sheet compiles and builds the first time it opens, not with the frame.
+    QtObject {
+        id: pinSheet
+        property var sheet: null
+        function open(station) {
+            if (!sheet)
+                sheet = Qt.createComponent("screens/station/StationPinSheet.qml")
+                          .createObject(window.contentItem, { parent: window.contentItem })
+            sheet.station = station
+            sheet.open()
+            return sheet
+        }
+    }
 
     // The pages compile when they are first opened, not with the frame.
     QtObject {
@@ -78,9 +90,7 @@ ApplicationWindow {
     }
     // The widget-pin sheet of a station; it opens with nothing chosen.
     function showPinSheet(station) {
-        pinSheet.station = station
-        pinSheet.open()
-        return pinSheet
+        return pinSheet.open(station)
     }
     // The station search; with onPick(page, station) it is a picker and closing is the
     // callback's business. `hint` becomes the search field's hint.
