@@ -48,12 +48,19 @@ ApplicationWindow {
         }
     }
 
-    SnackBar {
+    // Set by the application once the first frame is on screen.
+    property bool frameShown: false
+
+    // The floating message is not part of the first frame: it builds once that frame is on
+    // screen, or with a message that comes before.
+    Loader {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.bottomMargin: navigator.depth > 1 ? 0 : Theme.components.navBarHeight
         z: 10
+        active: window.frameShown || SnackHost.shown
+        source: "widgets/SnackBar.qml"
     }
 
     // The widget-pin sheet compiles and builds the first time it opens, not with the frame.

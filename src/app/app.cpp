@@ -343,12 +343,16 @@ bool Application::loadQml(const QString& url) {
 void Application::firstFrameShown() {
     if (m_frameSwapSeen) return;
     m_frameSwapSeen = true;
-    // The TLS library loads on a worker, so that no request loads it on the UI thread.
-    QtConcurrent::run([] { (void)QSslConfiguration::defaultConfiguration(); }).then(this, [this] {
-        m_frameReady = true;
-        const std::vector<std::function<void()>> work = std::exchange(m_afterFrame, {});
-        for (const std::function<void()>& run : work) run();
-    });
+    // From the next pass of the event loop: whoever else waits for this frame goes first.
+    QMetaObject::invokeMethod(this, [this] {
+        if (QQuickWindow* frame = window()) frame->setProperty("frameShown", true);
+        // The TLS library loads on a worker, so that no request loads it on the UI thread.
+        QtConcurrent::run([] { (void)QSslConfiguration::defaultConfiguration(); }).then(this, [this] {
+            m_frameReady = true;
+            const std::vector<std::function<void()>> work = std::exchange(m_afterFrame, {});
+            for (const std::function<void()>& run : work) run();
+        });
+    }, Qt::QueuedConnection);
 }
 
 void Application::afterFirstFrame(std::function<void()> work) {

@@ -275,8 +275,10 @@ private slots:
         // The home shell reads the reminders and watches the disruptions from the first frame.
         QVERIFY(scope->isCreated(QStringLiteral("LeaveReminderStore")));
         QVERIFY(scope->isCreated(QStringLiteral("DisruptionStore")));
-        // The feed itself starts once that frame is on screen.
+        // The feed itself starts once that frame is on screen, and the (hidden) message bar is
+        // built by then, so that the first message fades in.
         QTRY_VERIFY(scope->get<DisruptionStore>()->started());
+        QVERIFY(find(app.window()->contentItem(), QStringLiteral("snackBar")));
         // The route tab, where the application opens, reads the planner.
         QVERIFY(scope->isCreated(QStringLiteral("PlannerController")));
 
