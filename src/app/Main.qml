@@ -49,15 +49,34 @@ ApplicationWindow {
         }
     }
 
-    SnackBar {
+    // Set by the application once the first frame is on screen.
+    property bool frameShown: false
+
+    // The floating message is not part of the first frame: it builds once that frame is on
+    // screen, or with a message that comes before.
+    Loader {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.bottomMargin: navigator.depth > 1 ? 0 : Theme.components.navBarHeight
         z: 10
+        active: window.frameShown || SnackHost.shown
+        source: "widgets/SnackBar.qml"
     }
 
-    StationPinSheet { id: pinSheet }
+    // The widget-pin sheet compiles and builds the first time it opens, not with the frame.
+    QtObject {
+        id: pinSheet
+        property var sheet: null
+        function open(station) {
+            if (!sheet)
+                sheet = Qt.createComponent("screens/station/StationPinSheet.qml")
+                          .createObject(window.contentItem, { parent: window.contentItem })
+            sheet.station = station
+            sheet.open()
+            return sheet
+        }
+    }
 
     // The pages compile when they are first opened, not with the frame.
     QtObject {
@@ -79,9 +98,7 @@ ApplicationWindow {
     }
     // The widget-pin sheet of a station; it opens with nothing chosen.
     function showPinSheet(station) {
-        pinSheet.station = station
-        pinSheet.open()
-        return pinSheet
+        return pinSheet.open(station)
     }
     // The station search; with onPick(page, station) it is a picker and closing is the
     // callback's business. `hint` becomes the search field's hint.

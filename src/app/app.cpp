@@ -158,10 +158,6 @@ QCoro::Task<bool> Application::start() {
     // every window lay out all its texts once more.
     (void)Theme::iconFamily();
 
-    // The TLS library loads on a worker as well: the disruption feed's first request at the
-    // frame would otherwise load it on the UI thread.
-    (void)QtConcurrent::run([] { (void)QSslConfiguration::defaultConfiguration(); });
-
     // The preferences open while the station data loads.
     m_preferences = std::make_unique<PreferenceStore>(m_options.preferencesPath);
     m_preferences->load();
@@ -294,9 +290,13 @@ void Application::assembleScope() {
     m_scope->provideLazy<Clock>([] { return std::make_unique<Clock>(); });
     m_scope->provideLazy<ShellController>([] { return std::make_unique<ShellController>(ShellController::Route); });
     m_scope->provide(m_location.get());
-    m_scope->provideLazy<DisruptionStore>([realtime] {
+    m_scope->provideLazy<DisruptionStore>([this, realtime] {
         auto store = std::make_unique<DisruptionStore>(realtime);
-        store->start();
+        // The feed's first request would load the TLS library (some megabytes) while the frame
+        // is still being built; it goes out as soon as the frame is on screen.
+        afterFirstFrame([store = QPointer<DisruptionStore>(store.get())] {
+            if (store) store->start();
+        });
         return store;
     });
     EfaApi* efa = m_efa.get();
@@ -334,9 +334,34 @@ bool Application::loadQml(const QString& url) {
     m_frameCompile.reset();
     if (!window()) return false;
     if (!m_options.hostReveals) window()->show();
+    if (!m_failed)
+        connect(window(), &QQuickWindow::frameSwapped, this, &Application::firstFrameShown, Qt::SingleShotConnection);
     watchWindow();
     if (!m_failed) AppLifecycle::instance().watch(window());
     return true;
+}
+
+void Application::firstFrameShown() {
+    if (m_frameSwapSeen) return;
+    m_frameSwapSeen = true;
+    // From the next pass of the event loop: whoever else waits for this frame goes first.
+    QMetaObject::invokeMethod(this, [this] {
+        if (QQuickWindow* frame = window()) frame->setProperty("frameShown", true);
+        // The TLS library loads on a worker, so that no request loads it on the UI thread.
+        QtConcurrent::run([] { (void)QSslConfiguration::defaultConfiguration(); }).then(this, [this] {
+            m_frameReady = true;
+            const std::vector<std::function<void()>> work = std::exchange(m_afterFrame, {});
+            for (const std::function<void()>& run : work) run();
+        });
+    }, Qt::QueuedConnection);
+}
+
+void Application::afterFirstFrame(std::function<void()> work) {
+    if (m_frameReady) {
+        work();
+        return;
+    }
+    m_afterFrame.push_back(std::move(work));
 }
 
 void Application::watchWindow() {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QCoroTask>
 
@@ -136,12 +137,19 @@ private:
     void syncWidgetChoices();
     void followPause(bool paused);
     QCoro::Task<> handleInitialLaunch();
+    // Runs `work` once the main window's first frame is on screen and the TLS library has
+    // loaded on a worker; at once when that has happened.
+    void afterFirstFrame(std::function<void()> work);
+    void firstFrameShown();
 
     AppOptions m_options;
     QStringList m_steps;
     bool m_failed = false;
     bool m_started = false;
     int m_widgetSyncs = 0;
+    bool m_frameReady = false;
+    bool m_frameSwapSeen = false;
+    std::vector<std::function<void()>> m_afterFrame;
     // Long-lived services, in construction order (destroyed in reverse).
     std::unique_ptr<PreferenceStore> m_preferences;
     std::shared_ptr<const StationRepository> m_repository;

@@ -189,6 +189,21 @@ void TestEfaParse::tripLegDetails() {
                                       QStringLiteral("Aufzug außer Betrieb")}));
     // Unreadable pieces and a zero latitude leave the path.
     QCOMPARE(tram.path, (QList<LatLon>{{48.2186, 16.3916}, {48.221, 16.385}, {48.22, 16.38}}));
+
+    // A long list keeps the same rule: 30 distinct notes, each sent three times.
+    QJsonArray hints;
+    QStringList distinct;
+    for (int i = 0; i < 90; ++i) {
+        const QString note = QStringLiteral("Hinweis %1").arg((i * 7) % 30);
+        hints.append(QJsonObject{{"content", i % 11 == 0 ? QStringLiteral(" ") : note}});
+        if (i % 11 != 0 && !distinct.contains(note)) distinct.append(note);
+    }
+    const QJsonObject point{{"name", "P"}, {"dateTime", QJsonObject{{"date", "01.03.2024"}, {"time", "08:10"}}}};
+    const auto parsed = EfaParse::trip(QJsonObject{{"legs", QJsonArray{QJsonObject{
+                                                         {"points", QJsonArray{point, point}},
+                                                         {"hints", QJsonObject{{"hint", hints}}}}}}});
+    QVERIFY(parsed);
+    QCOMPARE(parsed->legs[0].notes, distinct);
 }
 
 // Long paths mostly of one layout, with pieces of other layouts and broken pieces among them:
@@ -209,6 +224,7 @@ void TestEfaParse::drawnPathsReadLikeTheirNumbers() {
         if (i % 37 == 5) piece[(i / 37) % piece.size()] = QChar(u"x.,-/:\u00e4"[(i / 37) % 7]);
         if (i % 53 == 7) piece = number(i, 2, 15, false) + u',' + number(i, 2, 3, false);  // too many digits
         if (i % 61 == 9) piece += QStringLiteral("e1");
+        if (i % 97 == 11) piece = number(i, 2, 5, false) + QStringLiteral(",00.00000");  // usual layout, zero latitude
         pieces.append(piece);
     }
     pieces.append(QStringLiteral("16.5,0"));

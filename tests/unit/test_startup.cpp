@@ -16,6 +16,7 @@
 #include "services/app_lifecycle.h"
 #include "services/clock.h"
 #include "services/departure_service.h"
+#include "services/disruption_store.h"
 #include "services/favorites_store.h"
 #include "services/leave_reminder_store.h"
 #include "services/live_ride_controller.h"
@@ -274,6 +275,10 @@ private slots:
         // The home shell reads the reminders and watches the disruptions from the first frame.
         QVERIFY(scope->isCreated(QStringLiteral("LeaveReminderStore")));
         QVERIFY(scope->isCreated(QStringLiteral("DisruptionStore")));
+        // The feed itself starts once that frame is on screen, and the (hidden) message bar is
+        // built by then, so that the first message fades in.
+        QTRY_VERIFY(scope->get<DisruptionStore>()->started());
+        QVERIFY(find(app.window()->contentItem(), QStringLiteral("snackBar")));
         // The route tab, where the application opens, reads the planner.
         QVERIFY(scope->isCreated(QStringLiteral("PlannerController")));
 

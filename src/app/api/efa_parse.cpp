@@ -2,7 +2,9 @@
 
 #include <QCborArray>
 #include <QCborMap>
+#include <QCborStreamWriter>
 #include <QCborValue>
+#include <QIODevice>
 #include <QJsonArray>
 #include <QLocale>
 #include <QRegularExpression>
@@ -14,6 +16,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -200,18 +203,16 @@ public:
     QDateTime at(const Parts& p) {
         const auto k = key(p);
         if (!k) return local(p[0], p[1], p[2], p[3], p[4]);
-        auto it = m_known.constFind(*k);
-        if (it == m_known.constEnd()) it = m_known.insert(*k, local(p[0], p[1], p[2], p[3], p[4]));
-        return *it;
+        if (const QDateTime* known = find(*k)) return *known;
+        return insert(*k, local(p[0], p[1], p[2], p[3], p[4]));
     }
     // The time of `p` plus 1 to 1023 minutes.
     QDateTime later(const Parts& p, int minutes) {
         const auto k = key(p);
         if (!k || minutes < 1 || minutes > 1023) return at(p).addSecs(qint64(minutes) * 60);
         const qint64 laterKey = -((*k << 10) | minutes);  // apart from the keys of `at`
-        auto it = m_known.constFind(laterKey);
-        if (it == m_known.constEnd()) it = m_known.insert(laterKey, at(p).addSecs(qint64(minutes) * 60));
-        return *it;
+        if (const QDateTime* known = find(laterKey)) return *known;
+        return insert(laterKey, at(p).addSecs(qint64(minutes) * 60));
     }
 
 private:
@@ -221,7 +222,40 @@ private:
             return std::nullopt;
         return ((((qint64(p[0]) << 4 | p[1]) << 5 | p[2]) << 5 | p[3]) << 6) | p[4];
     }
-    QHash<qint64, QDateTime> m_known;
+    // Open addressing over keys that never take kEmpty: a few hundred look-ups per answer, where
+    // a QHash's bucket search showed up on its own.
+    static constexpr qint64 kEmpty = std::numeric_limits<qint64>::min();
+    size_t slot(qint64 key) const { return size_t((quint64(key) * 0x9E3779B97F4A7C15ull) >> m_shift); }
+    const QDateTime* find(qint64 key) const {
+        if (m_keys.empty()) return nullptr;
+        for (size_t i = slot(key);; i = (i + 1) & (m_keys.size() - 1)) {
+            if (m_keys[i] == key) return &m_values[i];
+            if (m_keys[i] == kEmpty) return nullptr;
+        }
+    }
+    const QDateTime& insert(qint64 key, const QDateTime& value) {
+        if (2 * (m_count + 1) > m_keys.size()) grow();
+        size_t i = slot(key);
+        while (m_keys[i] != kEmpty) i = (i + 1) & (m_keys.size() - 1);
+        m_keys[i] = key;
+        m_values[i] = value;
+        ++m_count;
+        return m_values[i];
+    }
+    void grow() {
+        std::vector<qint64> keys(m_keys.empty() ? 64 : 2 * m_keys.size(), kEmpty);
+        std::vector<QDateTime> values(keys.size());
+        std::swap(keys, m_keys);
+        std::swap(values, m_values);
+        m_shift = 64 - std::countr_zero(m_keys.size());
+        m_count = 0;
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] != kEmpty) insert(keys[i], values[i]);
+    }
+    std::vector<qint64> m_keys;
+    std::vector<QDateTime> m_values;
+    size_t m_count = 0;
+    int m_shift = 64;
 };
 
 // Two ASCII digits at `s`, or -1.
@@ -417,10 +451,19 @@ TripStop readSequenceStop(const QCborMap& entry, LocalTimes& times) {
 
 QStringList readNotes(const QCborMap& leg) {
     QStringList notes;
+    // A leg has a handful of notes, compared directly; a set (whose string hash is slow to set
+    // up and leaves the vector state dirty) only for a long list.
+    constexpr qsizetype kCompared = 16;
     QSet<QString> seen;
     const auto add = [&](const QString& note) {
-        if (note.isEmpty() || seen.contains(note)) return;
-        seen.insert(note);
+        if (note.isEmpty()) return;
+        if (notes.size() < kCompared) {
+            if (notes.contains(note)) return;
+        } else {
+            if (seen.isEmpty()) seen = QSet<QString>(notes.cbegin(), notes.cend());
+            if (seen.contains(note)) return;
+            seen.insert(note);
+        }
         notes.append(note);
     };
     forEachObject(member(leg, "hints"), "hint",
@@ -431,22 +474,83 @@ QStringList readNotes(const QCborMap& leg) {
     return notes;
 }
 
-// The UTF-8 text of a string value, from `begin` to `end` of the returned bytes. A value's CBOR
-// form is a short header and then the text as stored (ASCII is copied, not widened as by
-// toString()); false when the value is no text.
-bool utf8Text(const QCborValue& value, QByteArray& bytes, qsizetype& begin) {
-    if (!value.isString()) return false;
-    bytes = value.toCbor();
-    if (bytes.isEmpty() || (quint8(bytes[0]) >> 5) != 3) return false;  // major type 3: text
-    const unsigned info = quint8(bytes[0]) & 0x1f;
-    const qsizetype headerSize = info < 24 ? 1 : info == 24 ? 2 : info == 25 ? 3 : info == 26 ? 5 : info == 27 ? 9 : 0;
-    if (headerSize == 0 || bytes.size() < headerSize) return false;
-    quint64 length = info < 24 ? info : 0;
-    for (qsizetype i = 1; i < headerSize; ++i) length = length << 8 | quint8(bytes[i]);
-    if (length != quint64(bytes.size() - headerSize)) return false;
-    begin = headerSize;
-    return true;
-}
+// Hands the UTF-8 text of a string value to a reader as the CBOR writer passes it on. Text kept
+// as ASCII or UTF-8 (as decoded JSON keeps it) is then read where it lies, without the copy
+// that toCbor() or toString() would make of a drawn path's tens of kilobytes.
+class Utf8Text final : public QIODevice {
+public:
+    using Read = void (*)(void* context, const char* begin, const char* end);
+
+    // Calls `read` once with the text of `value` and returns true, or returns false.
+    static bool read(const QCborValue& value, Read read, void* context) {
+        if (!value.isString()) return false;
+        Utf8Text sink(read, context);
+        {
+            QCborStreamWriter writer(&sink);
+            value.toCbor(writer);
+        }
+        if (!sink.m_failed && !sink.m_done && sink.m_header && sink.m_length == 0) {
+            read(context, "", "");
+            sink.m_done = true;
+        }
+        return sink.m_done && !sink.m_failed;
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+
+    qint64 writeData(const char* data, qint64 size) override {
+        const qint64 written = size;
+        if (m_failed || m_done) {
+            m_failed = true;
+            return written;
+        }
+        if (!m_header) {
+            // One write holds the whole header: major type 3 (text) and the length.
+            const unsigned info = size > 0 ? quint8(data[0]) & 0x1f : 0;
+            const qint64 headerSize = info < 24 ? 1 : info == 24 ? 2 : info == 25 ? 3 : info == 26 ? 5 : info == 27 ? 9 : 0;
+            if (size == 0 || (quint8(data[0]) >> 5) != 3 || headerSize == 0 || size < headerSize) {
+                m_failed = true;
+                return written;
+            }
+            quint64 length = info < 24 ? info : 0;
+            for (qint64 i = 1; i < headerSize; ++i) length = length << 8 | quint8(data[i]);
+            if (length > quint64(std::numeric_limits<qsizetype>::max())) {
+                m_failed = true;
+                return written;
+            }
+            m_length = qsizetype(length);
+            m_header = true;
+            data += headerSize;
+            size -= headerSize;
+            if (size == 0) return written;
+        }
+        if (m_pending.isEmpty() && size == m_length) {
+            m_read(m_context, data, data + size);
+            m_done = true;
+        } else if (m_pending.size() + size <= m_length) {
+            m_pending.append(data, size);
+            if (m_pending.size() == m_length) {
+                m_read(m_context, m_pending.constData(), m_pending.constData() + m_pending.size());
+                m_done = true;
+            }
+        } else {
+            m_failed = true;
+        }
+        return written;
+    }
+
+private:
+    Utf8Text(Read read, void* context) : m_read(read), m_context(context) {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+
+    Read m_read;
+    void* m_context;
+    QByteArray m_pending;
+    qsizetype m_length = 0;
+    bool m_header = false, m_done = false, m_failed = false;
+};
 
 // plainNumber on UTF-8 bytes.
 bool plainNumber8(const char*& p, const char* end, double& out) {
@@ -599,8 +703,8 @@ private:
         return _mm_movemask_epi8(_mm_cmpeq_epi8(over, _mm_setzero_si128())) ^ 0xFFFF;
     }
 
-    // The common layout in vector registers: both checks, both numbers, one division.
-    static Q_ALWAYS_INLINE bool readCommon(const char* p, LatLon& point, qsizetype& length) {
+    // The point of a piece of the common layout at `p`, latitude in the low lane, or false.
+    static Q_ALWAYS_INLINE bool commonPoint(const char* p, __m128d& yx) {
         static constexpr Lanes kFirst = commonLanes(0), kLast = commonLanes(2);
         if (wrongBytes(p, kFirst) | wrongBytes(p + 2, kLast)) return false;
         // x's eight bytes in the low half, y's in the high; the point's byte dropped and the two
@@ -615,13 +719,53 @@ private:
                                             _mm_srli_epi16(digits, 8));
         const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32((1 << 16) | 100));
         const __m128i eights = _mm_add_epi64(_mm_mul_epu32(fours, _mm_set1_epi64x(10000)), _mm_srli_epi64(fours, 32));
-        const __m128d yx = _mm_cvtepi32_pd(_mm_shuffle_epi32(eights, _MM_SHUFFLE(3, 1, 0, 2)));
+        yx = _mm_div_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(eights, _MM_SHUFFLE(3, 1, 0, 2))), _mm_set1_pd(1e5));
+        return true;
+    }
+
+    // The common layout in vector registers: both checks, both numbers, one division.
+    static Q_ALWAYS_INLINE bool readCommon(const char* p, LatLon& point, qsizetype& length) {
+        __m128d yx;
+        if (!commonPoint(p, yx)) return false;
         double pair[2];
-        _mm_storeu_pd(pair, _mm_div_pd(yx, _mm_set1_pd(1e5)));
+        _mm_storeu_pd(pair, yx);
         point = LatLon{pair[0], pair[1]};
         length = 18;
         return true;
     }
+
+public:
+    // Pieces of the common layout one after another from `p` on, kept as readPath keeps them,
+    // written from `out` on while below `limit`; returns past the last point kept and leaves `p`
+    // at the first piece it did not read. A long path is nearly all such pieces. Every point is
+    // written and the rare one off the map dropped afterwards: with the choice made per point,
+    // each next address would wait for the previous point's division.
+    static LatLon* readCommonRun(const char*& p, const char* end, LatLon* out, LatLon* const limit) {
+        static_assert(sizeof(LatLon) == 2 * sizeof(double) && offsetof(LatLon, lat) == 0);
+        const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+        const __m128d degrees = _mm_set_pd(180, 90);  // longitude high, latitude low
+        const __m128d zero = _mm_setzero_pd();
+        LatLon* const first = out;
+        const char* q = p;
+        __m128d yx, off = zero;
+        while (end - q >= kReadable && out != limit && commonPoint(q, yx)) {
+            // A lane is set when the latitude is zero or either coordinate is off degrees.
+            off = _mm_or_pd(off, _mm_or_pd(_mm_cmpnle_pd(_mm_and_pd(yx, magnitude), degrees),
+                                           _mm_unpacklo_pd(_mm_cmpeq_pd(yx, zero), zero)));
+            _mm_storeu_pd(reinterpret_cast<double*>(out), yx);
+            ++out;
+            q += 18;
+        }
+        p = q;
+        if (_mm_movemask_pd(off) != 0)
+            out = std::remove_if(first, out, [](const LatLon& point) {
+                return !(point.lat != 0 && isDegrees(point.lat, point.lon));
+            });
+        return out;
+    }
+    bool common() const { return m_common; }
+
+private:
 #endif
 
     static Q_ALWAYS_INLINE bool readAs(const PieceShapeLayout& s, const char* p, LatLon& point, qsizetype& length) {
@@ -669,16 +813,8 @@ private:
     bool m_known = false, m_common = false;
 };
 
-QList<LatLon> readPath(const QCborValue& value) {
-    if (!value.isString()) return {};
-    QByteArray bytes;
-    qsizetype begin = 0;
-    if (!utf8Text(value, bytes, begin)) {
-        bytes = value.toString().toUtf8();
-        begin = 0;
-    }
-    const char* p = bytes.constData() + begin;
-    const char* const end = bytes.constData() + bytes.size();
+// The points of a drawn path's UTF-8 text from `p` to `end`.
+QList<LatLon> readPathText(const char* p, const char* const end) {
     // Written in place: "16.37817,48.20849 " and the like, grown when the guess is short.
     QList<LatLon> path((end - p) / 16 + 16);
     LatLon* out = path.data();
@@ -692,6 +828,12 @@ QList<LatLon> readPath(const QCborValue& value) {
     PieceShape shape;
     clearUpperVectorState();  // all arithmetic from here; a string hash may have run before
     while (p != end) {
+#if defined(__SSE2__)
+        if (shape.common()) {
+            out = PieceShape::readCommonRun(p, end, out, limit);
+            if (p == end) break;
+        }
+#endif
         if (*p == ' ') {
             ++p;
             continue;
@@ -728,6 +870,17 @@ QList<LatLon> readPath(const QCborValue& value) {
     }
     path.resize(out - path.data());
     return path;
+}
+
+QList<LatLon> readPath(const QCborValue& value) {
+    if (!value.isString()) return {};
+    QList<LatLon> path;
+    const auto read = [](void* out, const char* begin, const char* end) {
+        *static_cast<QList<LatLon>*>(out) = readPathText(begin, end);
+    };
+    if (Utf8Text::read(value, read, &path)) return path;
+    const QByteArray bytes = value.toString().toUtf8();
+    return readPathText(bytes.constData(), bytes.constData() + bytes.size());
 }
 
 std::optional<TripLeg> readLeg(const QCborMap& json, LocalTimes& times) {
