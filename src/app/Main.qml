@@ -62,7 +62,7 @@ ApplicationWindow {
     QtObject {
         id: pages
         readonly property url stationSearch: "screens/stations/StationSearchPage.qml"
-        readonly property url line: "screens/lines/LinePage.qml"
+        readonly property url line: "screens/line/LineScreen.qml"
         readonly property url ride: "screens/ride/RidePage.qml"
         readonly property url onTheGo: "screens/ride/OnTheGoPage.qml"
         readonly property url settings: "screens/settings/SettingsScreen.qml"
