@@ -8,6 +8,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QWheelEvent>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -255,6 +256,18 @@ private slots:
         QVERIFY(zoom > 12);
         QTest::qWait(300);
         save(prefix + QStringLiteral("map"));
+        // Drags and the wheel over the map move the map, not the page.
+        const double pageY = list()->property("contentY").toDouble();
+        const QPoint middle = AppDriver::centre(map);
+        QTest::mousePress(m_window, Qt::LeftButton, {}, middle);
+        for (int i = 1; i <= 12; ++i) QTest::mouseMove(m_window, middle + QPoint(0, -10 * i));
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, middle + QPoint(0, -120));
+        QVERIFY(map->latitude() != lat);
+        QWheelEvent wheel(middle, m_window->mapToGlobal(middle), {}, QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(m_window, &wheel);
+        QTRY_VERIFY(map->zoom() > zoom);
+        QCOMPARE(list()->property("contentY").toDouble(), pageY);
         // A swap and live data leave the camera alone.
         map->moveTo(lat + 0.01, lon, zoom);
         QVERIFY(click(QStringLiteral("swapButton")));
@@ -285,7 +298,7 @@ private slots:
                                           Q_ARG(QVariant, QString()), Q_ARG(QVariant, 0)));
         QTRY_COMPARE(m_driver.depth(), depth + 2);
         QVERIFY(m_driver.waitSettled());
-        QTRY_VERIFY(!model()->loading());
+        QVERIFY(m_driver.advanceUntil([this] { return !model()->loading(); }, 30'000));
         QCOMPARE(item(QStringLiteral("statusText"))->property("text").toString(),
                  english ? QStringLiteral("ÖBB timetable · no real-time data") : QStringLiteral("ÖBB-Fahrplan · keine Echtzeit"));
         QVERIFY(!item(QStringLiteral("swapButton")));

@@ -121,7 +121,9 @@ class TestLineScreen : public QObject {
     // Moves virtual time in steps, letting replies arrive, until `pred` holds.
     bool drive(const std::function<bool()>& pred, qint64 maxMs, qint64 stepMs = 1000) {
         for (qint64 moved = 0;; moved += stepMs) {
-            waitFor([&] { return pred(); }, 30);
+            // Until the client has nothing in flight: a load the step started has been answered.
+            waitFor([&] { return pred() || !m_realtime->loading(); }, 2000);
+            waitFor([&] { return pred(); }, 10);
             if (pred()) return true;
             if (moved >= maxMs) return false;
             m_clock->clock.advance(stepMs);

@@ -246,8 +246,8 @@ Page {
                             visible: vm.liveSpinner
                             running: visible
                             anchors.centerIn: parent
-                            width: 22
-                            height: 22
+                            width: 16
+                            height: 16
                             padding: 0
                         }
                         LiveDot {
@@ -275,6 +275,7 @@ Page {
                         color: Theme.scheme.onSurfaceVariant
                     }
                 }
+                Item { width: 1; height: vm.showMap ? 4 : 0 }
                 Loader {
                     objectName: "lineMapLoader"
                     active: vm.showMap
@@ -299,7 +300,7 @@ Page {
                         }
                     }
                 }
-                Item { width: 1; height: vm.showMap ? 4 + 24 : 8 }
+                Item { width: 1; height: vm.showMap ? 24 : 8 }
             }
 
             delegate: LineStopRow {

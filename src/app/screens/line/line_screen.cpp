@@ -299,6 +299,11 @@ void LineScreenModel::componentComplete() {
           {scope->departures(), scope->favorites(), scope->disruptions(), scope->clock(), scope->repository()});
 }
 
+void LineScreenModel::setBoards(const StationBoards& boards) {
+    m_boards = boards;
+    recompute();
+}
+
 void LineScreenModel::setShown(bool shown) {
     if (m_shown == shown) return;
     m_shown = shown;
@@ -348,6 +353,16 @@ void LineScreenModel::rebuildDirection() {
                                       {QStringLiteral("borderWidth"), 2}});
 }
 
+QString LineScreenModel::vehicleKey(int n) const {
+    const VehiclePosition& v = m_live.vehicles.at(n);
+    if (!v.tripId) return QStringLiteral("#%1").arg(n);
+    // A run listed twice keeps its first row; the second gets one of its own.
+    const QString run = v.tripId->toString();
+    for (int k = 0; k < n; ++k)
+        if (m_live.vehicles.at(k).tripId && *m_live.vehicles.at(k).tripId == *v.tripId) return run + QStringLiteral("#%1").arg(n);
+    return run;
+}
+
 void LineScreenModel::recompute() {
     if (!m_started) return;
     ++m_recomputes;
@@ -362,7 +377,8 @@ void LineScreenModel::recompute() {
             return index->find(line, station, d);
         };
     static const StationBoards kNoBoards;
-    m_live = LineLive::compute(m_route, m_dir, m_feed ? m_feed->monitors() : kNoBoards, m_now, tripIdOf);
+    const StationBoards& boards = m_boards ? *m_boards : m_feed ? m_feed->monitors() : kNoBoards;
+    m_live = LineLive::compute(m_route, m_dir, boards, m_now, tripIdOf);
 
     m_majors.clear();
     m_notices.clear();
@@ -403,7 +419,7 @@ void LineScreenModel::recompute() {
     for (int n = 0; n < m_live.vehicles.size(); ++n) {
         const VehiclePosition& v = m_live.vehicles.at(n);
         if (v.index >= 0 && v.index < count && v.fraction >= 1.0) atStop[v.index] = true;
-        const QString key = v.tripId ? v.tripId->toString() : QStringLiteral("#%1").arg(n);
+        const QString key = vehicleKey(n);
         const QString emoji = LineScreen::emojiOf(v);
         const double size = LineScreen::vehicleSize(v.tripId.has_value());
         vehicleRows.append({key, QVariantMap{{QStringLiteral("key"), key},
@@ -546,12 +562,9 @@ void LineScreenModel::openOtherLine(int row, const QString& line) const {
 
 void LineScreenModel::openVehicle(const QString& key) const {
     // A vehicle opens its own run, which need not be the row's first departure.
-    for (int n = 0; n < m_live.vehicles.size(); ++n) {
-        const VehiclePosition& v = m_live.vehicles.at(n);
-        const QString k = v.tripId ? v.tripId->toString() : QStringLiteral("#%1").arg(n);
-        if (k == key) {
-            openDeparture(v.index, v.departure);
+    for (int n = 0; n < m_live.vehicles.size(); ++n)
+        if (vehicleKey(n) == key) {
+            openDeparture(m_live.vehicles.at(n).index, m_live.vehicles.at(n).departure);
             return;
         }
-    }
 }

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 
+#include "api/realtime_parse.h"
 #include "app_export.h"
 #include "models/disruption.h"
 #include "models/line_route.h"
@@ -249,6 +250,8 @@ public:
     const QDateTime& now() const { return m_now; }
     // How many times everything was recomputed (diagnostics and tests).
     int recomputes() const { return m_recomputes; }
+    // Boards to use instead of the feed's, for a screen without a feed (benchmarks).
+    void setBoards(const StationBoards& boards);
     // One full recompute, as a change would do (benchmarks).
     void recomputeNow() { recompute(); }
 
@@ -274,6 +277,8 @@ private:
     void recompute();
     void rebuildDirection();
     const Station* stationAt(int index) const;
+    // The row key of vehicle n of the live state: its run, else its place.
+    QString vehicleKey(int n) const;
     void openDeparture(int stopIndex, const Departure& departure) const;
 
     QString m_line;
@@ -293,6 +298,7 @@ private:
     QColor m_textColor;
     bool m_rail = false;
     MonitorFeed* m_feed = nullptr;
+    std::optional<StationBoards> m_boards;
     LineKeyedList* m_stops = nullptr;
     LineKeyedList* m_vehicles = nullptr;
     LineKeyedList* m_mapVehicles = nullptr;
