@@ -198,6 +198,8 @@ struct MapFrame {
         }
         window->show();
     }
+    // The scene goes before the model it binds to.
+    ~MapFrame() { delete root; }
 };
 
 void mapFrame(benchmark::State& state, bool full) {

@@ -447,14 +447,15 @@ private slots:
         QVERIFY(model.noticesOpen());
 
         const auto row = [&](int i) { return model.stops()->at(i); };
+        const auto live = [&](int i) { return model.stops()->rows().at(i).live; };
         QCOMPARE(model.stops()->count(), 4);
         QCOMPARE(row(0).value("name").toString(), QStringLiteral("Hauptbahnhof"));
         QVERIFY(row(0).value("major").toBool());  // first stop, and the U1
         QVERIFY(!row(1).value("major").toBool());
-        QVERIFY(row(1).value("liftOut").toBool());
+        QVERIFY(live(1).value("liftOut").toBool());
         QVERIFY(row(1).value("highlighted").toBool());
-        QVERIFY(!row(0).value("liftOut").toBool());  // the blank lift text marks none
-        QVERIFY(!row(2).value("liftOut").toBool());
+        QVERIFY(!live(0).value("liftOut").toBool());  // the blank lift text marks none
+        QVERIFY(!live(2).value("liftOut").toBool());
         QCOMPARE(row(3).value("name").toString(), QStringLiteral("–"));
         QVERIFY(!row(3).value("hasStation").toBool());
         QVERIFY(row(3).value("major").toBool());  // last stop

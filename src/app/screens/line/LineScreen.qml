@@ -140,6 +140,16 @@ Page {
             model: vm.showMap ? null : vm.stops
             // The rows' top, in content coordinates: the header ends with the panel's inner gap.
             readonly property real rowsTop: headerItem ? headerItem.y + headerItem.height : 0
+            // The header grows upwards in content coordinates (notices, the map): the view keeps
+            // its distance from the top, as a page would.
+            property real fromTop: 0
+            property bool keeping: false
+            onContentYChanged: if (!keeping) fromTop = contentY - originY
+            onOriginYChanged: {
+                keeping = true
+                contentY = originY + fromTop
+                keeping = false
+            }
 
             header: Column {
                 id: head
@@ -310,6 +320,7 @@ Page {
                 x: screen.readableX + 16
                 width: screen.readableWidth - 32
                 row: model.value
+                live: model.live
                 count: list.count
                 lineColor: vm.lineColor
                 texts: screen.texts

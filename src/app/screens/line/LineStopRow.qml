@@ -5,10 +5,11 @@ import Kolvane
 
 // One stop of the line: the flowing route line with the stop's node, the name with its
 // lift notice and other lines, and the countdown of the next arrival.
-// `row` is one value of LineScreenModel.stops.
+// `row` and `live` are one row of LineScreenModel.stops: what stays, and what follows the boards.
 Rectangle {
     id: root
     property var row: ({})
+    property var live: ({})
     property int count: 0
     property color lineColor
     property var texts: ({})
@@ -79,7 +80,7 @@ Rectangle {
                     objectName: "liftIcon"
                     x: nameLabel.width + 4
                     anchors.verticalCenter: nameLabel.verticalCenter
-                    visible: !!root.row.liftOut
+                    visible: !!root.live.liftOut
                     name: "elevator"
                     size: 16
                     color: "#5B36D6"
@@ -118,7 +119,7 @@ Rectangle {
             Layout.fillHeight: true
             Layout.topMargin: 12
             Layout.bottomMargin: 12
-            enabled: !!root.row.hasNext
+            enabled: !!root.live.hasNext
             hoverEnabled: true
             onClicked: root.arrivalTapped()
             background: Rectangle {
@@ -128,24 +129,24 @@ Rectangle {
             }
             contentItem: RowLayout {
                 spacing: 4
-                visible: !!root.row.hasNext
+                visible: !!root.live.hasNext
                 Item { Layout.fillWidth: true }
                 LiveDot {
-                    visible: !!root.row.live
+                    visible: !!root.live.live
                     size: 5
                     color: "#0B7F52"
                 }
                 Label {
                     objectName: "countdown"
                     Layout.maximumWidth: 70
-                    text: root.row.countdown || ""
+                    text: root.live.countdown || ""
                     font.pixelSize: 13
                     font.weight: 700
                     maximumLineCount: 1
                     fontSizeMode: Text.HorizontalFit
                     minimumPixelSize: 9
                     horizontalAlignment: Text.AlignRight
-                    color: root.row.soon ? "#0B7F52" : Theme.scheme.primary
+                    color: root.live.soon ? "#0B7F52" : Theme.scheme.primary
                 }
             }
         }

@@ -180,13 +180,23 @@ QVariant LineKeyedList::data(const QModelIndex& index, int role) const {
     const Row& r = m_rows.at(index.row());
     if (role == KeyRole) return r.key;
     if (role == ValueRole) return r.value;
+    if (role == LiveRole) return r.live;
     return {};
 }
 
-QHash<int, QByteArray> LineKeyedList::roleNames() const { return {{KeyRole, "key"}, {ValueRole, "value"}}; }
+QHash<int, QByteArray> LineKeyedList::roleNames() const {
+    return {{KeyRole, "key"}, {ValueRole, "value"}, {LiveRole, "live"}};
+}
 
 void LineKeyedList::update(const QList<Row>& rows) {
     const int before = int(m_rows.size());
+    // The usual case: the same keys in the same order, only values change.
+    bool same = rows.size() == m_rows.size();
+    for (qsizetype i = 0; same && i < rows.size(); ++i) same = rows.at(i).key == m_rows.at(i).key;
+    if (same) {
+        for (int i = 0; i < rows.size(); ++i) changeRow(i, rows.at(i));
+        return;
+    }
     QSet<QString> keys;
     for (const Row& r : rows) keys.insert(r.key);
     for (int i = int(m_rows.size()) - 1; i >= 0; --i)
@@ -213,12 +223,20 @@ void LineKeyedList::update(const QList<Row>& rows) {
             m_rows.move(at, i);
             endMoveRows();
         }
-        if (m_rows.at(i).value != rows.at(i).value) {
-            m_rows[i].value = rows.at(i).value;
-            emit dataChanged(index(i), index(i), {ValueRole});
-        }
+        changeRow(i, rows.at(i));
     }
     if (before != m_rows.size()) emit countChanged();
+}
+
+void LineKeyedList::changeRow(int i, const Row& row) {
+    const bool value = m_rows.at(i).value != row.value;
+    const bool live = m_rows.at(i).live != row.live;
+    if (!value && !live) return;
+    m_rows[i] = row;
+    if (value && live)
+        emit dataChanged(index(i), index(i), {ValueRole, LiveRole});
+    else
+        emit dataChanged(index(i), index(i), {value ? ValueRole : LiveRole});
 }
 
 // ---- model
@@ -344,6 +362,24 @@ void LineScreenModel::rebuildDirection() {
                                       {QStringLiteral("lon"), s->lon}});
     }
     m_mapPoints = points;
+    m_rowValues.clear();
+    m_rowKeys.clear();
+    m_hubs = 0;
+    m_from = LineScreen::fromName(m_route, m_dir, repo);
+    const int count = int(d.stops.size());
+    for (int i = 0; i < count; ++i) {
+        const Station* s = m_stations.at(i);
+        if (LineScreen::hub(s, m_line)) ++m_hubs;
+        m_rowKeys.append(QString::number(i));
+        m_rowValues.append(QVariantMap{{QStringLiteral("index"), i},
+                                       {QStringLiteral("name"), s ? s->name : QStringLiteral("–")},
+                                       {QStringLiteral("hasStation"), s != nullptr},
+                                       {QStringLiteral("major"), LineScreen::majorNode(s, m_line, i, count)},
+                                       {QStringLiteral("otherLines"), LineScreen::otherLines(s, m_line)},
+                                       {QStringLiteral("highlighted"), m_highlight && *m_highlight == d.stops.at(i)},
+                                       {QStringLiteral("drawTop"), i > 0},
+                                       {QStringLiteral("drawBottom"), i < count - 1}});
+    }
     m_mapLines.clear();
     if (points.size() >= 2)
         m_mapLines.append(QVariantMap{{QStringLiteral("points"), points},
@@ -356,8 +392,12 @@ void LineScreenModel::rebuildDirection() {
 QString LineScreenModel::vehicleKey(int n) const {
     const VehiclePosition& v = m_live.vehicles.at(n);
     if (!v.tripId) return QStringLiteral("#%1").arg(n);
+    // Formatting a run's day converts local time: each run is formatted once.
+    if (m_runKeys.size() > 500) m_runKeys.clear();
+    auto it = m_runKeys.find(*v.tripId);
+    if (it == m_runKeys.end()) it = m_runKeys.insert(*v.tripId, v.tripId->toString());
+    const QString run = *it;
     // A run listed twice keeps its first row; the second gets one of its own.
-    const QString run = v.tripId->toString();
     for (int k = 0; k < n; ++k)
         if (m_live.vehicles.at(k).tripId && *m_live.vehicles.at(k).tripId == *v.tripId) return run + QStringLiteral("#%1").arg(n);
     return run;
@@ -395,13 +435,9 @@ void LineScreenModel::recompute() {
             }
     }
     m_status = LineScreen::status(int(m_majors.size()), m_rail);
-    m_from = LineScreen::fromName(m_route, m_dir, repo);
 
     const LineDirection& direction = m_route.directions.at(m_dir);
     const int count = int(direction.stops.size());
-    int hubs = 0;
-    for (const Station* s : std::as_const(m_stations))
-        if (LineScreen::hub(s, m_line)) ++hubs;
     const int vehicles = int(m_live.vehicles.size());
     auto stat = [](const QString& value, const QString& label) {
         return QVariantMap{{QStringLiteral("value"), value}, {QStringLiteral("label"), label}};
@@ -409,7 +445,7 @@ void LineScreenModel::recompute() {
     m_stats = {stat(updatedAt.isValid() ? QString::number(vehicles) : QStringLiteral("–"),
                     m_rail ? tr2("scheduled trains", "Züge (Fahrplan)") : tr2("running", "unterwegs")),
                stat(QString::number(count), tr2("stations", "Stationen")),
-               stat(QString::number(hubs), tr2("U/S hubs", "U/S-Knoten"))};
+               stat(QString::number(m_hubs), tr2("U/S hubs", "U/S-Knoten"))};
     m_liveText = LineScreen::liveText(updatedAt, m_rail, vehicles);
 
     // The stop rows, and the vehicles in one layer over them.
@@ -429,39 +465,37 @@ void LineScreenModel::recompute() {
                                              {QStringLiteral("x"), (LineScreen::kRowHeight - size) / 2},
                                              {QStringLiteral("y"), v.index * LineScreen::kRowHeight +
                                                                       LineScreen::vehicleTop(v.fraction, size)},
-                                             {QStringLiteral("emoji"), emoji}}});
+                                             {QStringLiteral("emoji"), emoji}}, {}});
         if (const auto point = LineScreen::mapPoint(m_positions, v))
             mapRows.append({key, QVariantMap{{QStringLiteral("key"), key},
                                              {QStringLiteral("lat"), point->lat},
                                              {QStringLiteral("lon"), point->lon},
                                              {QStringLiteral("size"), LineScreen::mapVehicleSize(v.tripId.has_value())},
-                                             {QStringLiteral("emoji"), emoji}}});
+                                             {QStringLiteral("emoji"), emoji}}, {}});
     }
     QList<LineKeyedList::Row> rows;
     rows.reserve(count);
+    // Differences of local times convert both to UTC each time; the countdowns only count
+    // minutes, so they count in UTC, and only a clock time is formatted from the local one.
+    const QDateTime nowUtc = m_now.toUTC();
     for (int i = 0; i < count; ++i) {
-        const Station* s = stationAt(i);
-        const int id = direction.stops.at(i);
-        const bool major = LineScreen::majorNode(s, m_line, i, count);
         const std::optional<Departure>& dep =
             i < m_live.stops.size() ? m_live.stops.at(i).departure : std::optional<Departure>();
         const QDateTime next = dep ? dep->shown() : QDateTime();
-        QVariantMap row{{QStringLiteral("index"), i},
-                        {QStringLiteral("name"), s ? s->name : QStringLiteral("–")},
-                        {QStringLiteral("hasStation"), s != nullptr},
-                        {QStringLiteral("major"), major},
-                        {QStringLiteral("liftOut"), LineScreen::elevatorOut(repo, m_line, id, elevators)},
-                        {QStringLiteral("otherLines"), LineScreen::otherLines(s, m_line)},
-                        {QStringLiteral("highlighted"), m_highlight && *m_highlight == id},
-                        {QStringLiteral("drawTop"), i > 0},
-                        {QStringLiteral("drawBottom"), i < count - 1},
-                        {QStringLiteral("hasNext"), next.isValid()}};
+        // Only what is there: an absent entry reads as false in QML.
+        QVariantMap live;
+        if (!elevators.isEmpty() && LineScreen::elevatorOut(repo, m_line, direction.stops.at(i), elevators))
+            live.insert(QStringLiteral("liftOut"), true);
         if (next.isValid()) {
-            row.insert(QStringLiteral("countdown"), lineCountdownLabel(next, m_now, atStop.at(i)));
-            row.insert(QStringLiteral("soon"), minutesUntil(next, m_now) <= 1);
-            row.insert(QStringLiteral("live"), dep->realtime);
+            live.insert(QStringLiteral("hasNext"), true);
+            const QDateTime nextUtc = next.toUTC();
+            const int minutes = minutesUntil(nextUtc, nowUtc);
+            live.insert(QStringLiteral("countdown"), minutes >= 60 ? lineCountdownLabel(next, m_now, atStop.at(i))
+                                                                   : lineCountdownLabel(nextUtc, nowUtc, atStop.at(i)));
+            live.insert(QStringLiteral("soon"), minutes <= 1);
+            if (dep->realtime) live.insert(QStringLiteral("live"), true);
         }
-        rows.append({QString::number(i), row});
+        rows.append({m_rowKeys.at(i), m_rowValues.at(i), live});
     }
     m_stops->update(rows);
     m_vehicles->update(vehicleRows);

@@ -112,10 +112,13 @@ class KOLVANE_APP_EXPORT LineKeyedList : public QAbstractListModel {
     QML_UNCREATABLE("from the line screen")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
-    enum Role { KeyRole = Qt::UserRole + 1, ValueRole };
+    enum Role { KeyRole = Qt::UserRole + 1, ValueRole, LiveRole };
+    // `value` holds what stays while the row is shown, `live` what changes with the boards;
+    // a value shared with the previous update costs no comparison.
     struct Row {
         QString key;
         QVariantMap value;
+        QVariantMap live;
     };
     using QAbstractListModel::QAbstractListModel;
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
@@ -132,6 +135,7 @@ signals:
     void countChanged();
 
 private:
+    void changeRow(int i, const Row& row);
     QList<Row> m_rows;
 };
 
@@ -314,6 +318,10 @@ private:
     QString m_liveText;
     // Per direction, rebuilt on a swap.
     QList<const Station*> m_stations;
+    QList<QVariantMap> m_rowValues;  // the rows' lasting values
+    QStringList m_rowKeys;
+    mutable QHash<TripId, QString> m_runKeys;
+    int m_hubs = 0;
     QList<std::optional<LatLon>> m_positions;
     QVariantList m_mapStops;
     QVariantList m_mapLines;
