@@ -178,6 +178,7 @@ private slots:
         QVERIFY(click(QStringLiteral("headerBadge_U1")));
         QVERIFY(m_driver.waitForItem(QStringLiteral("lineScreen")));
         QVERIFY(m_driver.waitSettled());
+        QTest::mouseMove(m_window, QPoint(5, m_window->height() - 5));  // no tooltip left over
         QCOMPARE(m_driver.depth(), depth + 1);
         LineScreenModel* vm = model();
         QVERIFY(vm);
