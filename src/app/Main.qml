@@ -81,7 +81,7 @@ ApplicationWindow {
     // The pages compile when they are first opened, not with the frame.
     QtObject {
         id: pages
-        readonly property url line: "screens/lines/LinePage.qml"
+        readonly property url line: "screens/line/LineScreen.qml"
         readonly property url ride: "screens/journey/JourneyScreen.qml"
         readonly property url onTheGo: OnTheGoScreens.route()
         readonly property url settings: "screens/settings/SettingsScreen.qml"

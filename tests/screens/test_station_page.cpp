@@ -350,7 +350,9 @@ private slots:
 
         // A station with nothing running.
         openThroughSearch(QStringLiteral("karls"));
-        QTRY_VERIFY(item(QStringLiteral("liveEmpty")));
+        // The line screen opened above asked for Praterstern's failing board too: the client
+        // may wait out its back-off first.
+        QVERIFY(m_driver.advanceUntil([this] { return item(QStringLiteral("liveEmpty")) != nullptr; }, 60'000));
         QVERIFY(!item(QStringLiteral("filterStrip")));
         QTest::qWait(300);
         save(prefix + QStringLiteral("empty"));

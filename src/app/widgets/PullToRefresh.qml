@@ -12,11 +12,13 @@ Item {
     property real threshold: 72
     signal refresh()
 
-    readonly property bool pulled: flickable.contentY < -threshold
+    // How far the content is pulled down past its top; a list with a header starts above 0.
+    readonly property real overshoot: flickable.originY - flickable.contentY
+    readonly property bool pulled: overshoot > threshold
     property bool refreshing: false
     parent: flickable.contentItem
     anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
-    y: -height - 8
+    y: flickable.originY - height - 8
     width: 36
     height: 36
 
@@ -41,8 +43,8 @@ Item {
     BusyIndicator {
         objectName: "pullIndicator"
         anchors.fill: parent
-        running: root.refreshing || root.flickable.contentY < -24
+        running: root.refreshing || root.overshoot > 24
         visible: running
-        opacity: root.refreshing ? 1 : Math.min(1, -root.flickable.contentY / root.threshold)
+        opacity: root.refreshing ? 1 : Math.min(1, root.overshoot / root.threshold)
     }
 }

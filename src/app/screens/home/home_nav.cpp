@@ -7,6 +7,7 @@
 #include "app_scope.h"
 #include "data/station_repository.h"
 #include "l10n/l10n.h"
+#include "screens/line/line_screen.h"
 
 HomeNav::HomeNav(QObject* parent) : QObject(parent) {
     connect(Language::instance(), &Language::changed, this, &HomeNav::languageChanged);
@@ -61,9 +62,8 @@ QString HomeNav::badgeText(int majorDisruptions) {
 int HomeNav::lineDirection(const QString& line, const QString& towards) {
     AppScope* scope = AppScope::current();
     const std::shared_ptr<const StationRepository> repository = scope ? scope->repository() : nullptr;
-    const LineRoute* route = repository ? repository->route(line) : nullptr;
-    if (!route) return -1;
-    return towards.isEmpty() ? 0 : std::max(0, route->directionFor(towards));
+    // A route without directions has nothing to show either.
+    return LineScreen::openDirection(repository ? repository->route(line) : nullptr, towards);
 }
 
 QString HomeNav::noRouteText(const QString& line) {

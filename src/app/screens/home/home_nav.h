@@ -31,7 +31,7 @@ public:
     Q_INVOKABLE static QString badgeText(int majorDisruptions);
 
     // The direction a line's page opens on for `towards` (the first without it); -1 when
-    // the running application knows no route of the line.
+    // the running application knows no route of the line, or one without directions.
     Q_INVOKABLE static int lineDirection(const QString& line, const QString& towards);
     // The message when a line has no route to show.
     Q_INVOKABLE static QString noRouteText(const QString& line);

@@ -1,0 +1,314 @@
+// The line screen as a user sees it, the whole application against the fake operator
+// server and a fake tile server: opened from a station's line badge (loading, then the
+// vehicles), two swaps, the compact bar while scrolling, notices, the map and back, pin
+// and Undo, and an S-Bahn line. Screenshots light and dark, German and English.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QWheelEvent>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app.h"
+#include "app_driver.h"
+#include "app_scope.h"
+#include "data/station_repository.h"
+#include "fake_server.h"
+#include "monitor_answers.h"
+#include "screens/line/line_screen.h"
+#include "screenshot.h"
+#include "services/favorites_store.h"
+#include "services/monitor_feed.h"
+#include "utils/hosts.h"
+#include "widgets/map/map_layers.h"
+#include "widgets/map/map_view.h"
+#include "widgets/map/tile_loader.h"
+#include "widgets/navigator.h"
+
+namespace {
+
+constexpr int kStephansplatz = 60201234;
+const QString kMonitor = QStringLiteral("/ogd_realtime/monitor");
+const QString kTraffic = QStringLiteral("/ogd_realtime/trafficInfoList");
+
+QCoro::Task<std::shared_ptr<const StationRepository>> lineStations() {
+    const QByteArray json = R"({
+      "generated": "test",
+      "lines": {"U1": ["metro", "E20A16", "FFFFFF"], "U2": ["metro", "A762A3", "FFFFFF"],
+                "U3": ["metro", "EE7D00", "FFFFFF"], "U4": ["metro", "319F49", "FFFFFF"],
+                "1": ["tram", "C00808", "FFFFFF"], "2": ["tram", "C00808", "FFFFFF"],
+                "1A": ["bus", "0A295D", "FFFFFF"], "S45": ["sbahn", "1A8FD6", "FFFFFF"]},
+      "stations": [[60200657, "Karlsplatz", 48.2003, 16.3699, ["U1", "U2", "U4", "2"]],
+                   [60201234, "Stephansplatz", 48.2085, 16.3725, ["U1", "U3", "1A"]],
+                   [60201095, "Schwedenplatz", 48.2116, 16.3779, ["U1", "U4", "1", "2"]],
+                   [60201040, "Nestroyplatz", 48.2154, 16.3850, ["U1"]],
+                   [60200905, "Praterstern", 48.2188, 16.3921, ["U1", "U2", "S45"]],
+                   [60200820, "Vorgartenstraße", 48.2245, 16.4000, ["U1"]],
+                   [60201501, "Handelskai", 48.2420, 16.3850, ["S45"]],
+                   [60201502, "Ottakring", 48.2113, 16.3113, ["S45", "U3"]]],
+      "routes": {"U1": [["Leopoldau", [60200657, 60201234, 60201095, 60201040, 60200905, 60200820]],
+                        ["Oberlaa", [60200820, 60200905, 60201040, 60201095, 60201234, 60200657]]],
+                 "S45": [["Handelskai", [60201502, 60201501]]]}
+    })";
+    co_return StationRepository::assemble(QJsonDocument::fromJson(json).object(), std::nullopt, nullptr);
+}
+
+MonitorDeparture in(int minutes) { return {minutes, {}, {}, std::nullopt}; }
+
+// U1 towards Leopoldau at every stop: trains between the stops behind the ones that leave
+// soonest; the other way a single train.
+QByteArray lineBoards(const QStringList& divas) {
+    const QHash<int, QList<MonitorDeparture>> leopoldau{
+        {60200657, {in(3), in(8)}}, {60201234, {in(1), in(5)}}, {60201095, {in(3), in(7)}},
+        {60201040, {in(0), in(5)}}, {60200905, {in(2), in(6)}}, {60200820, {in(4), in(9)}}};
+    QList<MonitorBoard> boards;
+    for (const QString& id : divas) {
+        QList<MonitorLine> lines;
+        if (leopoldau.contains(id.toInt())) {
+            lines.append({"U1", "Leopoldau", "H", "ptMetro", leopoldau.value(id.toInt())});
+            lines.append({"U1", "Oberlaa", "R", "ptMetro", {in(id.toInt() == 60201095 ? 1 : 6)}});
+        }
+        boards.append({id, lines});
+    }
+    return monitorAnswer(boards);
+}
+
+QByteArray traffic() {
+    auto notice = [](const char* name, int category, const char* title, QJsonObject attributes = {}) {
+        QJsonObject o{{"name", name}, {"refTrafficInfoCategoryId", category}, {"title", title},
+                      {"description", "Wegen einer Betriebsstörung kommt es zu Verzögerungen."},
+                      {"relatedLines", QJsonArray{"U1"}}};
+        if (!attributes.isEmpty()) o.insert("attributes", attributes);
+        return o;
+    };
+    const QJsonArray infos{notice("u1_major", 2, "U1: Verspätungen"),
+                           notice("u1_minor", 3, "U1: Umleitung am Abend"),
+                           notice("u1_lift", 1, "Aufzug Schwedenplatz", QJsonObject{{"station", "Schwedenplatz"}})};
+    return QJsonDocument(QJsonObject{{"data", QJsonObject{{"trafficInfos", infos}}}}).toJson(QJsonDocument::Compact);
+}
+
+}  // namespace
+
+class TestLinePage : public QObject {
+    Q_OBJECT
+    AppDriver m_driver;
+    FakeOperatorServer m_tileServer;
+    FakeTiles m_tiles;
+    std::unique_ptr<QTemporaryDir> m_cache;
+    std::unique_ptr<TileLoader> m_loader;
+    QQuickWindow* m_window = nullptr;
+    bool m_holdLine = false;
+
+    QQuickItem* item(const QString& name) { return m_driver.item(name); }
+    bool click(const QString& name) { return m_driver.click(name); }
+    void save(const QString& name) { QVERIFY(!m_driver.save(name).isNull()); }
+    QQuickItem* screen() { return item(QStringLiteral("lineScreen")); }
+    LineScreenModel* model() {
+        QQuickItem* s = screen();
+        return s ? qobject_cast<LineScreenModel*>(s->property("model").value<QObject*>()) : nullptr;
+    }
+    QQuickItem* list() { return item(QStringLiteral("lineList")); }
+    // Scrolls so that the direction card's bottom edge lies `below` px under the app bar.
+    void cardBelowBar(double below) {
+        const double now = screen()->property("cardBelowBar").toDouble();
+        list()->setProperty("contentY", list()->property("contentY").toDouble() + now - below);
+        QTRY_COMPARE(screen()->property("cardBelowBar").toDouble(), below);
+    }
+    bool tilesSettle() {
+        auto* tiles = qobject_cast<TileLayer*>(item(QStringLiteral("baseMapTiles")));
+        const bool ok = tiles && AppDriver::waitFor([&] { return tiles->readyCount() >= 4 && tiles->wanted().isEmpty(); }, 15000);
+        m_driver.advance(TileLayer::kFadeMs + 20);
+        return ok;
+    }
+
+private slots:
+    void initTestCase() {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        QVERIFY(m_tileServer.listen());
+        m_tiles.install(m_tileServer);
+        qputenv("KOLVANE_TILE_URL", FakeTiles::urlTemplate(m_tileServer).toUtf8());
+        m_driver.setHandler([this](const FakeRequest& r) -> std::optional<FakeResponse> {
+            if (r.path == kTraffic) return FakeResponse::json(traffic());
+            if (r.path != kMonitor) return std::nullopt;
+            const QStringList divas = r.values(QStringLiteral("diva"));
+            // The line's feed asks for all its stops at once.
+            if (m_holdLine && divas.size() > 1) return FakeResponse::hold();
+            return FakeResponse::json(lineBoards(divas));
+        });
+    }
+    void init() {
+        m_cache = std::make_unique<QTemporaryDir>();
+        m_loader = std::make_unique<TileLoader>(Hosts::tileTemplate(), m_cache->path());
+        QVERIFY(m_loader->isUsable());
+        TileLoader::setShared(m_loader.get());
+    }
+    void cleanup() {
+        m_driver.stop();
+        TileLoader::setShared(nullptr);
+        m_loader.reset();
+        m_cache.reset();
+        m_window = nullptr;
+    }
+    void cleanupTestCase() { qunsetenv("KOLVANE_TILE_URL"); }
+
+    void line_data() { Screens::addLooks(); }
+    void line() {
+        QFETCH(QString, mode);
+        QFETCH(QString, language);
+        AppOptions options;
+        options.systemLanguages = QStringList{"de-AT"};
+        options.loadRepository = [] { return lineStations(); };
+        QVERIFY(m_driver.start(mode, language, options));
+        m_window = m_driver.window();
+        const bool english = language == QLatin1String("en");
+        const QString prefix = QStringLiteral("line_%1_%2_").arg(mode, language);
+        FavoritesStore* store = m_driver.app()->favorites();
+
+        // From the station's U1 badge: the loading state first.
+        m_holdLine = true;
+        const Station* stephansplatz = m_driver.app()->scope()->repository()->byDiva(kStephansplatz);
+        QVERIFY(stephansplatz);
+        Navigator::instance()->openStation(*stephansplatz);
+        QVERIFY(m_driver.waitForItem(QStringLiteral("headerBadge_U1")));
+        QVERIFY(m_driver.waitSettled());
+        const int depth = m_driver.depth();
+        QVERIFY(click(QStringLiteral("headerBadge_U1")));
+        QVERIFY(m_driver.waitForItem(QStringLiteral("lineScreen")));
+        QVERIFY(m_driver.waitSettled());
+        QTest::mouseMove(m_window, QPoint(5, m_window->height() - 5));  // no tooltip left over
+        QCOMPARE(m_driver.depth(), depth + 1);
+        LineScreenModel* vm = model();
+        QVERIFY(vm);
+        QCOMPARE(vm->dir(), 0);
+        QCOMPARE(vm->highlightDiva(), kStephansplatz);
+        QTRY_COMPARE(m_driver.server().heldCount(), 1);
+        QVERIFY(item(QStringLiteral("lineLiveSpinner")));
+        QCOMPARE(item(QStringLiteral("lineLiveText"))->property("text").toString(),
+                 english ? QStringLiteral("Loading live positions …") : QStringLiteral("Lade Live-Positionen …"));
+        QTest::qWait(300);
+        save(prefix + QStringLiteral("loading"));
+
+        // The boards arrive: vehicles over the rows, the marked station tinted.
+        m_holdLine = false;
+        m_driver.server().releaseHeld(FakeResponse::json(lineBoards(
+            {"60200657", "60201234", "60201095", "60201040", "60200905", "60200820"})));
+        QTRY_VERIFY(vm->vehicles()->count() > 0);
+        QTRY_VERIFY(item(QStringLiteral("lineLiveDot")));
+        QVERIFY(item(QStringLiteral("stopRow1"))->property("row").toMap().value("highlighted").toBool());
+        QVERIFY(item(QStringLiteral("majorCard0")));
+        QVERIFY(item(QStringLiteral("noticesButton")));
+        QTest::qWait(1000);  // the vehicles' moves end
+        save(prefix + QStringLiteral("list"));
+
+        // Two swaps: back on the first direction, the icon a full turn further.
+        QQuickItem* swapIcon = AppDriver::find(item(QStringLiteral("swapButton")), QStringLiteral("swapIcon"));
+        QVERIFY(click(QStringLiteral("swapButton")));
+        QTRY_COMPARE(vm->dir(), 1);
+        QVERIFY(click(QStringLiteral("swapButton")));
+        QTRY_COMPARE(vm->dir(), 0);
+        QCOMPARE(vm->turns(), 2);
+        QTRY_COMPARE(swapIcon->rotation(), 360.0);
+        QCOMPARE(vm->feed()->stations().size(), 6);
+
+        // Scrolling: the compact bar fades in over the last 48 px before the card's edge.
+        QQuickItem* bar = m_driver.anyItem(QStringLiteral("compactBar"));
+        QVERIFY(bar && !bar->isVisible());
+        const int recomputes = vm->recomputes();
+        cardBelowBar(36);
+        QTRY_COMPARE(bar->opacity(), 0.25);
+        QVERIFY(!bar->isEnabled());
+        cardBelowBar(24);
+        QTRY_COMPARE(bar->opacity(), 0.5);
+        QVERIFY(bar->isEnabled());
+        cardBelowBar(-200);
+        QTRY_COMPARE(bar->opacity(), 1.0);
+        QCOMPARE(vm->recomputes(), recomputes);  // scrolling recomputes nothing
+        QTest::qWait(300);
+        save(prefix + QStringLiteral("compact"));
+        QVERIFY(click(QStringLiteral("compactSwapButton")));
+        QTRY_COMPARE(vm->dir(), 1);
+        QVERIFY(click(QStringLiteral("compactSwapButton")));
+        QTRY_COMPARE(vm->dir(), 0);
+
+        // Notices open at the top.
+        list()->setProperty("contentY", list()->property("originY"));
+        QTRY_VERIFY(!bar->isVisible());
+        // Schwedenplatz's lift is out.
+        QVERIFY(AppDriver::find(item(QStringLiteral("stopRow2")), QStringLiteral("liftIcon"), true));
+        QVERIFY(!AppDriver::find(item(QStringLiteral("stopRow1")), QStringLiteral("liftIcon"), true));
+        QVERIFY(click(QStringLiteral("noticesButton")));
+        QTRY_VERIFY(item(QStringLiteral("noticeCard1")));
+        QTest::qWait(300);
+        save(prefix + QStringLiteral("notices"));
+        QVERIFY(click(QStringLiteral("noticesButton")));
+        QTRY_VERIFY(!item(QStringLiteral("noticeCard0")));
+
+        // The map, fitted to the stops each time it is switched on.
+        QVERIFY(click(QStringLiteral("mapToggle")));
+        QTRY_VERIFY(item(QStringLiteral("lineMapView")));
+        auto* map = qobject_cast<MapView*>(item(QStringLiteral("lineMapView")));
+        QVERIFY(tilesSettle());
+        QTRY_VERIFY(item(QStringLiteral("lineMapStop-0")) && item(QStringLiteral("lineMapStop-5")));
+        QVERIFY(!item(QStringLiteral("stopRow0")));
+        const double lat = map->latitude(), lon = map->longitude(), zoom = map->zoom();
+        QVERIFY(zoom > 12);
+        QTest::qWait(300);
+        save(prefix + QStringLiteral("map"));
+        // Drags and the wheel over the map move the map, not the page.
+        const double pageY = list()->property("contentY").toDouble();
+        const QPoint middle = AppDriver::centre(map);
+        QTest::mousePress(m_window, Qt::LeftButton, {}, middle);
+        for (int i = 1; i <= 12; ++i) QTest::mouseMove(m_window, middle + QPoint(0, -10 * i));
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, middle + QPoint(0, -120));
+        QVERIFY(map->latitude() != lat);
+        QWheelEvent wheel(middle, m_window->mapToGlobal(middle), {}, QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(m_window, &wheel);
+        QTRY_VERIFY(map->zoom() > zoom);
+        QCOMPARE(list()->property("contentY").toDouble(), pageY);
+        // A swap and live data leave the camera alone.
+        map->moveTo(lat + 0.01, lon, zoom);
+        QVERIFY(click(QStringLiteral("swapButton")));
+        QTRY_COMPARE(vm->dir(), 1);
+        m_driver.advance(10'500);
+        QCOMPARE(map->latitude(), lat + 0.01);
+        // Back to the list and to the map again: fitted again.
+        QVERIFY(click(QStringLiteral("mapToggle")));
+        QTRY_VERIFY(item(QStringLiteral("stopRow0")));
+        QVERIFY(click(QStringLiteral("mapToggle")));
+        QTRY_VERIFY(item(QStringLiteral("lineMapView")));
+        map = qobject_cast<MapView*>(item(QStringLiteral("lineMapView")));
+        QTRY_VERIFY(qAbs(map->latitude() - lat) < 1e-6);
+        QVERIFY(click(QStringLiteral("mapToggle")));
+        QTRY_VERIFY(item(QStringLiteral("stopRow0")));
+
+        // Pin, then Undo from the snack bar.
+        QVERIFY(click(QStringLiteral("pinLineButton")));
+        QTRY_VERIFY(store->isLinePinned(QStringLiteral("U1")));
+        QVERIFY(vm->pinned());
+        QTRY_VERIFY(item(QStringLiteral("snackAction")));
+        QVERIFY(click(QStringLiteral("snackAction")));
+        QTRY_VERIFY(!store->isLinePinned(QStringLiteral("U1")));
+        QVERIFY(!vm->pinned());
+
+        // An S-Bahn line: timetable texts in its own colour.
+        QVERIFY(QMetaObject::invokeMethod(m_window, "openLine", Q_ARG(QVariant, QStringLiteral("S45")),
+                                          Q_ARG(QVariant, QString()), Q_ARG(QVariant, 0)));
+        QTRY_COMPARE(m_driver.depth(), depth + 2);
+        QVERIFY(m_driver.waitSettled());
+        QVERIFY(m_driver.advanceUntil([this] { return !model()->loading(); }, 30'000));
+        QCOMPARE(item(QStringLiteral("statusText"))->property("text").toString(),
+                 english ? QStringLiteral("ÖBB timetable · no real-time data") : QStringLiteral("ÖBB-Fahrplan · keine Echtzeit"));
+        QVERIFY(!item(QStringLiteral("swapButton")));
+        // The covered U1 screen stops polling.
+        QVERIFY(!vm->feed()->visible());
+        QTest::qWait(300);
+        save(prefix + QStringLiteral("sbahn"));
+    }
+};
+
+QTEST_MAIN(TestLinePage)
+#include "test_line_page.moc"
