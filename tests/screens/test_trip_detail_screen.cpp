@@ -196,6 +196,10 @@ private slots:
 
         // A search for the U1 ride, then its page.
         PlannerController* p = planner();
+        // Searched from the favourites tab, whose own pull-to-refresh stays alive under the
+        // page, so that no route tab watches the trips.
+        m_driver.app()->scope()->shell()->go(ShellController::Favorites);
+        QVERIFY(m_driver.waitForItem(QStringLiteral("favoritesScreen")));
         p->setFrom(Place::station(kU1[0].diva, "Karlsplatz", kU1[0].lat, kU1[0].lon));
         p->setTo(Place::station(kU1[4].diva, "Praterstern", kU1[4].lat, kU1[4].lon));
         (void)p->search(m_driver.app()->scope()->location());
@@ -205,9 +209,6 @@ private slots:
         QVERIFY(found != p->trips().end());
         const Trip trip = *found;
         QCOMPARE(p->watchers(), 0);
-        // Opened over the favourites tab, whose own pull-to-refresh stays alive under the page.
-        m_driver.app()->scope()->shell()->go(ShellController::Favorites);
-        QVERIFY(m_driver.waitForItem(QStringLiteral("favoritesScreen")));
         openTrip(trip);
         QCOMPARE(p->watchers(), 1);
         TripDetailModel* vm = model();
@@ -283,9 +284,9 @@ private slots:
         // Follow the ride: the ride's page opens with its options; back again.
         const int depth = m_driver.depth();
         QVERIFY(click(QStringLiteral("followButton")));
-        QTRY_VERIFY(item(QStringLiteral("ridePage")));
+        QTRY_VERIFY(item(QStringLiteral("journeyScreen")));
         QVERIFY(m_driver.waitSettled());
-        QQuickItem* ride = item(QStringLiteral("ridePage"));
+        QQuickItem* ride = item(QStringLiteral("journeyScreen"));
         QCOMPARE(ride->property("boardDiva").toInt(), kU1[0].diva);
         QCOMPARE(ride->property("line").toString(), QStringLiteral("U1"));
         QCOMPARE(ride->property("towards").toString(), QStringLiteral("Leopoldau"));

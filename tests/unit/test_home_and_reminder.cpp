@@ -224,7 +224,7 @@ private slots:
         QVERIFY(store.current());
         Clock clock;
         LeaveReminderBannerModel banner;
-        banner.start(&store, &clock, m_shell.get());
+        banner.start(&store, [&clock] { return &clock; }, m_shell.get());
         QVERIFY(banner.shown());
         QCOMPARE(banner.title(), title);
         QCOMPARE(banner.subtitle(), subtitle);

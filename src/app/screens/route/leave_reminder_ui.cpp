@@ -23,26 +23,31 @@ LeaveReminderBannerModel::LeaveReminderBannerModel(QObject* parent) : QObject(pa
     connect(Language::instance(), &Language::changed, this, &LeaveReminderBannerModel::changed);
 }
 
-void LeaveReminderBannerModel::start(LeaveReminderStore* store, Clock* clock, ShellController* shell) {
+void LeaveReminderBannerModel::start(LeaveReminderStore* store, std::function<Clock*()> clock, ShellController* shell) {
     if (m_started) return;
     m_started = true;
     m_store = store;
-    m_clock = clock;
+    m_clockSource = std::move(clock);
     m_shell = shell;
     if (store) connect(store, &LeaveReminderStore::changed, this, &LeaveReminderBannerModel::update);
-    if (clock) connect(clock, &Clock::ticked, this, &LeaveReminderBannerModel::update);
     update();
 }
 
 void LeaveReminderBannerModel::componentComplete() {
     if (m_started) return;
-    if (AppScope* scope = AppScope::current()) start(scope->reminders(), scope->clock(), scope->shell());
+    QPointer<AppScope> scope = AppScope::current();
+    if (!scope) return;
+    start(scope->reminders(), [scope]() -> Clock* { return scope ? scope->clock() : nullptr; }, scope->shell());
 }
 
 QDateTime LeaveReminderBannerModel::now() const { return m_clock ? m_clock->now() : timeSource().now(); }
 
 void LeaveReminderBannerModel::update() {
     m_reminder = m_store ? m_store->current() : std::nullopt;
+    if (m_reminder && !m_clock && m_clockSource) {
+        m_clock = m_clockSource();
+        if (m_clock) connect(m_clock, &Clock::ticked, this, &LeaveReminderBannerModel::update);
+    }
     emit changed();
 }
 

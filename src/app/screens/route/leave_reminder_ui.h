@@ -8,6 +8,7 @@
 #include <QQmlParserStatus>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 
 #include "app_export.h"
 #include "services/leave_reminder_store.h"
@@ -32,8 +33,9 @@ class KOLVANE_APP_EXPORT LeaveReminderBannerModel : public QObject, public QQmlP
 public:
     explicit LeaveReminderBannerModel(QObject* parent = nullptr);
 
-    // Once (QML: the application scope's, at completion).
-    void start(LeaveReminderStore* store, Clock* clock, ShellController* shell);
+    // Once (QML: the application scope's, at completion). `clock` is asked for only while
+    // a reminder is shown, so an idle banner starts no clock.
+    void start(LeaveReminderStore* store, std::function<Clock*()> clock, ShellController* shell);
     void classBegin() override {}
     void componentComplete() override;
 
@@ -56,6 +58,7 @@ private:
     QDateTime now() const;
 
     QPointer<LeaveReminderStore> m_store;
+    std::function<Clock*()> m_clockSource;
     QPointer<Clock> m_clock;
     QPointer<ShellController> m_shell;
     std::optional<LeaveReminder> m_reminder;
