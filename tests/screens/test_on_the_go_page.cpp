@@ -13,11 +13,31 @@
 #include "fake_position_source.h"
 #include "screenshot.h"
 #include "services/favorites_store.h"
+#include "services/leave_reminder_store.h"
 #include "services/location_service.h"
+#include "services/planner_controller.h"
+#include "services/shell_controller.h"
+#include "task_outcome.h"
+#include "widgets/snack_host.h"
 
 namespace {
 constexpr double kFixLat = 48.2081, kFixLon = 16.3716;  // Stephansplatz
 constexpr int kKarlsplatz = 60200657;
+// The 13A's first stop towards its last, Hauptbahnhof, 3.5 km away.
+constexpr double kSkodaLat = 48.2150838, kSkodaLon = 16.3491046;
+constexpr int kHauptbahnhof = 60201349;
+
+// A 20-minute walk leaving at `start`.
+Trip onFoot(const QDateTime& start) {
+    TripLeg walk;
+    walk.kind = LineKind::walk;
+    walk.origin.name = QStringLiteral("Zuhause");
+    walk.origin.planned = start;
+    walk.destination.name = QStringLiteral("Büro");
+    walk.destination.planned = start.addSecs(1200);
+    walk.minutes = 20;
+    return Trip{{walk}, 0};
+}
 }  // namespace
 
 class TestOnTheGoPage : public QObject {
@@ -83,6 +103,83 @@ private slots:
         const int depth = m_driver.depth();
         QVERIFY(click(QStringLiteral("optionCard")));
         QTRY_COMPARE(m_driver.depth(), depth + 1);
+    }
+
+    // The leave reminder's banner before and after the leave time; "Home" picked on the
+    // favourites tab and "Go home" searching on the route tab; on the go, the "Home" chip's
+    // helpful cards and a card's ride with its exit.
+    void homeAndReminder_data() { Screens::addLooks(); }
+    void homeAndReminder() {
+        QFETCH(QString, mode);
+        QFETCH(QString, language);
+        const bool english = language == QLatin1String("en");
+        const QString prefix = QStringLiteral("home_%1_%2_").arg(mode, language);
+        AppOptions options;
+        options.systemLanguages = QStringList{"de-AT"};
+        options.positionSource = [this](QObject* parent) {
+            m_source = new FakePositionSource(parent);
+            m_source->fixWhenRequested = FakePositionSource::at(kSkodaLat, kSkodaLon);
+            return m_source;
+        };
+        QVERIFY(m_driver.start(mode, language, options));
+        AppScope* scope = m_driver.app()->scope();
+
+        // The banner on the route tab, first counting down, then "now".
+        QVERIFY(TaskTest::run(scope->reminders()->remind(onFoot(AppDriver::kStart.addSecs(25 * 60)))).ok());
+        QTRY_VERIFY(item(QStringLiteral("leaveReminderInfo")));
+        m_driver.save(prefix + QStringLiteral("banner_before"));
+        m_driver.advance(26 * 60 * 1000);
+        QTRY_VERIFY(item(QStringLiteral("leaveReminderInfo"))->property("title").toString().startsWith(
+            english ? QStringLiteral("Leave now → ") : QStringLiteral("Jetzt losgehen → ")));
+        m_driver.save(prefix + QStringLiteral("banner_after"));
+        QVERIFY(click(QStringLiteral("leaveReminderClose")));
+        QTRY_VERIFY(!item(QStringLiteral("leaveReminderInfo")));
+        QVERIFY(!scope->reminders()->current());
+
+        // "Home" on the favourites tab opens the place picker; the station is saved.
+        scope->favorites()->addFavorite(kKarlsplatz);
+        QVERIFY(click(QStringLiteral("navTab3")));
+        QTRY_VERIFY(item(QStringLiteral("quickAction0")));
+        QVERIFY(click(QStringLiteral("quickAction0")));
+        QTRY_VERIFY(item(QStringLiteral("placeSearchField")) && m_driver.settled());
+        QVERIFY(m_driver.typeInto(QStringLiteral("placeSearchField"), QStringLiteral("Hauptbahnhof")));
+        const QString row = QStringLiteral("placeRow_station-%1").arg(kHauptbahnhof);
+        QTRY_VERIFY(item(row));
+        QVERIFY(Screens::waitForFrame(m_driver.window()));
+        QVERIFY(click(row));
+        QTRY_COMPARE(m_driver.depth(), 1);
+        QTRY_VERIFY(scope->favorites()->home());
+        QCOMPARE(scope->favorites()->home()->diva(), std::optional<int>(kHauptbahnhof));
+        QVERIFY(SnackHost::instance()->text().startsWith(english ? QStringLiteral("Home saved: ") : QStringLiteral("Zuhause gespeichert: ")));
+
+        // "Go home" searches on the route tab.
+        QVERIFY(m_driver.waitSettled());
+        QVERIFY(click(QStringLiteral("quickAction0")));
+        QTRY_COMPARE(scope->shell()->index(), int(ShellController::Route));
+        QCOMPARE(scope->planner()->to()->name(), english ? QStringLiteral("Home") : QStringLiteral("Zuhause"));
+        QCOMPARE(scope->planner()->from()->type(), PlaceType::currentLocation);
+
+        // On the go at the 13A's first stop: "Home" gives the helpful cards.
+        QVERIFY(click(QStringLiteral("navTab3")));
+        QTRY_VERIFY(item(QStringLiteral("quickAction2")));
+        QVERIFY(click(QStringLiteral("quickAction2")));
+        QTRY_VERIFY(item(QStringLiteral("onTheGoPage")) && m_driver.settled());
+        QVERIFY(m_driver.advanceUntil([this] { return item(QStringLiteral("optionCard")) != nullptr; }, 5000));
+        QVERIFY(click(QStringLiteral("goalChip_home")));
+        QVERIFY(m_driver.advanceUntil([this] {
+            QQuickItem* card = item(QStringLiteral("optionCard"));
+            return card && card->property("hasHelp").toBool();
+        }, 5000));
+        QVERIFY(m_driver.advanceUntil([] { return true; }, 300));
+        m_driver.save(prefix + QStringLiteral("on_the_go_help"));
+
+        // A helpful card opens its ride with the exit set.
+        const int depth = m_driver.depth();
+        QVERIFY(click(QStringLiteral("optionCard")));
+        QTRY_COMPARE(m_driver.depth(), depth + 1);
+        QTRY_VERIFY(item(QStringLiteral("journeyScreen")));
+        QCOMPARE(item(QStringLiteral("journeyScreen"))->property("line").toString(), QStringLiteral("13A"));
+        QVERIFY(item(QStringLiteral("journeyScreen"))->property("options").toMap().value("destinationDiva").toInt() > 0);
     }
 };
 

@@ -182,6 +182,28 @@ private slots:
         QVERIFY(m_planner->loading());
     }
 
+    // The banner goes 300 s after the ride's expected departure, at the next tick.
+    void bannerEndsAfterTheDeparture() {
+        LeaveReminder r;
+        r.leave = kNow.addSecs(120);
+        r.from = QStringLiteral("Home");
+        r.to = QStringLiteral("Office");
+        r.arr = kNow.addSecs(3600);
+        r.line = QStringLiteral("U1");
+        r.diva = 60200657;
+        r.planned = kNow.addSecs(600);
+        r.time = r.planned;
+        m_prefs->setString(LeaveReminderStore::kKey, QString::fromUtf8(r.toJson()));
+        LeaveReminderStore store(m_prefs.get(), m_realtime.get());
+        Clock clock;
+        LeaveReminderBannerModel banner;
+        banner.start(&store, [&clock] { return &clock; }, m_shell.get());
+        m_time->clock.advance(600'000 + 285'000);  // a tick before the end
+        QVERIFY(banner.shown());
+        m_time->clock.advance(2 * Clock::kTickMs);
+        QVERIFY(!banner.shown());
+    }
+
     void banner_data() {
         QTest::addColumn<int>("secondsToLeave");
         QTest::addColumn<bool>("withRide");
@@ -249,9 +271,13 @@ private slots:
             QCOMPARE(m_shell->index(), int(ShellController::Route));
         }
 
-        // Closing: gone at once, and said.
+        // Closing: gone at once from every banner, and said.
+        LeaveReminderBannerModel other;
+        other.start(&store, [&clock] { return &clock; }, m_shell.get());
+        QVERIFY(other.shown());
         banner.close();
         QVERIFY(!banner.shown());
+        QVERIFY(!other.shown());
         QCOMPARE(SnackHost::instance()->text(), QStringLiteral("Reminder removed"));
     }
 };

@@ -181,6 +181,15 @@ private slots:
         QVERIFY(qAbs(distanceOf(*m, 1) - 30.05) < 0.5);
     }
 
+    // With two stations or fewer in range the five nearest are watched, whatever the distance.
+    void fewStationsInRangeWatchTheFiveNearest() {
+        auto m = model();
+        auto run = TaskTest::start(m_location->start());
+        fix(kLat, 16.3585);  // only Delta within 600 m
+        QCOMPARE(m->watched().size(), 5);
+        QCOMPARE(m->watched().first().station.diva, 4);
+    }
+
     // The hurry switch re-queries at once with the wider radius and the faster pace.
     void hurryWidensTheRadiusWithoutMoving() {
         auto m = model();
