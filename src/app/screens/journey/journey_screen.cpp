@@ -38,39 +38,12 @@ QVariant JourneyKeyedList::data(const QModelIndex& index, int role) const {
 QHash<int, QByteArray> JourneyKeyedList::roleNames() const { return {{KeyRole, "key"}, {ValueRole, "value"}}; }
 
 void JourneyKeyedList::update(const QList<Item>& items) {
-    const int before = int(m_items.size());
-    QSet<QString> keys;
-    for (const Item& item : items) keys.insert(item.first);
-    for (int i = int(m_items.size()) - 1; i >= 0; --i)
-        if (!keys.contains(m_items.at(i).first)) {
-            beginRemoveRows({}, i, i);
-            m_items.removeAt(i);
-            endRemoveRows();
-        }
-    for (int i = 0; i < items.size(); ++i) {
-        int at = -1;
-        for (int j = i; j < m_items.size(); ++j)
-            if (m_items.at(j).first == items.at(i).first) {
-                at = j;
-                break;
-            }
-        if (at < 0) {
-            beginInsertRows({}, i, i);
-            m_items.insert(i, items.at(i));
-            endInsertRows();
-            continue;
-        }
-        if (at != i) {
-            beginMoveRows({}, at, at, {}, i);
-            m_items.move(at, i);
-            endMoveRows();
-        }
-        if (m_items[i].second != items.at(i).second) {
-            m_items[i].second = items.at(i).second;
-            emit dataChanged(index(i), index(i), {ValueRole});
-        }
-    }
-    if (before != m_items.size()) emit countChanged();
+    const bool counted = reconcile(m_items, items, [](const Item& item) { return item.first; }, [this](int i, const Item& item) {
+        if (m_items[i].second == item.second) return;
+        m_items[i].second = item.second;
+        emit dataChanged(index(i), index(i), {ValueRole});
+    });
+    if (counted) emit countChanged();
 }
 
 // ---- model

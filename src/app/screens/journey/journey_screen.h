@@ -22,6 +22,7 @@
 #include <QCoroTask>
 
 #include "app_export.h"
+#include "widgets/keyed_list_model.h"
 #include "screens/journey/journey_view.h"
 #include "services/journey_tracker.h"
 #include "services/live_ride_controller.h"
@@ -36,7 +37,7 @@ class StationRepository;
 
 // Rows of one key and one value map each; an update keeps each key's row, so delegates
 // keep their running animations.
-class KOLVANE_APP_EXPORT JourneyKeyedList : public QAbstractListModel {
+class KOLVANE_APP_EXPORT JourneyKeyedList : public KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("from the ride screen")
@@ -44,7 +45,7 @@ class KOLVANE_APP_EXPORT JourneyKeyedList : public QAbstractListModel {
 public:
     enum Role { KeyRole = Qt::UserRole + 1, ValueRole };
     using Item = std::pair<QString, QVariantMap>;
-    using QAbstractListModel::QAbstractListModel;
+    using KeyedListModel::KeyedListModel;
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_items.size()); }
     QVariant data(const QModelIndex& index, int role) const override;

@@ -189,43 +189,8 @@ QHash<int, QByteArray> LineKeyedList::roleNames() const {
 }
 
 void LineKeyedList::update(const QList<Row>& rows) {
-    const int before = int(m_rows.size());
-    // The usual case: the same keys in the same order, only values change.
-    bool same = rows.size() == m_rows.size();
-    for (qsizetype i = 0; same && i < rows.size(); ++i) same = rows.at(i).key == m_rows.at(i).key;
-    if (same) {
-        for (int i = 0; i < rows.size(); ++i) changeRow(i, rows.at(i));
-        return;
-    }
-    QSet<QString> keys;
-    for (const Row& r : rows) keys.insert(r.key);
-    for (int i = int(m_rows.size()) - 1; i >= 0; --i)
-        if (!keys.contains(m_rows.at(i).key)) {
-            beginRemoveRows({}, i, i);
-            m_rows.removeAt(i);
-            endRemoveRows();
-        }
-    for (int i = 0; i < rows.size(); ++i) {
-        int at = -1;
-        for (int j = i; j < m_rows.size(); ++j)
-            if (m_rows.at(j).key == rows.at(i).key) {
-                at = j;
-                break;
-            }
-        if (at < 0) {
-            beginInsertRows({}, i, i);
-            m_rows.insert(i, rows.at(i));
-            endInsertRows();
-            continue;
-        }
-        if (at != i) {
-            beginMoveRows({}, at, at, {}, i);
-            m_rows.move(at, i);
-            endMoveRows();
-        }
-        changeRow(i, rows.at(i));
-    }
-    if (before != m_rows.size()) emit countChanged();
+    const bool counted = reconcile(m_rows, rows, [](const Row& r) { return r.key; }, [this](int i, const Row& row) { changeRow(i, row); });
+    if (counted) emit countChanged();
 }
 
 void LineKeyedList::changeRow(int i, const Row& row) {

@@ -24,6 +24,7 @@
 
 #include "api/realtime_parse.h"
 #include "app_export.h"
+#include "widgets/keyed_list_model.h"
 #include "models/disruption.h"
 #include "models/line_route.h"
 #include "models/station.h"
@@ -106,7 +107,7 @@ public:
 
 // Rows keyed by a text, each carrying one map, updated in place: a row whose key stays
 // keeps its delegate (and the running move of a vehicle).
-class KOLVANE_APP_EXPORT LineKeyedList : public QAbstractListModel {
+class KOLVANE_APP_EXPORT LineKeyedList : public KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("from the line screen")
@@ -120,7 +121,7 @@ public:
         QVariantMap value;
         QVariantMap live;
     };
-    using QAbstractListModel::QAbstractListModel;
+    using KeyedListModel::KeyedListModel;
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;

@@ -132,40 +132,13 @@ QHash<int, QByteArray> NearbyStationList::roleNames() const {
 }
 
 void NearbyStationList::update(const QList<NearbyTab::Entry>& rows) {
-    const int before = int(m_rows.size());
-    auto has = [&](int diva) {
-        return std::any_of(rows.cbegin(), rows.cend(), [diva](const NearbyTab::Entry& e) { return e.nearby.station.diva == diva; });
-    };
-    for (int i = int(m_rows.size()) - 1; i >= 0; --i)
-        if (!has(m_rows.at(i).nearby.station.diva)) {
-            beginRemoveRows({}, i, i);
-            m_rows.removeAt(i);
-            endRemoveRows();
-        }
-    for (int i = 0; i < rows.size(); ++i) {
-        const int diva = rows.at(i).nearby.station.diva;
-        int at = -1;
-        for (int j = i; j < m_rows.size(); ++j)
-            if (m_rows.at(j).nearby.station.diva == diva) {
-                at = j;
-                break;
-            }
-        if (at < 0) {
-            beginInsertRows({}, i, i);
-            m_rows.insert(i, rows.at(i));
-            endInsertRows();
-            continue;
-        }
-        if (at != i) {
-            beginMoveRows({}, at, at, {}, i);
-            m_rows.move(at, i);
-            endMoveRows();
-        }
-        if (sameEntry(m_rows.at(i), rows.at(i))) continue;
-        m_rows[i] = rows.at(i);
+    const auto diva = [](const NearbyTab::Entry& e) { return e.nearby.station.diva; };
+    const bool counted = reconcile(m_rows, rows, diva, [this](int i, const NearbyTab::Entry& entry) {
+        if (sameEntry(m_rows.at(i), entry)) return;
+        m_rows[i] = entry;
         emit dataChanged(index(i), index(i));
-    }
-    if (before != m_rows.size()) emit countChanged();
+    });
+    if (counted) emit countChanged();
 }
 
 // ---- model

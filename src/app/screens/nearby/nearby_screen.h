@@ -23,6 +23,7 @@
 
 #include "api/realtime_parse.h"
 #include "app_export.h"
+#include "widgets/keyed_list_model.h"
 #include "models/disruption.h"
 #include "models/station.h"
 #include "screens/nearby/next_departure_card.h"
@@ -97,14 +98,14 @@ public:
 };
 
 // The cards of one station list, one row per station, keyed by its id.
-class KOLVANE_APP_EXPORT NearbyStationList : public QAbstractListModel {
+class KOLVANE_APP_EXPORT NearbyStationList : public KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("from the nearby tab")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     enum Role { DivaRole = Qt::UserRole + 1, StationRole, BoardRole, DistanceRole, WalkRole, LoadingRole, RowsRole };
-    using QAbstractListModel::QAbstractListModel;
+    using KeyedListModel::KeyedListModel;
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;

@@ -9,8 +9,9 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "app_export.h"
+#include "widgets/keyed_list_model.h"
 
-class KOLVANE_APP_EXPORT PlanRows : public QAbstractListModel {
+class KOLVANE_APP_EXPORT PlanRows : public KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the screens' models")
@@ -23,7 +24,7 @@ public:
     };
     enum Role { KeyRole = Qt::UserRole + 1, ValueRole, ExtraRole };
 
-    using QAbstractListModel::QAbstractListModel;
+    using KeyedListModel::KeyedListModel;
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;

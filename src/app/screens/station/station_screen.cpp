@@ -47,38 +47,11 @@ QVariant DirectionCardList::data(const QModelIndex& index, int role) const {
 QHash<int, QByteArray> DirectionCardList::roleNames() const { return {{KeyRole, "key"}, {CardRole, "card"}}; }
 
 void DirectionCardList::update(const QList<DirectionCard>& cards) {
-    const int before = int(m_cards.size());
-    QStringList keys;
-    for (const DirectionCard& c : cards) keys << c.key;
-    // Rows whose key went, from the end.
-    for (int i = int(m_cards.size()) - 1; i >= 0; --i)
-        if (!keys.contains(m_cards.at(i).key)) {
-            beginRemoveRows({}, i, i);
-            m_cards.removeAt(i);
-            endRemoveRows();
-        }
-    for (int i = 0; i < cards.size(); ++i) {
-        int at = -1;
-        for (int j = i; j < m_cards.size(); ++j)
-            if (m_cards.at(j).key == cards.at(i).key) {
-                at = j;
-                break;
-            }
-        if (at < 0) {
-            beginInsertRows({}, i, i);
-            m_cards.insert(i, cards.at(i));
-            endInsertRows();
-            continue;
-        }
-        if (at != i) {
-            beginMoveRows({}, at, at, {}, i);
-            m_cards.move(at, i);
-            endMoveRows();
-        }
-        m_cards[i] = cards.at(i);
+    const bool counted = reconcile(m_cards, cards, [](const DirectionCard& c) { return c.key; }, [this](int i, const DirectionCard& card) {
+        m_cards[i] = card;
         emit dataChanged(index(i), index(i), {CardRole});
-    }
-    if (before != m_cards.size()) emit countChanged();
+    });
+    if (counted) emit countChanged();
 }
 
 // ---- model

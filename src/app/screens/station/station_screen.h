@@ -23,6 +23,7 @@
 #include <QCoroTask>
 
 #include "app_export.h"
+#include "widgets/keyed_list_model.h"
 #include "models/station.h"
 #include "screens/station/station_board.h"
 
@@ -62,14 +63,14 @@ public:
 };
 
 // The direction cards of the live board, one row per card, keyed by line and towards.
-class KOLVANE_APP_EXPORT DirectionCardList : public QAbstractListModel {
+class KOLVANE_APP_EXPORT DirectionCardList : public KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("from the station screen")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     enum Role { KeyRole = Qt::UserRole + 1, CardRole };
-    using QAbstractListModel::QAbstractListModel;
+    using KeyedListModel::KeyedListModel;
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_cards.size()); }
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
