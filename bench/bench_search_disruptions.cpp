@@ -45,7 +45,10 @@ BENCHMARK(BM_SearchKeystroke)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 void BM_SearchKeystroke_Baseline(benchmark::State& state) {
     const auto repo = shipped();
     const QString query = kQueries.at(state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(repo->search(query));
+    // The same two texts as the keystrokes above.
+    const QString spaced = query + QLatin1Char(' ');
+    bool flip = false;
+    for (auto _ : state) benchmark::DoNotOptimize(repo->search((flip = !flip) ? query : spaced));
 }
 BENCHMARK(BM_SearchKeystroke_Baseline)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
