@@ -9,6 +9,7 @@
 #include <QQmlContext>
 #include <QQuickWindow>
 #include <QSslConfiguration>
+#include <QFutureWatcher>
 #include <QtConcurrent>
 #include <QTimer>
 
@@ -347,12 +348,18 @@ void Application::firstFrameShown() {
     // From the next pass of the event loop: whoever else waits for this frame goes first.
     QMetaObject::invokeMethod(this, [this] {
         if (QQuickWindow* frame = window()) frame->setProperty("frameShown", true);
-        // The TLS library loads on a worker, so that no request loads it on the UI thread.
-        QtConcurrent::run([] { (void)QSslConfiguration::defaultConfiguration(); }).then(this, [this] {
+        // The TLS library loads on a worker, so that no request loads it on the UI thread. A
+        // watcher owned by the application, not a continuation: an application that goes
+        // before the load ends must hear nothing (Qt 6.4 would run the continuation on the
+        // worker with its context gone).
+        auto* tls = new QFutureWatcher<void>(this);
+        connect(tls, &QFutureWatcherBase::finished, this, [this, tls] {
+            tls->deleteLater();
             m_frameReady = true;
             const std::vector<std::function<void()>> work = std::exchange(m_afterFrame, {});
             for (const std::function<void()>& run : work) run();
         });
+        tls->setFuture(QtConcurrent::run([] { (void)QSslConfiguration::defaultConfiguration(); }));
     }, Qt::QueuedConnection);
 }
 
