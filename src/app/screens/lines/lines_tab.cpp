@@ -179,7 +179,7 @@ QVariantList LinesTabModel::metro() const {
 }
 
 QVariantList LinesTabModel::grids() const {
-    struct Spec {
+    struct Layout {
         int group;
         LineKind kind;
         int columns;
@@ -187,17 +187,17 @@ QVariantList LinesTabModel::grids() const {
         QString note;
     };
     const bool blank = LinesTab::query(m_text).isEmpty();
-    const Spec specs[] = {{1, LineKind::sbahn, 5, false, pick(QStringLiteral("Timetable"), QStringLiteral("Fahrplan"))},
+    const Layout layouts[] = {{1, LineKind::sbahn, 5, false, pick(QStringLiteral("Timetable"), QStringLiteral("Fahrplan"))},
                           {2, LineKind::tram, 6, false, {}},
                           {3, LineKind::bus, 6, blank, {}},
                           {4, LineKind::night, 6, blank, {}}};
     const auto map = disruptionMap();
     const QList<QStringList> split = LineGroups::split(matchingLines());
     QVariantList out;
-    for (const Spec& spec : specs) {
-        const QStringList& lines = split.at(spec.group);
+    for (const Layout& layout : layouts) {
+        const QStringList& lines = split.at(layout.group);
         if (lines.isEmpty()) continue;
-        const LinesTab::Grid g = LinesTab::grid(lines, spec.columns, spec.collapsible, m_expanded.contains(spec.kind));
+        const LinesTab::Grid g = LinesTab::grid(lines, layout.columns, layout.collapsible, m_expanded.contains(layout.kind));
         QVariantList tiles;
         for (const QString& line : g.shown) {
             const auto it = map.constFind(line);
@@ -207,10 +207,10 @@ QVariantList LinesTabModel::grids() const {
                 {QStringLiteral("tooltip"), it != map.cend() ? it->title
                                                               : pick(QStringLiteral("Line "), QStringLiteral("Linie ")) + line}});
         }
-        out.append(QVariantMap{{QStringLiteral("kind"), int(spec.kind)},
-                               {QStringLiteral("title"), LineGroups::title(spec.group)},
-                               {QStringLiteral("columns"), spec.columns},
-                               {QStringLiteral("note"), g.button.isEmpty() ? spec.note : QString()},
+        out.append(QVariantMap{{QStringLiteral("kind"), int(layout.kind)},
+                               {QStringLiteral("title"), LineGroups::title(layout.group)},
+                               {QStringLiteral("columns"), layout.columns},
+                               {QStringLiteral("note"), g.button.isEmpty() ? layout.note : QString()},
                                {QStringLiteral("button"), g.button},
                                {QStringLiteral("tiles"), tiles}});
     }
