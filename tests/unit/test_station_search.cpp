@@ -250,6 +250,31 @@ private slots:
         QCOMPARE(inserted.size() + removed.size() + changed.size(), 0);
     }
 
+    // A station listed twice gets a second key; rows that moved are not mistaken for the
+    // shown row in their new place.
+    void repeatedStationsKeepUniqueKeys() {
+        const Station* a = repository()->byDiva(920);
+        const Station* b = repository()->byDiva(921);
+        QVERIFY(a && b);
+        KeyedRows shown;
+        StationSearch::Input input;
+        input.text = QStringLiteral("haupt");
+        input.withLines = false;
+        input.results = {*a, *b, *a, *a};
+        input.shown = &shown;
+        shown.update(StationSearch::rows(*repository(), input));
+        QCOMPARE(shown.keys(), (QStringList{"station-920", "station-921", "station-920#2", "station-920#3"}));
+
+        input.results = {*b, *a, *a};
+        const QList<KeyedRow> next = StationSearch::rows(*repository(), input);
+        QStringList keys;
+        for (const KeyedRow& r : next) keys << r.key;
+        QCOMPARE(keys, (QStringList{"station-921", "station-920", "station-920#2"}));
+        QCOMPARE(next.at(0).values.value("station").value<Station>().diva, 921);
+        QCOMPARE(next.at(1).values.value("number").toInt(), 1);
+        QCOMPARE(next.at(2).values.value("number").toInt(), 2);
+    }
+
     void germanTexts() {
         useLanguage(QStringLiteral("de"));
         auto m = model(false);

@@ -45,21 +45,35 @@ std::array<const QVariant*, N> valuesOf(const QVariantMap& map, const std::array
     return out;
 }
 
-// `prefix` and the number, in one allocation.
-QString numbered(QStringView prefix, int n) {
-    QString out;
-    out.reserve(prefix.size() + 12);
-    out.append(prefix);
-    char16_t digits[12];
-    int at = 12;
+// The decimal digits of `n` at the end of `buffer`.
+QStringView digitsOf(int n, std::array<char16_t, 12>& buffer) {
+    qsizetype at = buffer.size();
     unsigned v = n < 0 ? 0u - unsigned(n) : unsigned(n);
     do {
-        digits[--at] = char16_t(u'0' + v % 10);
+        buffer[--at] = char16_t(u'0' + v % 10);
         v /= 10;
     } while (v);
-    if (n < 0) digits[--at] = u'-';
-    out.append(QStringView(digits + at, 12 - at));
+    if (n < 0) buffer[--at] = u'-';
+    return QStringView(buffer.data() + at, buffer.size() - at);
+}
+
+// `prefix` and the number, in one allocation.
+QString numbered(QStringView prefix, int n) {
+    std::array<char16_t, 12> buffer;
+    const QStringView digits = digitsOf(n, buffer);
+    QString out;
+    out.reserve(prefix.size() + digits.size());
+    out.append(prefix);
+    out.append(digits);
     return out;
+}
+
+// Whether `key` is `prefix` followed by the number.
+bool isNumbered(const QString& key, QStringView prefix, int n) {
+    std::array<char16_t, 12> buffer;
+    const QStringView digits = digitsOf(n, buffer);
+    return key.size() == prefix.size() + digits.size() && QStringView(key).startsWith(prefix) &&
+           QStringView(key).sliced(prefix.size()) == digits;
 }
 
 bool sameStation(const QVariant& value, const Station& s) {
@@ -108,11 +122,26 @@ QList<KeyedRow> StationSearch::rows(const StationRepository& repository, const I
         out.append(std::move(row));
     };
     const QString stationKind = QStringLiteral("station");
-    const auto addStation = [&](const QString& key, const Station& s, int number) {
+    // Station keys are the prefix and the number, "#2", "#3" … on repeats of one station (no
+    // other key has a '#', so they are unique without the string table). On a keystroke that
+    // keeps the results the shown row in the same place has the same key: its string is reused.
+    QHash<int, int> repeats;
+    const auto addStation = [&](QStringView prefix, const Station& s, int number) {
         QString far;
         if (input.fix) far = distance(s.distanceTo(input.fix->lat, input.fix->lon));
-        KeyedRow row{KeyedRows::uniqueKey(key, taken), stationKind, {}};
-        const QVariantMap* old = shownValues(input.shown, row.key, stationKind, int(out.size()));
+        const int at = int(out.size());
+        const int repeat = ++repeats[s.diva];
+        const KeyedRow* shown = input.shown && at < input.shown->count() ? &input.shown->rows().at(at) : nullptr;
+        KeyedRow row;
+        row.kind = stationKind;
+        if (repeat == 1 && shown && isNumbered(shown->key, prefix, s.diva)) {
+            row.key = shown->key;
+        } else {
+            row.key = numbered(prefix, s.diva);
+            if (repeat > 1) row.key += QLatin1Char('#') + QString::number(repeat);
+            shown = input.shown ? input.shown->find(row.key, at) : nullptr;
+        }
+        const QVariantMap* old = shown && shown->kind == stationKind ? &shown->values : nullptr;
         const auto v = old ? valuesOf<6>(*old, {u"distance", u"diva", u"lines", u"name", u"number", u"station"})
                            : std::array<const QVariant*, 6>{};
         if (v[0] && v[4]->toInt() == number && v[0]->toString() == far && sameStation(*v[5], s))
@@ -155,7 +184,7 @@ QList<KeyedRow> StationSearch::rows(const StationRepository& repository, const I
             add(header(QStringLiteral("header-favorites"), t("Favorites", "Favoriten")));
             int number = 0;
             for (const Station* s : favorites)
-                addStation(numbered(u"favorite-", s->diva), *s, number++);
+                addStation(u"favorite-", *s, number++);
         }
         return out;
     }
@@ -184,7 +213,7 @@ QList<KeyedRow> StationSearch::rows(const StationRepository& repository, const I
         if (!input.results.isEmpty()) add(header(QStringLiteral("header-stations"), t("Stations", "Stationen")));
     }
     int number = 0;
-    for (const Station& s : input.results) addStation(numbered(u"station-", s.diva), s, number++);
+    for (const Station& s : input.results) addStation(u"station-", s, number++);
     return out;
 }
 
