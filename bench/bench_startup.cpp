@@ -1,5 +1,5 @@
-// Time from process start to the first rendered frame of the application (real start-up,
-// its stations with the rail timetable and run index of the test data), next to the same for an empty Material window of the same size,
+// Time from process start to the first rendered frame of the application (real start-up
+// with the shipped data), next to the same for an empty Material window of the same size,
 // and the resident memory of each after that frame. Every iteration starts a fresh child
 // process of this executable; without a display the children render offscreen.
 #include <benchmark/benchmark.h>

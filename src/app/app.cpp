@@ -4,11 +4,14 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QQmlApplicationEngine>
+#include <QQmlEngine>
+#include <QQmlError>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickWindow>
 #include <QSslConfiguration>
+#include <QCoroFuture>
+#include <QCoroTimer>
 #include <QFutureWatcher>
 #include <QtConcurrent>
 #include <QTimer>
@@ -101,6 +104,7 @@ Application::Application(AppOptions options, QObject* parent)
 Application::~Application() {
     // The screens go first, so that none of them outlives a service it holds.
     m_frameCompile.reset();
+    m_root.reset();
     m_engine.reset();
     AppLifecycle::instance().watch(nullptr);
     if (m_scope) m_scope->dispose();
@@ -155,9 +159,11 @@ QCoro::Task<bool> Application::start() {
     m_frameCompile = std::make_unique<QQmlComponent>(m_engine.get(), QUrl(QString::fromLatin1(kKolvaneMainQml)),
                                                      QQmlComponent::Asynchronous);
 
-    // The icon font is registered before the first text is laid out: a font added later makes
-    // every window lay out all its texts once more.
-    (void)Theme::iconFamily();
+    // The icon font registers on a worker: the first use of fonts reads the whole font
+    // configuration, and meanwhile this thread stays free for the engine's loader thread, which
+    // waits for it at each QML plugin it loads. It is registered before the first text is laid
+    // out: a font added later makes every window lay out all its texts once more.
+    QFuture<QString> iconFont = QtConcurrent::run(&Theme::iconFamily);
 
     // The preferences open while the station data loads.
     m_preferences = std::make_unique<PreferenceStore>(m_options.preferencesPath);
@@ -169,6 +175,8 @@ QCoro::Task<bool> Application::start() {
     } catch (const std::exception& error) {
         qWarning("Station data: %s", error.what());
     }
+    if (!self) co_return false;
+    (void)co_await iconFont;
     if (!self) co_return false;
     if (!repository) {
         step(QStringLiteral("stations failed"));
@@ -237,6 +245,8 @@ QCoro::Task<bool> Application::start() {
 
     applySettings();
     connect(m_settings.get(), &SettingsStore::changed, this, &Application::applySettings);
+    co_await warmFrameFonts();
+    if (!self) co_return false;
     if (!loadQml(QString::fromLatin1(kKolvaneMainQml))) {
         m_failed = true;
         emit finished(1);
@@ -245,6 +255,15 @@ QCoro::Task<bool> Application::start() {
     step(QStringLiteral("frame"));
     handleInitialLaunch();
     co_return true;
+}
+
+QCoro::Task<> Application::warmFrameFonts() {
+    QPointer<Application> self(this);
+    for (const Theme::FontUse& use : Theme::firstFrameFonts()) {
+        if (!self || !m_frameCompile || !m_frameCompile->isLoading()) co_return;
+        Theme::warmFont(use);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    }
 }
 
 void Application::syncWidgetChoices() {
@@ -323,15 +342,24 @@ void Application::applySettings() {
 
 void Application::prepareEngine() {
     if (m_engine) return;
-    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine = std::make_unique<QQmlEngine>();
+    // Qt.quit() and Qt.exit() end the application, as with the application engine.
+    connect(m_engine.get(), &QQmlEngine::quit, QCoreApplication::instance(), &QCoreApplication::quit,
+            Qt::QueuedConnection);
+    connect(m_engine.get(), &QQmlEngine::exit, QCoreApplication::instance(), &QCoreApplication::exit,
+            Qt::QueuedConnection);
     kolvanePrepareEngine(m_engine.get());
 }
 
 bool Application::loadQml(const QString& url) {
     prepareEngine();
     m_language->setEngine(m_engine.get());
-    // Finishes the compilation started early, if it has not finished yet.
-    m_engine->load(QUrl(url));
+    // Shares the types compiled early, and waits for them if they are not done yet.
+    QQmlComponent component(m_engine.get(), QUrl(url));
+    std::unique_ptr<QObject> root(component.isReady() ? component.create() : nullptr);
+    if (!root)
+        for (const QQmlError& error : component.errors()) qWarning().noquote() << error.toString();
+    m_root = std::move(root);
     m_frameCompile.reset();
     if (!window()) return false;
     if (!m_options.hostReveals) window()->show();
@@ -393,10 +421,7 @@ void Application::showFailure() {
     window()->setProperty("message", stationDataFailedText());
 }
 
-QQuickWindow* Application::window() const {
-    if (!m_engine || m_engine->rootObjects().isEmpty()) return nullptr;
-    return qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst());
-}
+QQuickWindow* Application::window() const { return qobject_cast<QQuickWindow*>(m_root.get()); }
 
 void Application::handleLaunch(const std::optional<QUrl>& link) {
     QQuickWindow* frame = m_failed ? nullptr : window();

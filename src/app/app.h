@@ -33,7 +33,7 @@ class LiveRideController;
 class LocationService;
 class PreferenceStore;
 class QGeoPositionInfoSource;
-class QQmlApplicationEngine;
+class QQmlEngine;
 class QQmlComponent;
 class QQuickWindow;
 class RealtimeApi;
@@ -93,7 +93,7 @@ public:
     bool failed() const { return m_failed; }
 
     AppScope* scope() const { return m_scope.get(); }
-    QQmlApplicationEngine* engine() const { return m_engine.get(); }
+    QQmlEngine* engine() const { return m_engine.get(); }
     // The main window, or the failure window.
     QQuickWindow* window() const;
     PreferenceStore* preferences() const { return m_preferences.get(); }
@@ -137,6 +137,9 @@ private:
     void syncWidgetChoices();
     void followPause(bool paused);
     QCoro::Task<> handleInitialLaunch();
+    // The first frame's font engines, loaded one per pass of the event loop while its QML
+    // still compiles: the loader thread waits for this thread now and then, never for long.
+    QCoro::Task<> warmFrameFonts();
     // Runs `work` once the main window's first frame is on screen and the TLS library has
     // loaded on a worker; at once when that has happened.
     void afterFirstFrame(std::function<void()> work);
@@ -163,7 +166,11 @@ private:
     std::unique_ptr<LiveRideController> m_rides;
     std::unique_ptr<DepartureService> m_departures;
     std::unique_ptr<AppScope> m_scope;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    // A plain engine: the application engine's file selector would look for "+selector"
+    // variants of every file the frame compiles, and the module has none.
+    std::unique_ptr<QQmlEngine> m_engine;
+    // The window the engine created (the frame or the failure page).
+    std::unique_ptr<QObject> m_root;
     // The frame's QML compiling on the engine's loader thread while the data loads.
     std::unique_ptr<QQmlComponent> m_frameCompile;
 };

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFont>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QResource>
 #include <QGuiApplication>
 #include <QJSEngine>
@@ -255,6 +257,37 @@ QString Theme::iconFamily() {
         return families.isEmpty() ? QStringLiteral("Material Icons") : families.constFirst();
     }();
     return family;
+}
+
+QList<Theme::FontUse> Theme::firstFrameFonts() {
+    // The route tab over the navigation bar: app bar title, the place fields, the time row,
+    // the quick picks, the empty note and the tab labels; the icons of the same.
+    const ComponentStyle c;
+    return {
+        {false, c.appBarTitleSize, c.appBarTitleWeight},
+        {false, 11, 700},
+        {false, 16, 500},
+        {false, c.titleMediumSize, c.titleMediumWeight},
+        {false, 12, 400},
+        {false, 15, 700},
+        {false, 14, 600},
+        {false, c.bodySize, 400},
+        {false, c.navLabelSize, c.navLabelWeight},
+        {false, c.navLabelSize, c.navLabelWeightSelected},
+        {true, 20},
+        {true, 21},
+        {true, 24},
+        {true, 36},
+    };
+}
+
+void Theme::warmFont(const FontUse& use) {
+    static const bool roboto = QFontDatabase::hasFamily(QStringLiteral("Roboto"));
+    if (!use.icon && !roboto) return;  // the style then takes the desktop's font
+    QFont font(use.icon ? iconFamily() : QStringLiteral("Roboto"));
+    font.setPixelSize(use.pixelSize);
+    font.setWeight(QFont::Weight(use.weight));
+    (void)QFontMetricsF(font).horizontalAdvance(use.icon ? QStringLiteral("search") : QStringLiteral("Abfahrt 12"));
 }
 
 QString Theme::iconGlyph(const QString& name) {

@@ -271,6 +271,18 @@ public:
     static int livePeriodMs() { return 1600; }
 
     static QString iconFamily();
+    // A text font (Roboto, the Material style's family, at a pixel size and weight) or an icon
+    // size that the first frame lays out with.
+    struct FontUse {
+        bool icon = false;
+        int pixelSize = 14;
+        int weight = 400;
+    };
+    static QList<FontUse> firstFrameFonts();
+    // Loads the font engine of `use` into this thread's font cache, with a shaped sample so
+    // that its shaping tables load too: each engine asks the font configuration for its hints,
+    // which takes a good part of a millisecond.
+    static void warmFont(const FontUse& use);
     // The font's glyph name for a Material icon name: style suffixes dropped
     // ("map_outlined" → "map", "star_outline_rounded" → "star_outline").
     Q_INVOKABLE static QString iconGlyph(const QString& name);

@@ -40,11 +40,14 @@ Item {
         enabled: root.enabled && root.visible
         onActivated: root.trigger()
     }
-    BusyIndicator {
-        objectName: "pullIndicator"
+    // Built while it turns only: every list has one, and a spinner is costly to set up.
+    Loader {
         anchors.fill: parent
-        running: root.refreshing || root.overshoot > 24
-        visible: running
-        opacity: root.refreshing ? 1 : Math.min(1, root.overshoot / root.threshold)
+        active: root.refreshing || root.overshoot > 24
+        sourceComponent: BusyIndicator {
+            objectName: "pullIndicator"
+            running: true
+            opacity: root.refreshing ? 1 : Math.min(1, root.overshoot / root.threshold)
+        }
     }
 }

@@ -14,31 +14,14 @@ Item {
 
     LeaveReminderBannerModel { id: vm }
 
-    InfoBanner {
+    // Built only while there is a reminder to show.
+    Loader {
         id: banner
-        objectName: "leaveReminderInfo"
         x: root.sideInset
         y: root.topInset
         width: root.width - 2 * root.sideInset
-        color: "#2256FD"
-        pulse: vm.pulse
-        icon.name: vm.icon
-        title: vm.title
-        subtitle: vm.subtitle
-        tappable: true
-        onTap: vm.open()
-        trailing: Component {
-            ToolButton {
-                objectName: "leaveReminderClose"
-                implicitWidth: 32
-                implicitHeight: 32
-                padding: 6
-                ToolTip.visible: hovered
-                ToolTip.text: vm.closeLabel
-                Accessible.name: vm.closeLabel
-                contentItem: MaterialIcon { name: "close"; size: 20; color: "#2256FD" }
-                onClicked: vm.close()
-            }
-        }
+        active: vm.shown
+        // Compiles with the first reminder, not with the frame.
+        Component.onCompleted: setSource("LeaveReminderInfo.qml", { vm: vm })
     }
 }

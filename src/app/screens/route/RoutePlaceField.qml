@@ -56,12 +56,10 @@ Item {
             font.weight: root.set ? 700 : 500
             color: root.current ? Theme.scheme.primary
                                 : (root.set ? Theme.scheme.onSurface : Theme.scheme.onSurfaceVariant)
-            MaterialIcon {
-                visible: root.current
+            Loader {
+                active: root.current
                 anchors.verticalCenter: parent.verticalCenter
-                name: "my_location_rounded"
-                size: 18
-                color: Theme.scheme.primary
+                sourceComponent: MaterialIcon { name: "my_location_rounded"; size: 18; color: Theme.scheme.primary }
             }
         }
     }

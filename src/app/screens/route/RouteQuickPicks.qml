@@ -51,13 +51,18 @@ ColumnLayout {
             }
         }
     }
-    QuickButton {
-        objectName: "onTheGoWide"
-        visible: root.vm.hasWork
+    // The parts below are built only while they have something to show.
+    Loader {
+        active: root.vm.hasWork
+        visible: active
+        Layout.fillWidth: true
         Layout.topMargin: 8
-        iconName: "directions_walk_rounded"
-        text: root.vm.texts.onTheGo
-        onClicked: ApplicationWindow.window.openOnTheGo()
+        sourceComponent: QuickButton {
+            objectName: "onTheGoWide"
+            iconName: "directions_walk_rounded"
+            text: root.vm.texts.onTheGo
+            onClicked: ApplicationWindow.window.openOnTheGo()
+        }
     }
 
     EmptyState {
@@ -70,96 +75,51 @@ ColumnLayout {
         subtitle: root.vm.texts.whereToText
     }
 
-    SectionHeader {
-        visible: root.vm.favoriteStations.length > 0
+    Loader {
+        active: root.vm.favoriteStations.length > 0
+        visible: active
         Layout.fillWidth: true
-        leftPadding: 4
-        title: root.vm.texts.toFavorites
-    }
-    Flow {
-        visible: root.vm.favoriteStations.length > 0
-        Layout.fillWidth: true
-        spacing: 8
-        Repeater {
-            model: root.vm.favoriteStations
-            delegate: Button {
-                required property var modelData
-                required property int index
-                objectName: "favoriteChip" + index
-                flat: true
-                contentItem: Row {
-                    spacing: 6
-                    MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: "star_rounded"; size: 18; color: "#F59E0B" }
-                    Label {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: modelData.name
-                        textFormat: Text.PlainText
-                        font.weight: 600
-                        color: Theme.scheme.onSurface
+        sourceComponent: ColumnLayout {
+            spacing: 0
+            SectionHeader {
+                Layout.fillWidth: true
+                leftPadding: 4
+                title: root.vm.texts.toFavorites
+            }
+            Flow {
+                Layout.fillWidth: true
+                spacing: 8
+                Repeater {
+                    model: root.vm.favoriteStations
+                    delegate: Button {
+                        required property var modelData
+                        required property int index
+                        objectName: "favoriteChip" + index
+                        flat: true
+                        contentItem: Row {
+                            spacing: 6
+                            MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: "star_rounded"; size: 18; color: "#F59E0B" }
+                            Label {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: modelData.name
+                                textFormat: Text.PlainText
+                                font.weight: 600
+                                color: Theme.scheme.onSurface
+                            }
+                        }
+                        background: Rectangle { radius: 12; color: Theme.scheme.surfaceContainerHigh; implicitHeight: 36 }
+                        onClicked: root.vm.chooseFavorite(index)
                     }
                 }
-                background: Rectangle { radius: 12; color: Theme.scheme.surfaceContainerHigh; implicitHeight: 36 }
-                onClicked: root.vm.chooseFavorite(index)
             }
         }
     }
 
-    SectionHeader {
-        visible: root.vm.recent.count > 0
+    // The recent places compile with the first of them, not with the frame.
+    Loader {
+        active: root.vm.recent.count > 0
+        visible: active
         Layout.fillWidth: true
-        leftPadding: 4
-        rightPadding: 0
-        title: root.vm.texts.recent
-        trailing: Component {
-            Button {
-                objectName: "routeClearHistory"
-                flat: true
-                text: root.vm.texts.clearHistory
-                onClicked: root.vm.clearRecent()
-            }
-        }
-    }
-    Rectangle {
-        visible: root.vm.recent.count > 0
-        Layout.fillWidth: true
-        implicitHeight: recentColumn.implicitHeight
-        radius: 16
-        color: Theme.scheme.surfaceContainerLow
-        clip: true
-        Column {
-            id: recentColumn
-            width: parent.width
-            Repeater {
-                model: root.vm.recent
-                delegate: Column {
-                    id: recentRow
-                    required property int index
-                    required property string key
-                    required property var value
-                    objectName: "recentRow" + index
-                    width: recentColumn.width
-                    Rectangle { visible: recentRow.index > 0; width: parent.width; height: 1; color: Theme.scheme.outlineVariant }
-                    SwipeToRemove {
-                        width: parent.width
-                        onRemoved: root.vm.removeRecent(recentRow.index)
-                        PlaceTile {
-                            width: parent.width
-                            place: recentRow.value
-                            location: AppScope.location
-                            trailing: Component {
-                                CircleIconButton {
-                                    objectName: "removeRecent"
-                                    icon.name: "close_rounded"
-                                    tooltip: root.vm.texts.removeRecent
-                                    size: 32
-                                    onTap: root.vm.removeRecent(recentRow.index)
-                                }
-                            }
-                            onTap: root.vm.chooseRecent(recentRow.index)
-                        }
-                    }
-                }
-            }
-        }
+        Component.onCompleted: setSource("RouteRecent.qml", { vm: root.vm })
     }
 }

@@ -55,111 +55,69 @@ SubPage {
                 }
                 RoutePlaceInputs { Layout.fillWidth: true; vm: vm }
                 RouteTimeRow { Layout.fillWidth: true; vm: vm }
-                Button {
-                    id: findButton
-                    objectName: "findButton"
-                    visible: vm.searchButton
+                Loader {
+                    active: vm.searchButton
+                    visible: active
                     Layout.fillWidth: true
-                    highlighted: true
-                    text: vm.texts.find
-                    contentItem: Row {
-                        spacing: 8
-                        anchors.centerIn: parent
-                        MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: "search_rounded"; size: 20; color: Theme.scheme.onPrimary }
-                        Label {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: findButton.text
-                            font.weight: 700
-                            color: Theme.scheme.onPrimary
-                        }
-                    }
-                    onClicked: vm.search()
-                }
-
-                BusyIndicator {
-                    objectName: "routeLoading"
-                    visible: vm.results === "loading"
-                    running: visible
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.topMargin: 32
-                }
-                ErrorView {
-                    objectName: "routeError"
-                    visible: vm.results === "error"
-                    Layout.fillWidth: true
-                    Layout.topMargin: 16
-                    message: vm.errorText
-                    onRetry: vm.search()
-                }
-                EmptyState {
-                    objectName: "routeNone"
-                    visible: vm.results === "empty"
-                    Layout.fillWidth: true
-                    Layout.topMargin: 32
-                    icon: "wrong_location_rounded"
-                    title: vm.texts.noneTitle
-                    subtitle: vm.texts.noneText
-                }
-
-                ColumnLayout {
-                    objectName: "routeResults"
-                    visible: vm.results === "results"
-                    Layout.fillWidth: true
-                    spacing: 12
-                    SectionHeader {
-                        Layout.fillWidth: true
-                        leftPadding: 4
-                        rightPadding: 4
-                        topPadding: 8
-                        bottomPadding: 0
-                        title: vm.resultsTitle
-                        trailing: vm.liveText !== "" ? liveTrailing : null
-                    }
-                    Repeater {
-                        model: vm.cards
-                        delegate: TripCard {
-                            required property int index
-                            required property var value
-                            required property var extra
-                            objectName: "tripCard" + index
-                            Layout.fillWidth: true
-                            card: value
-                            trip: extra
-                            onOpen: ApplicationWindow.window.openTrip(extra)
-                        }
-                    }
-                    BusyIndicator {
-                        visible: vm.loadingMore
-                        running: visible
-                        implicitWidth: 32
-                        implicitHeight: 32
-                        Layout.alignment: Qt.AlignHCenter
-                    }
-                    Button {
-                        id: laterButton
-                        objectName: "laterButton"
-                        visible: !vm.loadingMore
-                        Layout.alignment: Qt.AlignHCenter
-                        flat: true
-                        text: vm.texts.later
+                    sourceComponent: Button {
+                        id: findButton
+                        objectName: "findButton"
+                        highlighted: true
+                        text: vm.texts.find
                         contentItem: Row {
-                            spacing: 6
-                            MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: "expand_more_rounded"; size: 20; color: Theme.scheme.primary }
+                            spacing: 8
+                            anchors.centerIn: parent
+                            MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: "search_rounded"; size: 20; color: Theme.scheme.onPrimary }
                             Label {
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: laterButton.text
-                                font.weight: 600
-                                color: Theme.scheme.primary
+                                text: findButton.text
+                                font.weight: 700
+                                color: Theme.scheme.onPrimary
                             }
                         }
-                        background: Rectangle {
-                            implicitHeight: 44
-                            radius: 22
-                            color: laterButton.down ? Qt.rgba(Theme.scheme.primary.r, Theme.scheme.primary.g, Theme.scheme.primary.b, 0.08) : "transparent"
-                            border.color: Theme.scheme.primary
-                        }
-                        onClicked: vm.later()
+                        onClicked: vm.search()
                     }
+                }
+
+                // Each state's part is built when the state comes: before a search the tab
+                // shows only the fields and the quick picks.
+                Loader {
+                    active: vm.results === "loading"
+                    visible: active
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: 32
+                    sourceComponent: BusyIndicator { objectName: "routeLoading"; running: true }
+                }
+                Loader {
+                    active: vm.results === "error"
+                    visible: active
+                    Layout.fillWidth: true
+                    Layout.topMargin: 16
+                    sourceComponent: ErrorView {
+                        objectName: "routeError"
+                        message: vm.errorText
+                        onRetry: vm.search()
+                    }
+                }
+                Loader {
+                    active: vm.results === "empty"
+                    visible: active
+                    Layout.fillWidth: true
+                    Layout.topMargin: 32
+                    sourceComponent: EmptyState {
+                        objectName: "routeNone"
+                        icon: "wrong_location_rounded"
+                        title: vm.texts.noneTitle
+                        subtitle: vm.texts.noneText
+                    }
+                }
+
+                // The trip cards compile with their first results, not with the frame.
+                Loader {
+                    active: vm.results === "results"
+                    visible: active
+                    Layout.fillWidth: true
+                    Component.onCompleted: setSource("RouteResults.qml", { vm: vm })
                 }
 
                 RouteQuickPicks {
@@ -167,22 +125,6 @@ SubPage {
                     Layout.fillWidth: true
                     vm: vm
                 }
-            }
-        }
-    }
-
-    Component {
-        id: liveTrailing
-        Row {
-            spacing: 6
-            LiveDot { anchors.verticalCenter: parent.verticalCenter; size: 6; color: Theme.soon }
-            Label {
-                objectName: "routeLiveText"
-                anchors.verticalCenter: parent.verticalCenter
-                text: vm.liveText
-                font.pixelSize: 12
-                font.weight: 600
-                color: Theme.scheme.onSurfaceVariant
             }
         }
     }

@@ -75,17 +75,21 @@ RowLayout {
             MaterialIcon { name: "expand_more_rounded"; size: 20; color: Theme.scheme.primary }
         }
     }
-    RoundButton {
-        objectName: "backToNow"
-        visible: root.vm.timeSet
+    // Built while a time is set only.
+    Loader {
+        active: root.vm.timeSet
+        visible: active
         Layout.preferredWidth: 56
         Layout.preferredHeight: 56
-        radius: 16
-        flat: true
-        contentItem: MaterialIcon { name: "close_rounded"; size: 22; color: Theme.scheme.onSurface }
-        background: Rectangle { radius: 16; color: "transparent"; border.color: Theme.scheme.outline }
-        ToolTip.visible: hovered
-        ToolTip.text: root.vm.texts.backToNow
-        onClicked: root.vm.backToNow()
+        sourceComponent: RoundButton {
+            objectName: "backToNow"
+            radius: 16
+            flat: true
+            contentItem: MaterialIcon { name: "close_rounded"; size: 22; color: Theme.scheme.onSurface }
+            background: Rectangle { radius: 16; color: "transparent"; border.color: Theme.scheme.outline }
+            ToolTip.visible: hovered
+            ToolTip.text: root.vm.texts.backToNow
+            onClicked: root.vm.backToNow()
+        }
     }
 }
