@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Kolvane
 
 // The active leave reminder, inset 16 px at the sides and 12 px at the top; nothing at all
