@@ -9,7 +9,6 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "app.h"
@@ -17,12 +16,11 @@
 #include "app_scope.h"
 #include "data/station_repository.h"
 #include "fake_server.h"
+#include "screen_tiles.h"
 #include "monitor_answers.h"
 #include "screenshot.h"
-#include "utils/hosts.h"
 #include "virtual_clock.h"
 #include "widgets/map/map_layers.h"
-#include "widgets/map/tile_loader.h"
 #include "widgets/navigator.h"
 
 namespace {
@@ -105,10 +103,7 @@ QByteArray boards(const FakeRequest& request) {
 class TestJourneyPage : public QObject {
     Q_OBJECT
     AppDriver m_driver;
-    FakeOperatorServer m_tileServer;
-    FakeTiles m_tiles;
-    std::unique_ptr<QTemporaryDir> m_cache;
-    std::unique_ptr<TileLoader> m_loader;
+    ScreenTiles m_tiles;
     QQuickWindow* m_window = nullptr;
     bool m_holdRun = false;
 
@@ -131,9 +126,7 @@ class TestJourneyPage : public QObject {
 private slots:
     void initTestCase() {
         QQuickStyle::setStyle(QStringLiteral("Material"));
-        QVERIFY(m_tileServer.listen());
-        m_tiles.install(m_tileServer);
-        qputenv("KOLVANE_TILE_URL", FakeTiles::urlTemplate(m_tileServer).toUtf8());
+        QVERIFY(m_tiles.start());
         m_driver.setHandler([this](const FakeRequest& r) -> std::optional<FakeResponse> {
             if (r.path == kMonitor) return FakeResponse::json(boards(r));
             if (r.path == kDm) return m_holdRun ? FakeResponse::hold() : FakeResponse::json(run(r));
@@ -141,18 +134,13 @@ private slots:
         });
     }
     void init() {
-        m_cache = std::make_unique<QTemporaryDir>();
-        m_loader = std::make_unique<TileLoader>(Hosts::tileTemplate(), m_cache->path());
-        TileLoader::setShared(m_loader.get());
+        QVERIFY(m_tiles.begin());
     }
     void cleanup() {
         m_driver.stop();
-        TileLoader::setShared(nullptr);
-        m_loader.reset();
-        m_cache.reset();
+        m_tiles.end();
         m_window = nullptr;
     }
-    void cleanupTestCase() { qunsetenv("KOLVANE_TILE_URL"); }
 
     void ride_data() { Screens::addLooks(); }
     void ride() {

@@ -9,7 +9,6 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QWheelEvent>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "app.h"
@@ -17,15 +16,14 @@
 #include "app_scope.h"
 #include "data/station_repository.h"
 #include "fake_server.h"
+#include "screen_tiles.h"
 #include "monitor_answers.h"
 #include "screens/line/line_screen.h"
 #include "screenshot.h"
 #include "services/favorites_store.h"
 #include "services/monitor_feed.h"
-#include "utils/hosts.h"
 #include "widgets/map/map_layers.h"
 #include "widgets/map/map_view.h"
-#include "widgets/map/tile_loader.h"
 #include "widgets/navigator.h"
 
 namespace {
@@ -95,10 +93,7 @@ QByteArray traffic() {
 class TestLinePage : public QObject {
     Q_OBJECT
     AppDriver m_driver;
-    FakeOperatorServer m_tileServer;
-    FakeTiles m_tiles;
-    std::unique_ptr<QTemporaryDir> m_cache;
-    std::unique_ptr<TileLoader> m_loader;
+    ScreenTiles m_tiles;
     QQuickWindow* m_window = nullptr;
     bool m_holdLine = false;
 
@@ -127,9 +122,7 @@ class TestLinePage : public QObject {
 private slots:
     void initTestCase() {
         QQuickStyle::setStyle(QStringLiteral("Material"));
-        QVERIFY(m_tileServer.listen());
-        m_tiles.install(m_tileServer);
-        qputenv("KOLVANE_TILE_URL", FakeTiles::urlTemplate(m_tileServer).toUtf8());
+        QVERIFY(m_tiles.start());
         m_driver.setHandler([this](const FakeRequest& r) -> std::optional<FakeResponse> {
             if (r.path == kTraffic) return FakeResponse::json(traffic());
             if (r.path != kMonitor) return std::nullopt;
@@ -140,19 +133,13 @@ private slots:
         });
     }
     void init() {
-        m_cache = std::make_unique<QTemporaryDir>();
-        m_loader = std::make_unique<TileLoader>(Hosts::tileTemplate(), m_cache->path());
-        QVERIFY(m_loader->isUsable());
-        TileLoader::setShared(m_loader.get());
+        QVERIFY(m_tiles.begin());
     }
     void cleanup() {
         m_driver.stop();
-        TileLoader::setShared(nullptr);
-        m_loader.reset();
-        m_cache.reset();
+        m_tiles.end();
         m_window = nullptr;
     }
-    void cleanupTestCase() { qunsetenv("KOLVANE_TILE_URL"); }
 
     void line_data() { Screens::addLooks(); }
     void line() {

@@ -9,7 +9,6 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "app.h"
@@ -17,13 +16,13 @@
 #include "app_scope.h"
 #include "fake_position_source.h"
 #include "fake_server.h"
+#include "screen_tiles.h"
 #include "screens/nearby/nearby_map.h"
 #include "screenshot.h"
 #include "services/location_service.h"
 #include "utils/hosts.h"
 #include "widgets/map/map_layers.h"
 #include "widgets/map/map_view.h"
-#include "widgets/map/tile_loader.h"
 
 namespace {
 
@@ -74,10 +73,7 @@ StationMonitorView boardAt(const QDateTime& now) {
 class TestNearbyMapScreen : public QObject {
     Q_OBJECT
     AppDriver m_driver;
-    FakeOperatorServer m_tileServer;
-    FakeTiles m_tiles;
-    std::unique_ptr<QTemporaryDir> m_cache;
-    std::unique_ptr<TileLoader> m_loader;
+    ScreenTiles m_tiles;
     QQuickWindow* m_window = nullptr;
     FakePositionSource* m_source = nullptr;
 
@@ -148,26 +144,18 @@ class TestNearbyMapScreen : public QObject {
 private slots:
     void initTestCase() {
         QQuickStyle::setStyle(QStringLiteral("Material"));
-        QVERIFY(m_tileServer.listen());
-        m_tiles.install(m_tileServer);
-        qputenv("KOLVANE_TILE_URL", FakeTiles::urlTemplate(m_tileServer).toUtf8());
+        QVERIFY(m_tiles.start());
     }
     void init() {
         // A fresh cache for every look: each run fetches its tiles.
-        m_cache = std::make_unique<QTemporaryDir>();
-        m_loader = std::make_unique<TileLoader>(Hosts::tileTemplate(), m_cache->path());
-        QVERIFY(m_loader->isUsable());
-        TileLoader::setShared(m_loader.get());
+        QVERIFY(m_tiles.begin());
     }
     void cleanup() {
         m_driver.stop();
-        TileLoader::setShared(nullptr);
-        m_loader.reset();
-        m_cache.reset();
+        m_tiles.end();
         m_window = nullptr;
         m_source = nullptr;
     }
-    void cleanupTestCase() { qunsetenv("KOLVANE_TILE_URL"); }
 
     void nearbyMap_data() { Screens::addLooks(); }
     void nearbyMap() {
@@ -252,8 +240,8 @@ private slots:
         save(prefix + QStringLiteral("attribution"));
 
         // Every tile came from the tile server with the map's User-Agent.
-        QVERIFY(m_tileServer.requestCount() > 0);
-        for (const FakeRequest& r : m_tileServer.requests()) {
+        QVERIFY(m_tiles.server().requestCount() > 0);
+        for (const FakeRequest& r : m_tiles.server().requests()) {
             QVERIFY(r.path.startsWith(QLatin1String("/tiles/")));
             QCOMPARE(r.headers.value("user-agent"), Hosts::tileUserAgent());
         }

@@ -10,7 +10,6 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "app.h"
@@ -18,14 +17,13 @@
 #include "app_scope.h"
 #include "fake_position_source.h"
 #include "fake_server.h"
+#include "screen_tiles.h"
 #include "screens/nearby/nearby_screen.h"
 #include "screenshot.h"
 #include "services/favorites_store.h"
 #include "services/location_service.h"
 #include "services/monitor_feed.h"
-#include "utils/hosts.h"
 #include "widgets/map/map_layers.h"
-#include "widgets/map/tile_loader.h"
 
 namespace {
 
@@ -49,10 +47,7 @@ QByteArray u1Disruption() {
 class TestNearbyScreen : public QObject {
     Q_OBJECT
     AppDriver m_driver;
-    FakeOperatorServer m_tileServer;
-    FakeTiles m_tiles;
-    std::unique_ptr<QTemporaryDir> m_cache;
-    std::unique_ptr<TileLoader> m_loader;
+    ScreenTiles m_tiles;
     QQuickWindow* m_window = nullptr;
     FakePositionSource* m_source = nullptr;
     std::optional<QGeoPositionInfoSource::Error> m_refuse;
@@ -101,27 +96,19 @@ class TestNearbyScreen : public QObject {
 private slots:
     void initTestCase() {
         QQuickStyle::setStyle(QStringLiteral("Material"));
-        QVERIFY(m_tileServer.listen());
-        m_tiles.install(m_tileServer);
-        qputenv("KOLVANE_TILE_URL", FakeTiles::urlTemplate(m_tileServer).toUtf8());
+        QVERIFY(m_tiles.start());
     }
     void init() {
-        m_cache = std::make_unique<QTemporaryDir>();
-        m_loader = std::make_unique<TileLoader>(Hosts::tileTemplate(), m_cache->path());
-        QVERIFY(m_loader->isUsable());
-        TileLoader::setShared(m_loader.get());
+        QVERIFY(m_tiles.begin());
         m_refuse.reset();
         m_failing = false;
     }
     void cleanup() {
         m_driver.stop();
-        TileLoader::setShared(nullptr);
-        m_loader.reset();
-        m_cache.reset();
+        m_tiles.end();
         m_window = nullptr;
         m_source = nullptr;
     }
-    void cleanupTestCase() { qunsetenv("KOLVANE_TILE_URL"); }
 
     void nearbyTab_data() { Screens::addLooks(); }
     void nearbyTab() {

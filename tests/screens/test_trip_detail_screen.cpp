@@ -11,23 +11,21 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "app.h"
 #include "app_driver.h"
 #include "app_scope.h"
 #include "fake_server.h"
+#include "screen_tiles.h"
 #include "screens/trip/trip_detail.h"
 #include "screenshot.h"
 #include "services/leave_reminder_store.h"
 #include "services/location_service.h"
 #include "services/planner_controller.h"
 #include "services/shell_controller.h"
-#include "utils/hosts.h"
 #include "widgets/map/map_layers.h"
 #include "widgets/map/map_view.h"
-#include "widgets/map/tile_loader.h"
 #include "widgets/snack_host.h"
 
 namespace {
@@ -121,10 +119,7 @@ Trip withoutCoordinates(Trip trip) {
 class TestTripDetailScreen : public QObject {
     Q_OBJECT
     AppDriver m_driver;
-    FakeOperatorServer m_tileServer;
-    FakeTiles m_tiles;
-    std::unique_ptr<QTemporaryDir> m_cache;
-    std::unique_ptr<TileLoader> m_loader;
+    ScreenTiles m_tiles;
     QQuickWindow* m_window = nullptr;
     int m_delay = 2;
 
@@ -159,29 +154,21 @@ class TestTripDetailScreen : public QObject {
 private slots:
     void initTestCase() {
         QQuickStyle::setStyle(QStringLiteral("Material"));
-        QVERIFY(m_tileServer.listen());
-        m_tiles.install(m_tileServer);
-        qputenv("KOLVANE_TILE_URL", FakeTiles::urlTemplate(m_tileServer).toUtf8());
+        QVERIFY(m_tiles.start());
         m_driver.setHandler([this](const FakeRequest& r) -> std::optional<FakeResponse> {
             if (r.path == kTrip) return FakeResponse::json(u1Trip(r, m_delay));
             return std::nullopt;
         });
     }
     void init() {
-        m_cache = std::make_unique<QTemporaryDir>();
-        m_loader = std::make_unique<TileLoader>(Hosts::tileTemplate(), m_cache->path());
-        QVERIFY(m_loader->isUsable());
-        TileLoader::setShared(m_loader.get());
+        QVERIFY(m_tiles.begin());
         m_delay = 2;
     }
     void cleanup() {
         m_driver.stop();
-        TileLoader::setShared(nullptr);
-        m_loader.reset();
-        m_cache.reset();
+        m_tiles.end();
         m_window = nullptr;
     }
-    void cleanupTestCase() { qunsetenv("KOLVANE_TILE_URL"); }
 
     void tripDetail_data() { Screens::addLooks(); }
     void tripDetail() {
