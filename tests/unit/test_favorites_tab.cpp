@@ -4,7 +4,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
 
@@ -14,6 +13,7 @@
 #include "fake_position_source.h"
 #include "fake_server.h"
 #include "l10n/l10n.h"
+#include "live_services.h"
 #include "monitor_answers.h"
 #include "screens/favorites/favorites_panels.h"
 #include "screens/favorites/favorites_tab_model.h"
@@ -91,68 +91,43 @@ Disruption disruption(const QString& name, const QStringList& lines) {
 
 class TestFavoritesTab : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    std::unique_ptr<ScopedVirtualClock> m_clock;
-    std::unique_ptr<FakeOperatorServer> m_server;
-    std::unique_ptr<JsonClient> m_client;
-    std::unique_ptr<RealtimeApi> m_api;
-    std::unique_ptr<DepartureService> m_departures;
-    std::unique_ptr<PreferenceStore> m_prefs;
-    std::unique_ptr<FavoritesStore> m_store;
-    std::unique_ptr<LocationService> m_location;
+    std::unique_ptr<LiveServices> m_live;
     std::unique_ptr<DisruptionStore> m_disruptions;
     std::unique_ptr<ShellController> m_shell;
-    FakePositionSource* m_source = nullptr;
     std::shared_ptr<const StationRepository> m_repo = repository();
 
-    VirtualClock& clock() { return m_clock->clock; }
+    VirtualClock& clock() { return m_live->clock(); }
 
     std::unique_ptr<FavoritesTabModel> model() {
         auto m = std::make_unique<FavoritesTabModel>();
-        m->setServices({m_store.get(), m_location.get(), m_disruptions.get(), m_departures.get(), m_shell.get(), m_repo});
+        m->setServices({m_live->favorites(), m_live->location(), m_disruptions.get(), m_live->departures(), m_shell.get(), m_repo});
         QCoreApplication::processEvents();  // the first stations go to the feed
         return m;
     }
     void fix(double lat, double lon) {
-        auto run = TaskTest::start(m_location->start());
-        m_source->deliver(lat, lon);
-        clock().advance(0);
-        QVERIFY(m_location->hasFix());
+        m_live->fix(lat, lon);
+        QVERIFY(m_live->location()->hasFix());
     }
     void withMajors(const QList<QStringList>& lines) {
-        m_server->serve(kTraffic, FakeResponse::json(majors(lines)));
+        m_live->server().serve(kTraffic, FakeResponse::json(majors(lines)));
         TaskTest::run(m_disruptions->refresh(false, false));
         QCOMPARE(m_disruptions->major().size(), lines.size());
     }
-    // Monitor requests sent or still waiting in the realtime client's queue.
-    int polls() { return monitorRequestsAsked(*m_server, *m_api); }
+    int polls() { return m_live->monitorPolls(); }
 
 private slots:
     void init() {
         useLanguage(QStringLiteral("en"));
         AppLifecycle::instance().setWindowVisibility(QWindow::Windowed);
-        m_clock = std::make_unique<ScopedVirtualClock>(kStart);
-        m_server = std::make_unique<FakeOperatorServer>();
-        QVERIFY(m_server->listen());
-        m_server->setHandler([](const FakeRequest& r) -> std::optional<FakeResponse> {
+        m_live = std::make_unique<LiveServices>(kStart);
+        QVERIFY(m_live->start());
+        m_live->server().setHandler([](const FakeRequest& r) -> std::optional<FakeResponse> {
             if (r.path != kMonitor) return std::nullopt;
             QList<int> ids;
             for (const QString& v : r.values(QStringLiteral("diva"))) ids << v.toInt();
             return FakeResponse::json(boards(ids));
         });
-        m_client = std::make_unique<JsonClient>();
-        m_api = std::make_unique<RealtimeApi>(m_client.get(), m_server->baseUrl());
-        m_departures = std::make_unique<DepartureService>(m_api.get(), nullptr);
-        QFile::remove(m_dir.filePath("p.json"));
-        m_prefs = std::make_unique<PreferenceStore>(m_dir.filePath("p.json"));
-        m_prefs->load();
-        m_store = std::make_unique<FavoritesStore>(m_prefs.get());
-        m_location = std::make_unique<LocationService>([] { return std::nullopt; }, m_prefs.get(), nullptr,
-                                                       [this](QObject* parent) {
-                                                           m_source = new FakePositionSource(parent);
-                                                           return m_source;
-                                                       });
-        m_disruptions = std::make_unique<DisruptionStore>(m_api.get());
+        m_disruptions = std::make_unique<DisruptionStore>(m_live->realtime());
         m_shell = std::make_unique<ShellController>(ShellController::Favorites);
     }
     void cleanup() {
@@ -160,14 +135,7 @@ private slots:
         AppLifecycle::instance().setWindowVisibility(QWindow::Windowed);
         m_shell.reset();
         m_disruptions.reset();
-        m_location.reset();
-        m_store.reset();
-        m_prefs.reset();
-        m_departures.reset();
-        m_api.reset();
-        m_client.reset();
-        m_server.reset();
-        m_clock.reset();
+        m_live.reset();
     }
 
     // Sections: nothing set up with and without a fix, lines without stations, stations.
@@ -198,8 +166,8 @@ private slots:
         QFETCH(bool, withFix);
         QFETCH(QStringList, shown);
         QFETCH(QStringList, nearby);
-        for (int f : favorites) m_store->addFavorite(f);
-        for (const QString& l : pinned) m_store->pinLine(l);
+        for (int f : favorites) m_live->favorites()->addFavorite(f);
+        for (const QString& l : pinned) m_live->favorites()->pinLine(l);
         if (withFix) fix(kLat, kLon);
         auto m = model();
         const QVariantMap s = m->sectionValues();
@@ -227,7 +195,7 @@ private slots:
         QFETCH(int, count);
         QFETCH(int, tiles);
         QFETCH(QString, more);
-        m_store->addPin(WidgetPin(2, "Beta", {"13A"}));  // no favourite, no pinned line
+        m_live->favorites()->addPin(WidgetPin(2, "Beta", {"13A"}));  // no favourite, no pinned line
         QList<QStringList> lines(count, QStringList{"13A"});
         lines.append(QStringList{"U6"});  // not on the user's lines
         withMajors(lines);
@@ -249,7 +217,7 @@ private slots:
         QCOMPARE(alerts.value("13A").name, QStringLiteral("second"));
 
         // The model walks the store's order.
-        m_store->pinLine("U1");
+        m_live->favorites()->pinLine("U1");
         withMajors({{"U1"}, {"U1", "5"}});
         auto m = model();
         const QString first = m_disruptions->major().first().name;
@@ -270,15 +238,15 @@ private slots:
         QVERIFY(!FavoritesTab::nearDistance(over, here));
         QVERIFY(!FavoritesTab::nearDistance(at, std::nullopt));
 
-        m_store->addFavorite(1);
-        m_store->addFavorite(3);
+        m_live->favorites()->addFavorite(1);
+        m_live->favorites()->addFavorite(3);
         {
             // Only a remembered position: no distances.
-            m_prefs->setString("last_location", LocationService::formatLastLocation({kStart.toMSecsSinceEpoch(), kLat, kLon}));
-            LocationService remembered([] { return std::nullopt; }, m_prefs.get());
+            m_live->preferences()->setString("last_location", LocationService::formatLastLocation({kStart.toMSecsSinceEpoch(), kLat, kLon}));
+            LocationService remembered([] { return std::nullopt; }, m_live->preferences());
             QCOMPARE(remembered.source(), LocationSource::lastKnown);
             FavoritesTabModel m;
-            m.setServices({m_store.get(), &remembered, nullptr, m_departures.get(), m_shell.get(), m_repo});
+            m.setServices({m_live->favorites(), &remembered, nullptr, m_live->departures(), m_shell.get(), m_repo});
             for (const QVariant& row : m.stationRows()) QVERIFY(!row.toMap().value("distance").isValid());
         }
         fix(kLat, kLon);
@@ -294,8 +262,8 @@ private slots:
 
     // The feed watches every stored id, follows the store, the selected tab and the page stack.
     void feedFollowsStoreTabAndPages() {
-        m_store->addFavorite(1);
-        m_store->addFavorite(999);
+        m_live->favorites()->addFavorite(1);
+        m_live->favorites()->addFavorite(999);
         auto m = model();
         MonitorFeed* feed = m->feed();
         QCOMPARE(feed->stations(), (QList<int>{1, 999}));
@@ -306,7 +274,7 @@ private slots:
         QVERIFY(!m->board(2).isValid());
 
         // Added elsewhere: the feed follows without the tab doing anything.
-        m_store->addFavorite(2);
+        m_live->favorites()->addFavorite(2);
         QCOMPARE(feed->stations(), (QList<int>{1, 999, 2}));
         QVERIFY(waitFor([&] { return feed->monitor(2) != nullptr; }));
         const int before = polls();
@@ -346,7 +314,7 @@ private slots:
 
     void feedStartsInactiveOnAnotherTab() {
         m_shell->go(ShellController::Route);
-        m_store->addFavorite(1);
+        m_live->favorites()->addFavorite(1);
         auto m = model();
         QVERIFY(!m->feed()->active());
         clock().advance(60'000);
@@ -355,15 +323,15 @@ private slots:
 
     // A swipe removes at once; "Undo" puts the station back where it was.
     void removeWithUndoAtOldIndex() {
-        for (int f : {1, 2, 3}) m_store->addFavorite(f);
+        for (int f : {1, 2, 3}) m_live->favorites()->addFavorite(f);
         auto m = model();
         m->removeFavorite(2);
-        QCOMPARE(m_store->favorites(), (QList<int>{1, 3}));
+        QCOMPARE(m_live->favorites()->favorites(), (QList<int>{1, 3}));
         QCOMPARE(names(m->stationRows()), (QStringList{"Alpha", "Gamma"}));
         QCOMPARE(SnackHost::instance()->text(), QStringLiteral("Beta removed"));
         QCOMPARE(SnackHost::instance()->actionLabel(), QStringLiteral("Undo"));
         SnackHost::instance()->triggerAction();
-        QCOMPARE(m_store->favorites(), (QList<int>{1, 2, 3}));
+        QCOMPARE(m_live->favorites()->favorites(), (QList<int>{1, 2, 3}));
 
         // Two removals: only the latest undo remains.
         useLanguage(QStringLiteral("de"));
@@ -371,9 +339,9 @@ private slots:
         m->removeFavorite(3);
         QCOMPARE(SnackHost::instance()->text(), QStringLiteral("Gamma entfernt"));
         SnackHost::instance()->triggerAction();
-        QCOMPARE(m_store->favorites(), (QList<int>{2, 3}));
+        QCOMPARE(m_live->favorites()->favorites(), (QList<int>{2, 3}));
         SnackHost::instance()->triggerAction();
-        QCOMPARE(m_store->favorites(), (QList<int>{2, 3}));
+        QCOMPARE(m_live->favorites()->favorites(), (QList<int>{2, 3}));
 
         // Not a favourite: no message.
         SnackHost::instance()->dismiss();
@@ -384,9 +352,9 @@ private slots:
     void homeAndWork() {
         auto m = model();
         QCOMPARE(m->setupCount(), QStringLiteral("0 of 4"));
-        m_store->setHome(Place::station(1, QStringLiteral("Alpha"), 48.2, 16.37));
+        m_live->favorites()->setHome(Place::station(1, QStringLiteral("Alpha"), 48.2, 16.37));
         QVERIFY(m->hasHome());
-        m_store->setWork(Place::station(2, QStringLiteral("Beta"), 48.201, 16.371));
+        m_live->favorites()->setWork(Place::station(2, QStringLiteral("Beta"), 48.201, 16.371));
         QCOMPARE(m->setupCount(), QStringLiteral("2 of 4"));
         const QVariantMap home = m->quickActions().at(0).toMap();
         QCOMPARE(home.value("label").toString(), QStringLiteral("Go home"));
@@ -400,7 +368,7 @@ private slots:
         QVERIFY(!row.value("saved").toBool());
         m->addFavorite(1);
         m->addFavorite(1);
-        QCOMPARE(m_store->favorites(), QList<int>{1});
+        QCOMPARE(m_live->favorites()->favorites(), QList<int>{1});
     }
 
     // The add sheet offers home and work only while that place is not saved.
@@ -418,8 +386,8 @@ private slots:
         QFETCH(bool, work);
         QFETCH(QStringList, actions);
         auto m = model();
-        if (home) m_store->setHome(Place::station(1, QStringLiteral("Alpha"), 48.2, 16.37));
-        if (work) m_store->setWork(Place::station(2, QStringLiteral("Beta"), 48.201, 16.371));
+        if (home) m_live->favorites()->setHome(Place::station(1, QStringLiteral("Alpha"), 48.2, 16.37));
+        if (work) m_live->favorites()->setWork(Place::station(2, QStringLiteral("Beta"), 48.201, 16.371));
         const QVariantList rows = m->addSheetRows();
         QStringList got;
         for (const QVariant& row : rows) got << row.toMap().value("action").toString();

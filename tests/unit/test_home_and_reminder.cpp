@@ -2,7 +2,6 @@
 // (against the fake operator server), and the leave-reminder banner on the virtual clock.
 #include <QQuickItem>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "api/efa_api.h"
@@ -11,6 +10,7 @@
 #include "fake_position_source.h"
 #include "fake_server.h"
 #include "l10n/l10n.h"
+#include "live_services.h"
 #include "screens/route/home_place.h"
 #include "screens/route/leave_reminder_ui.h"
 #include "services/clock.h"
@@ -33,24 +33,15 @@ const QString kTrip = QStringLiteral("/ogd_routing/XML_TRIP_REQUEST2");
 
 class TestHomeAndReminder : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    std::unique_ptr<ScopedVirtualClock> m_time;
-    std::unique_ptr<FakeOperatorServer> m_server;
-    std::unique_ptr<JsonClient> m_client;
-    std::unique_ptr<EfaApi> m_efa;
-    std::unique_ptr<RealtimeApi> m_realtime;
-    std::unique_ptr<PreferenceStore> m_prefs;
-    std::unique_ptr<FavoritesStore> m_store;
-    std::unique_ptr<LocationService> m_location;
+    std::unique_ptr<LiveServices> m_live;
     std::unique_ptr<PlannerController> m_planner;
     std::unique_ptr<ShellController> m_shell;
-    FakePositionSource* m_source = nullptr;
     QStringList m_titles;  // what the picker was opened with
     std::optional<Place> m_answer;
     int m_pops = 0;
 
     HomeServices services() {
-        HomeServices s{m_store.get(), m_location.get(), m_planner.get(), m_shell.get(), [this] { ++m_pops; }, {}};
+        HomeServices s{m_live->favorites(), m_live->location(), m_planner.get(), m_shell.get(), [this] { ++m_pops; }, {}};
         s.picker = [this](QQuickItem*, const QString& title, bool allowSaved) -> QCoro::Task<std::optional<Place>> {
             m_titles << title + (allowSaved ? " +saved" : "");
             co_return m_answer;
@@ -59,36 +50,21 @@ class TestHomeAndReminder : public QObject {
     }
     int tripRequests() const {
         int n = 0;
-        for (const FakeRequest& r : m_server->requests())
+        for (const FakeRequest& r : m_live->server().requests())
             if (r.path == kTrip) ++n;
         return n;
     }
     void liveFix() {
-        auto run = TaskTest::start(m_location->start());
-        m_source->deliver(48.21, 16.36);
-        m_time->clock.advance(0);
-        QVERIFY(m_location->hasFix());
+        m_live->fix(48.21, 16.36);
+        QVERIFY(m_live->location()->hasFix());
     }
 
 private slots:
     void init() {
         useLanguage(QStringLiteral("en"));
-        m_time = std::make_unique<ScopedVirtualClock>(kNow);
-        m_server = std::make_unique<FakeOperatorServer>();
-        QVERIFY(m_server->listen());
-        m_client = std::make_unique<JsonClient>();
-        m_efa = std::make_unique<EfaApi>(m_client.get(), m_server->baseUrl());
-        m_realtime = std::make_unique<RealtimeApi>(m_client.get(), m_server->baseUrl());
-        QFile::remove(m_dir.filePath("p.json"));
-        m_prefs = std::make_unique<PreferenceStore>(m_dir.filePath("p.json"));
-        m_prefs->load();
-        m_store = std::make_unique<FavoritesStore>(m_prefs.get());
-        m_location = std::make_unique<LocationService>([] { return std::nullopt; }, m_prefs.get(), nullptr,
-                                                       [this](QObject* parent) {
-                                                           m_source = new FakePositionSource(parent);
-                                                           return m_source;
-                                                       });
-        m_planner = std::make_unique<PlannerController>(m_efa.get(), std::shared_ptr<RegionalRouter>(), nullptr);
+        m_live = std::make_unique<LiveServices>(kNow);
+        QVERIFY(m_live->start());
+        m_planner = std::make_unique<PlannerController>(m_live->efa(), std::shared_ptr<RegionalRouter>(), nullptr);
         m_shell = std::make_unique<ShellController>(ShellController::Favorites);
         m_titles.clear();
         m_answer.reset();
@@ -98,14 +74,7 @@ private slots:
         SnackHost::instance()->dismiss();
         m_shell.reset();
         m_planner.reset();
-        m_location.reset();
-        m_store.reset();
-        m_prefs.reset();
-        m_realtime.reset();
-        m_efa.reset();
-        m_client.reset();
-        m_server.reset();
-        m_time.reset();
+        m_live.reset();
         useLanguage(QStringLiteral("de"));
     }
 
@@ -114,20 +83,20 @@ private slots:
         m_answer = Place::station(60200657, QStringLiteral("Karlsplatz"), 48.2, 16.37);
         TaskTest::run(pickHome(nullptr, services()));
         QCOMPARE(m_titles, QStringList{"Home address or station"});  // saved places not offered
-        QCOMPARE(m_store->home()->diva(), std::optional<int>(60200657));
+        QCOMPARE(m_live->favorites()->home()->diva(), std::optional<int>(60200657));
         QCOMPARE(SnackHost::instance()->text(), QStringLiteral("Home saved: Karlsplatz"));
 
         m_answer = Place(PlaceType::currentLocation, QStringLiteral("Mein Standort"));
         TaskTest::run(pickWork(nullptr, services()));
         QCOMPARE(SnackHost::instance()->text(), QStringLiteral("Location unavailable – please choose an address."));
-        QVERIFY(!m_store->work());
+        QVERIFY(!m_live->favorites()->work());
 
         liveFix();
         TaskTest::run(pickWork(nullptr, services()));
         QCOMPARE(SnackHost::instance()->text(), QStringLiteral("Work saved: Saved location"));
-        QCOMPARE(m_store->work()->type(), PlaceType::coord);
-        QCOMPARE(*m_store->work()->lat(), 48.21);
-        QCOMPARE(m_store->work()->name(), QStringLiteral("Work"));
+        QCOMPARE(m_live->favorites()->work()->type(), PlaceType::coord);
+        QCOMPARE(*m_live->favorites()->work()->lat(), 48.21);
+        QCOMPARE(m_live->favorites()->work()->name(), QStringLiteral("Work"));
     }
 
     // A page that went while the picker was open: nothing saved, nothing said.
@@ -140,7 +109,7 @@ private slots:
             co_return Place::station(1, QStringLiteral("Alpha"), 48.2, 16.37);
         };
         TaskTest::run(goHome(raw, s));
-        QVERIFY(!m_store->home());
+        QVERIFY(!m_live->favorites()->home());
         QVERIFY(!SnackHost::instance()->shown());
         QCOMPARE(tripRequests(), 0);
     }
@@ -160,14 +129,14 @@ private slots:
         QCOMPARE(m_shell->index(), int(ShellController::Route));
         QCOMPARE(m_pops, 1);
         QVERIFY(m_planner->loading());
-        m_time->clock.advance(0);
+        m_live->clock().advance(0);
         QVERIFY(waitFor([this] { return tripRequests() >= 1; }));  // the search reached the server
     }
 
     // From a pushed page: the pages close and the search runs on what was taken before.
     void goToWorkFromAPushedPage() {
         liveFix();
-        m_store->setWork(Place::station(60201234, QStringLiteral("Stephansplatz"), 48.208, 16.372));
+        m_live->favorites()->setWork(Place::station(60201234, QStringLiteral("Stephansplatz"), 48.208, 16.372));
         auto page = std::make_unique<QQuickItem>();
         HomeServices s = services();
         s.popToFirst = [&] {
@@ -193,14 +162,14 @@ private slots:
         r.diva = 60200657;
         r.planned = kNow.addSecs(600);
         r.time = r.planned;
-        m_prefs->setString(LeaveReminderStore::kKey, QString::fromUtf8(r.toJson()));
-        LeaveReminderStore store(m_prefs.get(), m_realtime.get());
+        m_live->preferences()->setString(LeaveReminderStore::kKey, QString::fromUtf8(r.toJson()));
+        LeaveReminderStore store(m_live->preferences(), m_live->realtime());
         Clock clock;
         LeaveReminderBannerModel banner;
         banner.start(&store, [&clock] { return &clock; }, m_shell.get());
-        m_time->clock.advance(600'000 + 285'000);  // a tick before the end
+        m_live->clock().advance(600'000 + 285'000);  // a tick before the end
         QVERIFY(banner.shown());
-        m_time->clock.advance(2 * Clock::kTickMs);
+        m_live->clock().advance(2 * Clock::kTickMs);
         QVERIFY(!banner.shown());
     }
 
@@ -241,8 +210,8 @@ private slots:
             r.dest = 60201234;
             r.then = QStringLiteral("Walk 3 min");
         }
-        m_prefs->setString(LeaveReminderStore::kKey, QString::fromUtf8(r.toJson()));
-        LeaveReminderStore store(m_prefs.get(), m_realtime.get());
+        m_live->preferences()->setString(LeaveReminderStore::kKey, QString::fromUtf8(r.toJson()));
+        LeaveReminderStore store(m_live->preferences(), m_live->realtime());
         QVERIFY(store.current());
         Clock clock;
         LeaveReminderBannerModel banner;

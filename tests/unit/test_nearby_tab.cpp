@@ -5,7 +5,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
 
@@ -15,6 +14,7 @@
 #include "fake_position_source.h"
 #include "fake_server.h"
 #include "l10n/l10n.h"
+#include "live_services.h"
 #include "monitor_answers.h"
 #include "screens/nearby/nearby_screen.h"
 #include "services/app_lifecycle.h"
@@ -83,49 +83,36 @@ QList<int> ids(const QList<NearbyTab::Entry>& entries) {
 
 class TestNearbyTab : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    std::unique_ptr<ScopedVirtualClock> m_clock;
-    std::unique_ptr<FakeOperatorServer> m_server;
-    std::unique_ptr<JsonClient> m_client;
-    std::unique_ptr<RealtimeApi> m_api;
-    std::unique_ptr<DepartureService> m_departures;
-    std::unique_ptr<PreferenceStore> m_prefs;
-    std::unique_ptr<FavoritesStore> m_store;
-    std::unique_ptr<LocationService> m_location;
+    std::unique_ptr<LiveServices> m_live;
     std::unique_ptr<DisruptionStore> m_disruptions;
     std::unique_ptr<ShellController> m_shell;
     std::unique_ptr<Clock> m_ticks;
-    FakePositionSource* m_source = nullptr;
     std::shared_ptr<const StationRepository> m_repo = repository();
     // Station id → minutes of its 13A departures; stations not listed get one in 4 min, an
     // empty list gives a line without departures.
     QHash<int, QList<int>> m_boards;
     bool m_failing = false;
-    // The position source refuses from inside its request (it exists from the first start on).
-    std::optional<QGeoPositionInfoSource::Error> m_refuse;
 
-    VirtualClock& clock() { return m_clock->clock; }
+    VirtualClock& clock() { return m_live->clock(); }
 
     std::unique_ptr<NearbyTabModel> model() {
         auto m = std::make_unique<NearbyTabModel>();
-        m->setServices({m_location.get(), m_departures.get(), m_store.get(), m_disruptions.get(), m_shell.get(),
+        m->setServices({m_live->location(), m_live->departures(), m_live->favorites(), m_disruptions.get(), m_shell.get(),
                         m_ticks.get(), m_repo});
         QCoreApplication::processEvents();  // the first location pass
         return m;
     }
     // A live fix from a started service (it then follows the position stream).
     void fix(double lat, double lon) {
-        auto run = TaskTest::start(m_location->start());
-        m_source->deliver(lat, lon);
-        clock().advance(0);
-        QVERIFY(m_location->hasFix());
+        m_live->fix(lat, lon);
+        QVERIFY(m_live->location()->hasFix());
     }
     void loaded(NearbyTabModel& m) {
         QVERIFY(waitFor([&] { return !m.feed()->loading() && (m.feed()->updatedAt().isValid() || m.feed()->hasError()); }));
     }
-    int polls() { return monitorRequestsAsked(*m_server, *m_api); }
+    int polls() { return m_live->monitorPolls(); }
     void withMajors(const QList<QStringList>& lines, const QString& start = {}) {
-        m_server->serve(kTraffic, FakeResponse::json(majors(lines, start)));
+        m_live->server().serve(kTraffic, FakeResponse::json(majors(lines, start)));
         TaskTest::run(m_disruptions->refresh(false, false));
         QCOMPARE(m_disruptions->major().size(), lines.size());
     }
@@ -134,13 +121,10 @@ private slots:
     void init() {
         useLanguage(QStringLiteral("en"));
         AppLifecycle::instance().setWindowVisibility(QWindow::Windowed);
-        m_clock = std::make_unique<ScopedVirtualClock>(kStart);
-        m_server = std::make_unique<FakeOperatorServer>();
-        QVERIFY(m_server->listen());
+        m_live = std::make_unique<LiveServices>(kStart);
         m_boards.clear();
         m_failing = false;
-        m_refuse.reset();
-        m_server->setHandler([this](const FakeRequest& r) -> std::optional<FakeResponse> {
+        m_live->server().setHandler([this](const FakeRequest& r) -> std::optional<FakeResponse> {
             if (r.path != kMonitor) return std::nullopt;
             if (m_failing) return FakeResponse::text(500);
             QList<MonitorBoard> list;
@@ -159,20 +143,8 @@ private slots:
             }
             return FakeResponse::json(monitorAnswer(list));
         });
-        m_client = std::make_unique<JsonClient>();
-        m_api = std::make_unique<RealtimeApi>(m_client.get(), m_server->baseUrl());
-        m_departures = std::make_unique<DepartureService>(m_api.get(), nullptr);
-        QFile::remove(m_dir.filePath("p.json"));
-        m_prefs = std::make_unique<PreferenceStore>(m_dir.filePath("p.json"));
-        m_prefs->load();
-        m_store = std::make_unique<FavoritesStore>(m_prefs.get());
-        m_location = std::make_unique<LocationService>([] { return std::nullopt; }, m_prefs.get(), nullptr,
-                                                       [this](QObject* parent) {
-                                                           m_source = new FakePositionSource(parent);
-                                                           m_source->failWhenRequested = m_refuse;
-                                                           return m_source;
-                                                       });
-        m_disruptions = std::make_unique<DisruptionStore>(m_api.get());
+        QVERIFY(m_live->start());
+        m_disruptions = std::make_unique<DisruptionStore>(m_live->realtime());
         m_shell = std::make_unique<ShellController>(ShellController::Map);
         m_ticks = std::make_unique<Clock>();
     }
@@ -181,15 +153,7 @@ private slots:
         m_ticks.reset();
         m_shell.reset();
         m_disruptions.reset();
-        m_location.reset();
-        m_store.reset();
-        m_prefs.reset();
-        m_departures.reset();
-        m_api.reset();
-        m_client.reset();
-        m_server.reset();
-        m_clock.reset();
-        m_source = nullptr;
+        m_live.reset();
     }
 
     void moveRule() {
@@ -211,16 +175,16 @@ private slots:
         const QList<NearbyStation> was = m->nearby();
         const QList<int> watched = m->feed()->stations();
 
-        m_source->deliver(northOf(59), kLon);
+        m_live->source()->deliver(northOf(59), kLon);
         clock().advance(0);
-        QCOMPARE(m_location->lat(), northOf(59));
+        QCOMPARE(m_live->location()->lat(), northOf(59));
         QCOMPARE(m->lastPos()->lat, kLat);
         QCOMPARE(m->nearby().first().distance, was.first().distance);
         QCOMPARE(m->feed()->stations(), watched);
         QCOMPARE(polls(), before);
 
         // 60.5 m south of the last reload (and far enough from the 59 m fix for the stream).
-        m_source->deliver(northOf(-60.5), kLon);
+        m_live->source()->deliver(northOf(-60.5), kLon);
         clock().advance(0);
         QCOMPARE(m->lastPos()->lat, northOf(-60.5));
         QCOMPARE(m->nearby().first().station.diva, 98);
@@ -231,8 +195,8 @@ private slots:
 
     // While the first fix is awaited nothing moves and the list shows the locating state.
     void locatingWithoutAFix() {
-        auto run = TaskTest::start(m_location->start());
-        QCOMPARE(m_location->status(), LocationStatus::loading);
+        auto run = TaskTest::start(m_live->location()->start());
+        QCOMPARE(m_live->location()->status(), LocationStatus::loading);
         auto m = model();
         QVERIFY(m->nearby().isEmpty());
         QVERIFY(!m->lastPos());
@@ -242,10 +206,10 @@ private slots:
         QVERIFY(!m->hasCard());
         QCOMPARE(m->pillText(), QStringLiteral("No location"));
         QVERIFY(!m->locationBanner().shown);
-        emit m_location->changed();
+        emit m_live->location()->changed();
         QVERIFY(m->nearby().isEmpty());
 
-        m_source->deliver(kLat, kLon);
+        m_live->source()->deliver(kLat, kLon);
         clock().advance(0);
         QCOMPARE(m->nearby().size(), NearbyTab::kListed);
         QCOMPARE(m->content(), QStringLiteral("lists"));
@@ -284,22 +248,22 @@ private slots:
     // A refused permission: the tab works on the fallback, and "Allow" asks again.
     void deniedOffersAllow() {
         auto m = model();
-        m_refuse = QGeoPositionInfoSource::AccessError;
-        TaskTest::run(m_location->start());
-        QCOMPARE(m_location->status(), LocationStatus::denied);
+        m_live->refuse = QGeoPositionInfoSource::AccessError;
+        TaskTest::run(m_live->location()->start());
+        QCOMPARE(m_live->location()->status(), LocationStatus::denied);
         QCOMPARE(m->nearby().first().distance, haversine(m_repo->byDiva(m->nearby().first().station.diva)->position(),
-                                                         m_location->fallbackPosition()));
+                                                         m_live->location()->fallbackPosition()));
         QCOMPARE(m->sectionTitle(), QStringLiteral("Stations"));
         QCOMPARE(m->pillText(), QStringLiteral("No location"));
         const NearbyTab::Banner b = m->locationBanner();
         QVERIFY(b.shown);
         QCOMPARE(b.title, QStringLiteral("Location unavailable – showing the area around Stephansplatz"));
         QCOMPARE(b.action, QStringLiteral("Allow"));
-        const int asked = m_source->requests;
-        m_source->failWhenRequested.reset();
+        const int asked = m_live->source()->requests;
+        m_live->source()->failWhenRequested.reset();
         m->locationAction();
-        QCOMPARE(m_source->requests, asked + 1);
-        m_source->deliver(kLat, kLon);
+        QCOMPARE(m_live->source()->requests, asked + 1);
+        m_live->source()->deliver(kLat, kLon);
         clock().advance(0);
         QVERIFY(!m->locationBanner().shown);
         // Without a fix no distances go to the cards; with one they do.
@@ -346,10 +310,10 @@ private slots:
         clock().advance(Clock::kTickMs);
         QVERIFY(m->recomputes() > recomputes);
         QCOMPARE(strip.size(), 0);
-        m_store->setHome(Place::station(100, "S100", kLat, kLon));
-        m_store->setWork(Place::station(101, "S101", kLat, kLon));
-        m_store->addFavorite(999);
-        m_store->addFavorite(500);
+        m_live->favorites()->setHome(Place::station(100, "S100", kLat, kLon));
+        m_live->favorites()->setWork(Place::station(101, "S101", kLat, kLon));
+        m_live->favorites()->addFavorite(999);
+        m_live->favorites()->addFavorite(500);
         useLanguage(QStringLiteral("de"));
         c = m->chips();
         QStringList labels;
@@ -515,12 +479,12 @@ private slots:
         m->relocate();
         m->refresh();
         QVERIFY(m->refreshing());
-        QCOMPARE(m_location->status(), LocationStatus::loading);
+        QCOMPARE(m_live->location()->status(), LocationStatus::loading);
         m.reset();
         const int before = polls();
-        m_source->deliver(kLat, kLon);
+        m_live->source()->deliver(kLat, kLon);
         clock().advance(0);
-        QVERIFY(m_location->hasFix());
+        QVERIFY(m_live->location()->hasFix());
         clock().advance(30'000);
         QCOMPARE(polls(), before);
 
@@ -532,7 +496,7 @@ private slots:
         QSignalSpy refreshing(n.get(), &NearbyTabModel::refreshingChanged);
         n->refresh();
         QVERIFY(n->refreshing());
-        m_source->deliver(kLat, kLon);  // the new start's fix
+        m_live->source()->deliver(kLat, kLon);  // the new start's fix
         clock().advance(0);
         QTRY_VERIFY(!n->refreshing());
         QCOMPARE(refreshing.size(), 2);

@@ -2,7 +2,6 @@
 // watches as the user walks, the hurry switch, the card lists with and without a
 // destination, the announcements of new options, the card texts and the destination rules.
 #include <QJsonDocument>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "api/http.h"
@@ -11,6 +10,7 @@
 #include "fake_position_source.h"
 #include "fake_server.h"
 #include "l10n/l10n.h"
+#include "live_services.h"
 #include "monitor_answers.h"
 #include "screens/go/on_the_go_model.h"
 #include "services/app_lifecycle.h"
@@ -73,42 +73,33 @@ QStringList lineNames(const QVariantList& cards) {
 
 class TestOnTheGoScreen : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    std::unique_ptr<ScopedVirtualClock> m_time;
-    std::unique_ptr<FakeOperatorServer> m_server;
-    std::unique_ptr<JsonClient> m_client;
-    std::unique_ptr<RealtimeApi> m_api;
-    std::unique_ptr<DepartureService> m_departures;
-    std::unique_ptr<PreferenceStore> m_prefs;
-    std::unique_ptr<FavoritesStore> m_store;
-    std::unique_ptr<LocationService> m_location;
+    std::unique_ptr<LiveServices> m_live;
     std::unique_ptr<Clock> m_clock;
-    FakePositionSource* m_source = nullptr;
     std::shared_ptr<const StationRepository> m_repo = repository();
     QList<MonitorLine> m_alpha;  // what station 1's board holds
 
-    VirtualClock& time() { return m_time->clock; }
+    VirtualClock& time() { return m_live->clock(); }
 
     std::unique_ptr<OnTheGoModel> model() {
         auto m = std::make_unique<OnTheGoModel>();
-        m->start({m_departures.get(), m_store.get(), m_location.get(), m_clock.get(), m_repo});
+        m->start({m_live->departures(), m_live->favorites(), m_live->location(), m_clock.get(), m_repo});
         time().advance(0);  // after the first frame
         return m;
     }
     void fix(double lat, double lon) {
-        m_source->deliver(lat, lon);
+        m_live->source()->deliver(lat, lon);
         time().advance(0);
     }
     void startFix() {
-        auto run = TaskTest::start(m_location->start());
+        auto run = TaskTest::start(m_live->location()->start());
         fix(kLat, kLon);
-        QVERIFY(m_location->hasFix());
+        QVERIFY(m_live->location()->hasFix());
     }
     void load(OnTheGoModel& m) {
         TaskTest::run(m.feed()->refresh(true));
         time().advance(0);
     }
-    int polls() { return monitorRequestsAsked(*m_server, *m_api); }
+    int polls() { return m_live->monitorPolls(); }
     double distanceOf(const OnTheGoModel& m, int diva) {
         for (const NearbyStation& n : m.watched())
             if (n.station.diva == diva) return n.distance;
@@ -119,43 +110,23 @@ private slots:
     void init() {
         useLanguage(QStringLiteral("en"));
         AppLifecycle::instance().setWindowVisibility(QWindow::Windowed);
-        m_time = std::make_unique<ScopedVirtualClock>(kStart);
-        m_server = std::make_unique<FakeOperatorServer>();
-        QVERIFY(m_server->listen());
+        m_live = std::make_unique<LiveServices>(kStart);
+        QVERIFY(m_live->start());
         m_alpha = buses(2);
-        m_server->setHandler([this](const FakeRequest& r) -> std::optional<FakeResponse> {
+        m_live->server().setHandler([this](const FakeRequest& r) -> std::optional<FakeResponse> {
             if (r.path != kMonitor) return std::nullopt;
             QList<MonitorBoard> list;
             for (const QString& v : r.values(QStringLiteral("diva")))
                 list.append({v, v == QLatin1String("1") ? m_alpha : QList<MonitorLine>{}});
             return FakeResponse::json(monitorAnswer(list));
         });
-        m_client = std::make_unique<JsonClient>();
-        m_api = std::make_unique<RealtimeApi>(m_client.get(), m_server->baseUrl());
-        m_departures = std::make_unique<DepartureService>(m_api.get(), nullptr);
-        QFile::remove(m_dir.filePath("p.json"));
-        m_prefs = std::make_unique<PreferenceStore>(m_dir.filePath("p.json"));
-        m_prefs->load();
-        m_store = std::make_unique<FavoritesStore>(m_prefs.get());
-        m_location = std::make_unique<LocationService>([] { return std::nullopt; }, m_prefs.get(), nullptr,
-                                                       [this](QObject* parent) {
-                                                           m_source = new FakePositionSource(parent);
-                                                           return m_source;
-                                                       });
         m_clock = std::make_unique<Clock>();
         Haptics::instance()->clearRecorded();
     }
     void cleanup() {
         SnackHost::instance()->dismiss();
         m_clock.reset();
-        m_location.reset();
-        m_store.reset();
-        m_prefs.reset();
-        m_departures.reset();
-        m_api.reset();
-        m_client.reset();
-        m_server.reset();
-        m_time.reset();
+        m_live.reset();
         useLanguage(QStringLiteral("de"));
     }
 
@@ -171,8 +142,8 @@ private slots:
 
         // Single fixes, which the position stream's own 40 m filter does not hold back.
         const auto fixOnce = [this](double metresNorth) {
-            m_source->fixWhenRequested = FakePositionSource::at(kLat + metresNorth / kMetrePerDegLat, kLon);
-            TaskTest::run(m_location->start());
+            m_live->source()->fixWhenRequested = FakePositionSource::at(kLat + metresNorth / kMetrePerDegLat, kLon);
+            TaskTest::run(m_live->location()->start());
             time().advance(0);
         };
         fixOnce(29);
@@ -184,7 +155,7 @@ private slots:
     // With two stations or fewer in range the five nearest are watched, whatever the distance.
     void fewStationsInRangeWatchTheFiveNearest() {
         auto m = model();
-        auto run = TaskTest::start(m_location->start());
+        auto run = TaskTest::start(m_live->location()->start());
         fix(kLat, 16.3585);  // only Delta within 600 m
         QCOMPARE(m->watched().size(), 5);
         QCOMPARE(m->watched().first().station.diva, 4);
@@ -219,7 +190,7 @@ private slots:
         QVERIFY(m->liveText().startsWith("Live · "));
 
         m_alpha = metros() + buses(8);
-        m_store->addFavorite(11);
+        m_live->favorites()->addFavorite(11);
         load(*m);
         const QVariantList chips = m->chips();
         QCOMPARE(chips.size(), 3);  // "Set home", Ziel, "Search"
@@ -264,7 +235,7 @@ private slots:
         QCOMPARE(Haptics::instance()->recorded().size(), 1);
 
         Haptics::instance()->clearRecorded();
-        m_store->addFavorite(11);
+        m_live->favorites()->addFavorite(11);
         m->chooseChip(1);  // Ziel: the set starts again
         m_alpha = metros();
         load(*m);
@@ -335,7 +306,7 @@ private slots:
     // A place without coordinates is refused; the earlier destination stays.
     void pickedPlaceWithoutCoordinatesIsRefused() {
         auto m = model();
-        m_store->addFavorite(11);
+        m_live->favorites()->addFavorite(11);
         m->chooseChip(1);
         QCOMPARE(m->goalPlace()->name(), QStringLiteral("Ziel"));
         m->setPicker([](QQuickItem*) -> QCoro::Task<std::optional<Place>> {
@@ -358,8 +329,8 @@ private slots:
         auto m = model();
         QCOMPARE(m->chips().first().toMap().value("action").toString(), QStringLiteral("setHome"));
         QCOMPARE(m->chips().first().toMap().value("label").toString(), QStringLiteral("Zuhause festlegen"));
-        m_store->setHome(Place::station(3, QStringLiteral("Gamma"), 48.2045, 16.37));  // saved by the picker
-        QVERIFY(m_store->home());
+        m_live->favorites()->setHome(Place::station(3, QStringLiteral("Gamma"), 48.2045, 16.37));  // saved by the picker
+        QVERIFY(m_live->favorites()->home());
         QCOMPARE(m->chips().first().toMap().value("label").toString(), QStringLiteral("Zuhause"));
         QVERIFY(!m->hasGoal());
     }
