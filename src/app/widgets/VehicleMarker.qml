@@ -5,7 +5,7 @@ import Kolvane
 Item {
     id: root
     property color color: Theme.brand
-    property int kind: LineKind.tram
+    property int kind: LineKind.LineKind.tram
     property string emoji: ""
     property real size: 32
     property real borderWidth: 2

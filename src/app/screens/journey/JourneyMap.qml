@@ -9,7 +9,7 @@ Item {
     id: root
     property var picture: ({})
     property color lineColor
-    property int kind: LineKind.tram
+    property int kind: LineKind.LineKind.tram
     property string noDataText
     readonly property alias mapView: map
     // The live fix: {lat, lon}, or null.

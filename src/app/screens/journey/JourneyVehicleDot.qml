@@ -5,7 +5,7 @@ import Kolvane
 Item {
     id: root
     property color color: Theme.brand
-    property int kind: LineKind.tram
+    property int kind: LineKind.LineKind.tram
     property real size: 34
     property bool highlighted: false
     readonly property real k: size / 34

@@ -6,7 +6,7 @@ import Kolvane
 Row {
     id: root
     property color lineColor
-    property int kind: LineKind.tram
+    property int kind: LineKind.LineKind.tram
     property string yourRide
     property string countText
     spacing: 8

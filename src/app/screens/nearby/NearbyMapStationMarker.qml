@@ -36,7 +36,7 @@ Item {
     }
     MaterialIcon {
         anchors.centerIn: parent
-        name: Badges.kindIcon(root.row ? root.row.kind : LineKind.other)
+        name: Badges.kindIcon(root.row ? root.row.kind : LineKind.LineKind.other)
         size: 14
         color: root.row ? root.row.icon : "black"
     }
