@@ -41,13 +41,15 @@ QString KeyedRows::uniqueKey(const QString& key, QHash<QString, int>& taken) {
     if (n == 1) return key;
     // A suffixed key can itself be taken by a literal key; count on until one is free.
     for (int i = n;; ++i) {
-        const QString candidate = key + QLatin1Char('#') + QString::number(i);
+        const QString candidate = repeatKey(key, i);
         if (!taken.contains(candidate)) {
             taken.insert(candidate, 1);
             return candidate;
         }
     }
 }
+
+QString KeyedRows::repeatKey(const QString& key, int n) { return key + QLatin1Char('#') + QString::number(n); }
 
 void KeyedRows::change(int i, const KeyedRow& next) {
     KeyedRow& row = m_rows[i];

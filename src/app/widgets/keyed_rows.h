@@ -43,6 +43,8 @@ public:
     void update(const QList<KeyedRow>& rows);
     // `key`, or `key` with "#2", "#3" … when `taken` holds it already; adds the result.
     static QString uniqueKey(const QString& key, QHash<QString, int>& taken);
+    // The n-th key (from 2) that uniqueKey makes of `key`: `key` + "#" + n.
+    static QString repeatKey(const QString& key, int n);
 
 signals:
     void countChanged();

@@ -138,7 +138,7 @@ QList<KeyedRow> StationSearch::rows(const StationRepository& repository, const I
             row.key = shown->key;
         } else {
             row.key = numbered(prefix, s.diva);
-            if (repeat > 1) row.key += QLatin1Char('#') + QString::number(repeat);
+            if (repeat > 1) row.key = KeyedRows::repeatKey(row.key, repeat);
             shown = input.shown ? input.shown->find(row.key, at) : nullptr;
         }
         const QVariantMap* old = shown && shown->kind == stationKind ? &shown->values : nullptr;
