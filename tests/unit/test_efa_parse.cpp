@@ -2,6 +2,7 @@
 // and typed addresses.
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include "api/api_exception.h"
@@ -87,6 +88,10 @@ void TestEfaParse::sharedReadingRules() {
     QCOMPARE(stripCity(QStringLiteral("Wien Karlsplatz")), QStringLiteral("Karlsplatz"));
     QCOMPARE(stripCity(QStringLiteral("Wien, Kagran")), QStringLiteral("Kagran"));
     QCOMPARE(stripCity(QStringLiteral("Wiener Neustadt")), QStringLiteral("Wiener Neustadt"));
+    QCOMPARE(stripCity(QStringLiteral("Praterstern")), QStringLiteral("Praterstern"));
+    QCOMPARE(stripCity(QStringLiteral(" Praterstern")), QStringLiteral("Praterstern"));
+    QCOMPARE(stripCity(QStringLiteral("Praterstern\u00a0")), QStringLiteral("Praterstern"));
+    QCOMPARE(stripCity(QString()), QString());
 
     QCOMPARE(diva(QJsonValue("60201040")), std::optional<int>(60201040));
     QCOMPARE(diva(QJsonValue(60000001)), std::optional<int>(60000001));
@@ -237,7 +242,11 @@ void TestEfaParse::drawnPathsReadLikeTheirNumbers() {
         if (okX && okY && y != 0 && std::abs(y) <= 90 && std::abs(x) <= 180) expected.append(LatLon{y, x});
     }
     QVERIFY(expected.size() > 1000);
+    // With the processor's fastest reader and with the base instruction set's.
+    const auto restore = qScopeGuard([] { EfaParse::usePlainPathReader(false); });
+    for (const bool plain : {false, true})
     for (const QString& blank : {QStringLiteral(" "), QStringLiteral("  ")}) {
+        EfaParse::usePlainPathReader(plain);
         const QJsonObject point{{"name", "P"}, {"dateTime", QJsonObject{{"date", "01.03.2024"}, {"time", "08:10"}}}};
         const QJsonObject trip{{"legs", QJsonArray{QJsonObject{{"mode", QJsonObject{{"code", 4}, {"number", "D"}}},
                                                                {"points", QJsonArray{point, point}},
@@ -270,6 +279,19 @@ void TestEfaParse::sequenceStopDelays_data() {
     QTest::newRow("600") << QJsonObject{{"depDateTime", dep}, {"depDelay", 600}} << at(8, 5) << QDateTime();
     QTest::newRow("early") << QJsonObject{{"depDateTime", dep}, {"depDelay", -2}} << at(8, 5) << QDateTime();
     QTest::newRow("no time") << QJsonObject{{"depDelay", 3}} << QDateTime() << QDateTime();
+    // The delayed time is the planned instant plus the delay, also where the wall clock jumps.
+    const auto plus = [](QDate date, QTime time, int minutes) {
+        return QDateTime(date, time).addSecs(qint64(minutes) * 60);
+    };
+    const auto edge = [&](const char* name, const char* planned, QDate date, QTime time, int delay) {
+        QTest::newRow(name) << QJsonObject{{"depDateTime", planned}, {"depDelay", delay}} << QDateTime(date, time)
+                            << plus(date, time, delay);
+    };
+    edge("over midnight", "20240229 23:58", QDate(2024, 2, 29), QTime(23, 58), 5);
+    edge("over new year", "20241231 23:30", QDate(2024, 12, 31), QTime(23, 30), 45);
+    edge("into summer time", "20240331 01:58", QDate(2024, 3, 31), QTime(1, 58), 5);
+    edge("out of summer time", "20241027 02:58", QDate(2024, 10, 27), QTime(2, 58), 5);
+    edge("long before the change", "20241027 00:30", QDate(2024, 10, 27), QTime(0, 30), 180);
 }
 
 void TestEfaParse::sequenceStopDelays() {

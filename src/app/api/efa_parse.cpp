@@ -19,10 +19,15 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <tmmintrin.h>
+#define KOLVANE_SSSE3_PATHS 1
 #endif
 
 #include "api/api_exception.h"
@@ -212,10 +217,31 @@ public:
         if (!k || minutes < 1 || minutes > 1023) return at(p).addSecs(qint64(minutes) * 60);
         const qint64 laterKey = -((*k << 10) | minutes);  // apart from the keys of `at`
         if (const QDateTime* known = find(laterKey)) return *known;
-        return insert(laterKey, at(p).addSecs(qint64(minutes) * 60));
+        // A delayed stop mostly lands on a minute the answer already holds: the wall clock
+        // moved on is the same instant while the daylight-saving state stays the same.
+        const QDateTime from = at(p);
+        if (const auto moved = wallClockPlus(p, minutes)) {
+            const QDateTime candidate = at(*moved);
+            if (from.isValid() && candidate.isValid() && candidate.isDaylightTime() == from.isDaylightTime())
+                return insert(laterKey, candidate);
+        }
+        return insert(laterKey, from.addSecs(qint64(minutes) * 60));
     }
 
 private:
+    // The calendar parts `minutes` (0 … 1023) later on the wall clock, or none.
+    static std::optional<Parts> wallClockPlus(const Parts& p, int minutes) {
+        const int total = p[3] * 60 + p[4] + minutes;
+        Parts out{p[0], p[1], p[2], total / 60 % 24, total % 60};
+        if (const int days = total / (24 * 60); days > 0) {
+            const QDate date = QDate(p[0], p[1], p[2]).addDays(days);
+            if (!date.isValid()) return std::nullopt;
+            out[0] = date.year();
+            out[1] = date.month();
+            out[2] = date.day();
+        }
+        return out;
+    }
     static std::optional<qint64> key(const Parts& p) {
         if (p[0] < 0 || p[0] > 9999 || p[1] < 0 || p[1] > 15 || p[2] < 0 || p[2] > 31 || p[3] < 0 || p[3] > 31 ||
             p[4] < 0 || p[4] > 63)
@@ -577,6 +603,8 @@ bool plainNumber8(const char*& p, const char* end, double& out) {
     return true;
 }
 
+bool g_plainPathReader = false;  // see usePlainPathReader
+
 // One number of the layout: its bytes from `offset`, masks of its whole and decimal digits
 // within them, and shifts that drop the point and put the last digit in the top byte.
 struct PieceNumber {
@@ -694,19 +722,21 @@ private:
         }
         return lanes;
     }
-    // Non-zero when a byte of the sixteen at `p` is not what the lanes allow.
-    static Q_ALWAYS_INLINE int wrongBytes(const char* p, const Lanes& lanes) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // All ones in each byte of the sixteen at `p` (or in `v`) that is what the lanes allow.
+    static Q_ALWAYS_INLINE __m128i rightBytes(const char* p, const Lanes& lanes) {
+        return rightBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lanes);
+    }
+    static Q_ALWAYS_INLINE __m128i rightBytes(__m128i v, const Lanes& lanes) {
         const __m128i u = _mm_sub_epi8(_mm_xor_si128(v, _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.literal))),
                                        _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.base)));
         const __m128i over = _mm_subs_epu8(u, _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.most)));
-        return _mm_movemask_epi8(_mm_cmpeq_epi8(over, _mm_setzero_si128())) ^ 0xFFFF;
+        return _mm_cmpeq_epi8(over, _mm_setzero_si128());
     }
 
     // The point of a piece of the common layout at `p`, latitude in the low lane, or false.
     static Q_ALWAYS_INLINE bool commonPoint(const char* p, __m128d& yx) {
         static constexpr Lanes kFirst = commonLanes(0), kLast = commonLanes(2);
-        if (wrongBytes(p, kFirst) | wrongBytes(p + 2, kLast)) return false;
+        if (_mm_movemask_epi8(_mm_and_si128(rightBytes(p, kFirst), rightBytes(p + 2, kLast))) != 0xFFFF) return false;
         // x's eight bytes in the low half, y's in the high; the point's byte dropped and the two
         // whole digits moved up into its place, so each half spells a number of eight digits.
         const __m128i v = _mm_and_si128(
@@ -739,30 +769,80 @@ public:
     // written from `out` on while below `limit`; returns past the last point kept and leaves `p`
     // at the first piece it did not read. A long path is nearly all such pieces. Every point is
     // written and the rare one off the map dropped afterwards: with the choice made per point,
-    // each next address would wait for the previous point's division.
+    // each next address would wait for the previous point's division. The layout has no sign
+    // and two whole digits, so only a latitude of zero or above 90 can be off.
     static LatLon* readCommonRun(const char*& p, const char* end, LatLon* out, LatLon* const limit) {
         static_assert(sizeof(LatLon) == 2 * sizeof(double) && offsetof(LatLon, lat) == 0);
-        const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
-        const __m128d degrees = _mm_set_pd(180, 90);  // longitude high, latitude low
-        const __m128d zero = _mm_setzero_pd();
         LatLon* const first = out;
         const char* q = p;
-        __m128d yx, off = zero;
-        while (end - q >= kReadable && out != limit && commonPoint(q, yx)) {
-            // A lane is set when the latitude is zero or either coordinate is off degrees.
-            off = _mm_or_pd(off, _mm_or_pd(_mm_cmpnle_pd(_mm_and_pd(yx, magnitude), degrees),
-                                           _mm_unpacklo_pd(_mm_cmpeq_pd(yx, zero), zero)));
+        qsizetype count = end - q >= kReadable ? std::min<qsizetype>((end - q - kReadable) / 18 + 1, limit - out) : 0;
+        __m128d yx, lowest = _mm_set_sd(90), highest = _mm_set_sd(90);  // of the latitudes
+        for (; count > 0 && commonPoint(q, yx); --count) {
+            lowest = _mm_min_sd(lowest, yx);
+            highest = _mm_max_sd(highest, yx);
             _mm_storeu_pd(reinterpret_cast<double*>(out), yx);
             ++out;
             q += 18;
         }
         p = q;
-        if (_mm_movemask_pd(off) != 0)
+        if (_mm_cvtsd_f64(lowest) == 0 || _mm_cvtsd_f64(highest) > 90)
             out = std::remove_if(first, out, [](const LatLon& point) {
                 return !(point.lat != 0 && isDegrees(point.lat, point.lon));
             });
         return out;
     }
+#if defined(KOLVANE_SSSE3_PATHS)
+    // readCommonRun with byte shuffles and the byte-pair multiply of SSSE3: the two checked
+    // loads give all digits of both numbers, about half the work per point. Compiled for SSSE3
+    // alone and reached only after the run-time check.
+    __attribute__((target("ssse3"))) static LatLon* readCommonRunSsse3(const char*& p, const char* end, LatLon* out,
+                                                                        LatLon* const limit) {
+        static constexpr Lanes kFirst = commonLanes(0), kLast = commonLanes(2);
+        // y's digits from the second load into the low half, x's from the first into the high,
+        // each behind a leading zero: "dd.ddddd" as the eight digits 0dd ddddd.
+        const __m128i fromLast = _mm_setr_epi8(-1, 7, 8, 10, 11, 12, 13, 14, -1, -1, -1, -1, -1, -1, -1, -1);
+        const __m128i fromFirst = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 3, 4, 5, 6, 7);
+        const __m128i tensAndOnes = _mm_set1_epi16(0x010A), hundreds = _mm_set1_epi32((1 << 16) | 100),
+                      tenThousands = _mm_set1_epi32((1 << 16) | 10000), nibbles = _mm_set1_epi8(0x0F);
+        const __m128d scale = _mm_set1_pd(1e5);
+        LatLon* const first = out;
+        const char* q = p;
+        qsizetype count = end - q >= kReadable ? std::min<qsizetype>((end - q - kReadable) / 18 + 1, limit - out) : 0;
+        __m128d lowest = _mm_set_sd(90), highest = _mm_set_sd(90);
+        for (; count > 0; --count) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 2));
+            if (_mm_movemask_epi8(_mm_and_si128(rightBytes(a, kFirst), rightBytes(b, kLast))) != 0xFFFF) break;
+            const __m128i digits =
+                _mm_and_si128(_mm_or_si128(_mm_shuffle_epi8(b, fromLast), _mm_shuffle_epi8(a, fromFirst)), nibbles);
+            const __m128i fours = _mm_madd_epi16(_mm_maddubs_epi16(digits, tensAndOnes), hundreds);
+            const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), tenThousands);
+            const __m128d yx = _mm_div_pd(_mm_cvtepi32_pd(eights), scale);
+            lowest = _mm_min_sd(lowest, yx);
+            highest = _mm_max_sd(highest, yx);
+            _mm_storeu_pd(reinterpret_cast<double*>(out), yx);
+            ++out;
+            q += 18;
+        }
+        p = q;
+        if (_mm_cvtsd_f64(lowest) == 0 || _mm_cvtsd_f64(highest) > 90)
+            out = std::remove_if(first, out, [](const LatLon& point) {
+                return !(point.lat != 0 && isDegrees(point.lat, point.lon));
+            });
+        return out;
+    }
+#endif
+
+    using Run = LatLon* (*)(const char*&, const char*, LatLon*, LatLon*);
+    // The fastest run this processor has, unless the plain one is asked for.
+    static Run run() {
+#if defined(KOLVANE_SSSE3_PATHS)
+        static const bool ssse3 = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+        if (ssse3 && !g_plainPathReader) return &readCommonRunSsse3;
+#endif
+        return &readCommonRun;
+    }
+
     bool common() const { return m_common; }
 
 private:
@@ -813,24 +893,52 @@ private:
     bool m_known = false, m_common = false;
 };
 
+// Storage for a list of points written in place. QList(n) would first zero all of it: a second
+// pass over the tens of kilobytes of a long path, each point then overwritten.
+class PointStore {
+    static_assert(std::is_trivially_copyable_v<LatLon> && std::is_trivially_destructible_v<LatLon>);
+
+public:
+    explicit PointStore(qsizetype capacity) : m_d(QTypedArrayData<LatLon>::allocate(capacity)) {}
+    LatLon* begin() { return m_d.data(); }
+    LatLon* end() { return m_d.data() + m_d.constAllocatedCapacity(); }
+    // Twice the room, the first `used` points kept; returns where they end.
+    LatLon* grow(qsizetype used) {
+        QArrayDataPointer<LatLon> wider(QTypedArrayData<LatLon>::allocate(2 * m_d.constAllocatedCapacity() + 16));
+        if (!wider.data()) qBadAlloc();
+        std::memcpy(static_cast<void*>(wider.data()), m_d.data(), size_t(used) * sizeof(LatLon));
+        m_d.swap(wider);
+        return m_d.data() + used;
+    }
+    QList<LatLon> take(const LatLon* last) {
+        m_d.size = last - m_d.data();
+        return QList<LatLon>(std::move(m_d));
+    }
+
+private:
+    QArrayDataPointer<LatLon> m_d;
+};
+
 // The points of a drawn path's UTF-8 text from `p` to `end`.
 QList<LatLon> readPathText(const char* p, const char* const end) {
     // Written in place: "16.37817,48.20849 " and the like, grown when the guess is short.
-    QList<LatLon> path((end - p) / 16 + 16);
-    LatLon* out = path.data();
-    LatLon* limit = out + path.size();
+    PointStore store((end - p) / 16 + 16);
+    if (!store.begin()) qBadAlloc();
+    LatLon* out = store.begin();
+    LatLon* limit = store.end();
     const auto grow = [&] {
-        const qsizetype count = path.size();
-        path.resize(count * 2);
-        out = path.data() + count;
-        limit = path.data() + path.size();
+        out = store.grow(out - store.begin());
+        limit = store.end();
     };
     PieceShape shape;
+#if defined(__SSE2__)
+    const PieceShape::Run run = PieceShape::run();
+#endif
     clearUpperVectorState();  // all arithmetic from here; a string hash may have run before
     while (p != end) {
 #if defined(__SSE2__)
         if (shape.common()) {
-            out = PieceShape::readCommonRun(p, end, out, limit);
+            out = run(p, end, out, limit);
             if (p == end) break;
         }
 #endif
@@ -868,8 +976,7 @@ QList<LatLon> readPathText(const char* p, const char* const end) {
             *out++ = point;
         }
     }
-    path.resize(out - path.data());
-    return path;
+    return store.take(out);
 }
 
 QList<LatLon> readPath(const QCborValue& value) {
@@ -970,6 +1077,8 @@ std::optional<double> number(const QJsonValue& value) { return decimal(text(valu
 
 }  // namespace
 
+void usePlainPathReader(bool plain) { Cbor::g_plainPathReader = plain; }
+
 QString originNotFound() {
     return pick(QStringLiteral("Start not found."), QStringLiteral("Start nicht gefunden."));
 }
@@ -997,6 +1106,8 @@ std::optional<int> integer(const QJsonValue& value) {
 }
 
 QString stripCity(const QString& name) {
+    // Most names have neither a city in front nor blanks around them: no copy, no search.
+    if (!name.isEmpty() && name.front() != u'W' && !name.front().isSpace() && !name.back().isSpace()) return name;
     const QString t = name.trimmed();
     if (t.startsWith(u"Wien ") && !t.startsWith(u"Wien Mitte")) return t.mid(5);
     if (t.startsWith(u"Wien, ")) return t.mid(6);
