@@ -764,6 +764,15 @@ private:
         return true;
     }
 
+    // The points of a run from `first` to `last` that readPath keeps, given the lowest and
+    // highest latitude among them.
+    static LatLon* keptOfRun(LatLon* first, LatLon* last, __m128d lowest, __m128d highest) {
+        if (_mm_cvtsd_f64(lowest) != 0 && _mm_cvtsd_f64(highest) <= 90) return last;
+        return std::remove_if(first, last, [](const LatLon& point) {
+            return !(point.lat != 0 && isDegrees(point.lat, point.lon));
+        });
+    }
+
 public:
     // Pieces of the common layout one after another from `p` on, kept as readPath keeps them,
     // written from `out` on while below `limit`; returns past the last point kept and leaves `p`
@@ -785,11 +794,7 @@ public:
             q += 18;
         }
         p = q;
-        if (_mm_cvtsd_f64(lowest) == 0 || _mm_cvtsd_f64(highest) > 90)
-            out = std::remove_if(first, out, [](const LatLon& point) {
-                return !(point.lat != 0 && isDegrees(point.lat, point.lon));
-            });
-        return out;
+        return keptOfRun(first, out, lowest, highest);
     }
 #if defined(KOLVANE_SSSE3_PATHS)
     // readCommonRun with byte shuffles and the byte-pair multiply of SSSE3: the two checked
@@ -825,11 +830,7 @@ public:
             q += 18;
         }
         p = q;
-        if (_mm_cvtsd_f64(lowest) == 0 || _mm_cvtsd_f64(highest) > 90)
-            out = std::remove_if(first, out, [](const LatLon& point) {
-                return !(point.lat != 0 && isDegrees(point.lat, point.lon));
-            });
-        return out;
+        return keptOfRun(first, out, lowest, highest);
     }
 #endif
 
