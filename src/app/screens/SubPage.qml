@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Kolvane
 
 // A page with the app bar: its title, and a back button when it was pushed.
@@ -11,27 +12,24 @@ Page {
     readonly property bool pushed: page.StackView.index > 0
 
     background: Rectangle { color: Theme.scheme.surface }
-    header: ToolBar {
+    // The style's tool bar without its elevation layer, which this bar never shows: the
+    // layer's shadow effect would otherwise compile with the first page.
+    header: T.ToolBar {
+        id: bar
         Material.background: Theme.components.appBarBackground
         Material.foreground: Theme.components.appBarForeground
         Material.elevation: 0
+        implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, contentWidth + leftPadding + rightPadding)
         implicitHeight: 56
+        background: Rectangle { implicitHeight: 48; color: bar.Material.toolBarColor }
         RowLayout {
             anchors.fill: parent
             spacing: 0
-            // Built only on pushed pages: a home tab never shows it.
+            // Built only on pushed pages, and compiled with the first: a home tab never shows it.
             Loader {
                 active: page.pushed
                 visible: active
-                sourceComponent: ToolButton {
-                    objectName: "backButton"
-                    Accessible.name: Language.english ? "Back" : "Zurück"
-                    contentItem: MaterialIcon {
-                        name: "arrow_back_rounded"
-                        color: Theme.components.appBarForeground
-                    }
-                    onClicked: page.StackView.view.pop()
-                }
+                Component.onCompleted: setSource("BackButton.qml", { page: page })
             }
             Label {
                 objectName: "pageTitle"

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Controls.Material.impl
+import QtQuick.Templates as T
 import Kolvane
 
 // A round icon button (icon.name gives the icon) with a tooltip.
@@ -16,9 +17,12 @@ AbstractButton {
     padding: 0
     onClicked: root.tap()
     Accessible.name: tooltip
-    ToolTip.text: tooltip
-    ToolTip.visible: hovered && tooltip.length > 0
-    ToolTip.delay: Qt.styleHints.mousePressAndHoldInterval
+    // The templates' attached tooltip is the same one: it builds the styled tooltip when it
+    // first shows, while naming the styled type would compile it with every page that has
+    // such a button.
+    T.ToolTip.text: tooltip
+    T.ToolTip.visible: hovered && tooltip.length > 0
+    T.ToolTip.delay: Qt.styleHints.mousePressAndHoldInterval
 
     background: Rectangle {
         radius: width / 2

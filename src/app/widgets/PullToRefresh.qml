@@ -40,14 +40,11 @@ Item {
         enabled: root.enabled && root.visible
         onActivated: root.trigger()
     }
-    // Built while it turns only: every list has one, and a spinner is costly to set up.
+    // Built while it turns only, and compiled the first time: every list has one, and a
+    // spinner is costly to set up.
     Loader {
         anchors.fill: parent
         active: root.refreshing || root.overshoot > 24
-        sourceComponent: BusyIndicator {
-            objectName: "pullIndicator"
-            running: true
-            opacity: root.refreshing ? 1 : Math.min(1, root.overshoot / root.threshold)
-        }
+        Component.onCompleted: setSource("PullSpinner.qml", { pull: root })
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Kolvane
 
 // Before any search: home, work and on the go, favourite stations and recent places.
@@ -9,7 +10,19 @@ ColumnLayout {
     property RouteScreenModel vm
     spacing: 0
 
-    component QuickButton: Button {
+    // The style's button measures, with this tab's own content and frame: the style's button
+    // would bring its elevation effect, which these flat buttons never show.
+    component PlainButton: T.Button {
+        implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
+        implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, implicitContentHeight + topPadding + bottomPadding)
+        topInset: 6
+        bottomInset: 6
+        padding: 12
+        horizontalPadding: padding - 4
+        spacing: 6
+    }
+
+    component QuickButton: PlainButton {
         property string iconName
         Layout.fillWidth: true
         Layout.preferredWidth: 1
@@ -90,7 +103,7 @@ ColumnLayout {
                 spacing: 8
                 Repeater {
                     model: root.vm.favoriteStations
-                    delegate: Button {
+                    delegate: PlainButton {
                         required property var modelData
                         required property int index
                         objectName: "favoriteChip" + index

@@ -58,57 +58,16 @@ SubPage {
                     active: vm.searchButton
                     visible: active
                     Layout.fillWidth: true
-                    sourceComponent: Button {
-                        id: findButton
-                        objectName: "findButton"
-                        highlighted: true
-                        text: vm.texts.find
-                        contentItem: Row {
-                            spacing: 8
-                            anchors.centerIn: parent
-                            MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: "search_rounded"; size: 20; color: Theme.scheme.onPrimary }
-                            Label {
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: findButton.text
-                                font.weight: 700
-                                color: Theme.scheme.onPrimary
-                            }
-                        }
-                        onClicked: vm.search()
-                    }
+                    Component.onCompleted: setSource("RouteFindButton.qml", { vm: vm })
                 }
 
-                // Each state's part is built when the state comes: before a search the tab
-                // shows only the fields and the quick picks.
+                // Each state's part is built when the state comes, and compiled with the first
+                // of them: before a search the tab shows only the fields and the quick picks.
                 Loader {
-                    active: vm.results === "loading"
-                    visible: active
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.topMargin: 32
-                    sourceComponent: BusyIndicator { objectName: "routeLoading"; running: true }
-                }
-                Loader {
-                    active: vm.results === "error"
+                    active: vm.results === "loading" || vm.results === "error" || vm.results === "empty"
                     visible: active
                     Layout.fillWidth: true
-                    Layout.topMargin: 16
-                    sourceComponent: ErrorView {
-                        objectName: "routeError"
-                        message: vm.errorText
-                        onRetry: vm.search()
-                    }
-                }
-                Loader {
-                    active: vm.results === "empty"
-                    visible: active
-                    Layout.fillWidth: true
-                    Layout.topMargin: 32
-                    sourceComponent: EmptyState {
-                        objectName: "routeNone"
-                        icon: "wrong_location_rounded"
-                        title: vm.texts.noneTitle
-                        subtitle: vm.texts.noneText
-                    }
+                    Component.onCompleted: setSource("RouteStatus.qml", { vm: vm })
                 }
 
                 // The trip cards compile with their first results, not with the frame.

@@ -75,21 +75,12 @@ RowLayout {
             MaterialIcon { name: "expand_more_rounded"; size: 20; color: Theme.scheme.primary }
         }
     }
-    // Built while a time is set only.
+    // Built while a time is set only, and compiled then too.
     Loader {
         active: root.vm.timeSet
         visible: active
         Layout.preferredWidth: 56
         Layout.preferredHeight: 56
-        sourceComponent: RoundButton {
-            objectName: "backToNow"
-            radius: 16
-            flat: true
-            contentItem: MaterialIcon { name: "close_rounded"; size: 22; color: Theme.scheme.onSurface }
-            background: Rectangle { radius: 16; color: "transparent"; border.color: Theme.scheme.outline }
-            ToolTip.visible: hovered
-            ToolTip.text: root.vm.texts.backToNow
-            onClicked: root.vm.backToNow()
-        }
+        Component.onCompleted: setSource("RouteBackToNow.qml", { vm: root.vm })
     }
 }

@@ -1,0 +1,10 @@
+import QtQuick
+import QtQuick.Controls
+
+// The turning spinner of a pull to refresh, fading in with the pull.
+BusyIndicator {
+    required property Item pull
+    objectName: "pullIndicator"
+    running: true
+    opacity: pull.refreshing ? 1 : Math.min(1, pull.overshoot / pull.threshold)
+}
