@@ -240,6 +240,24 @@ private slots:
         m_driver.app()->scope()->shell()->go(ShellController::Route);
         QTRY_COMPARE(planner()->watchers(), 1);
 
+        // A chosen time: the row makes room for "back to now" at its end, which returns to now.
+        QVERIFY(!item(QStringLiteral("backToNow")));
+        planner()->setTime(QDateTime::fromMSecsSinceEpoch(m_driver.clock().nowMs()).addSecs(2 * 3600));
+        QTRY_VERIFY(item(QStringLiteral("backToNow")));
+        QVERIFY(m_driver.waitSettled());
+        QQuickItem* row = item(QStringLiteral("timeRow"));
+        QQuickItem* back = item(QStringLiteral("backToNow"));
+        const QRectF rowRect = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+        const QRectF backRect = back->mapRectToScene(QRectF(0, 0, back->width(), back->height()));
+        QCOMPARE(backRect.left(), rowRect.right() + 8);
+        QCOMPARE(backRect.right(), row->parentItem()->mapToScene(QPointF(row->parentItem()->width(), 0)).x());
+        QCOMPARE(backRect.height(), rowRect.height());
+        save(prefix + QStringLiteral("time_set"));
+        QVERIFY(click(QStringLiteral("backToNow")));
+        QTRY_VERIFY(!item(QStringLiteral("backToNow")));
+        QVERIFY(!planner()->time());
+        QCOMPARE(item(QStringLiteral("timeRow"))->width(), row->parentItem()->width());
+
         // With a fix, a recent stop in the picker shows its station's lines and its distance.
         QVERIFY(click(QStringLiteral("routeFrom")));
         QTRY_VERIFY(item(QStringLiteral("recentTile")));

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Layouts
 import QtQuick.Templates as T
 import Kolvane
 
@@ -22,27 +21,28 @@ Page {
         implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, contentWidth + leftPadding + rightPadding)
         implicitHeight: 56
         background: Rectangle { implicitHeight: 48; color: bar.Material.toolBarColor }
-        RowLayout {
-            anchors.fill: parent
-            spacing: 0
-            // Built only on pushed pages, and compiled with the first: a home tab never shows it.
-            Loader {
-                active: page.pushed
-                visible: active
-                Component.onCompleted: setSource("BackButton.qml", { page: page })
-            }
-            Label {
-                objectName: "pageTitle"
-                Layout.fillWidth: true
-                leftPadding: page.pushed ? 4 : 20
-                text: page.title
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                font.pixelSize: Theme.components.appBarTitleSize
-                font.weight: Theme.components.appBarTitleWeight
-                font.letterSpacing: Theme.components.appBarTitleSpacing
-                color: Theme.components.appBarForeground
-            }
+        // Built only on pushed pages, and compiled with the first: a home tab never shows it.
+        Loader {
+            id: back
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            active: page.pushed
+            visible: active
+            Component.onCompleted: setSource("BackButton.qml", { page: page })
+        }
+        Label {
+            objectName: "pageTitle"
+            anchors.left: back.right
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            leftPadding: page.pushed ? 4 : 20
+            text: page.title
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font.pixelSize: Theme.components.appBarTitleSize
+            font.weight: Theme.components.appBarTitleWeight
+            font.letterSpacing: Theme.components.appBarTitleSpacing
+            color: Theme.components.appBarForeground
         }
     }
     Item {

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Kolvane
 
 // A list section's title in capitals, with an optional trailing component.
@@ -14,11 +13,17 @@ Control {
     rightPadding: 12
     bottomPadding: 10
 
-    contentItem: RowLayout {
-        spacing: 0
+    // Anchored rather than laid out: the first frame has a section header, and the layouts
+    // module would load and register with it.
+    contentItem: Item {
+        implicitWidth: sectionTitle.implicitWidth + trailer.implicitWidth
+        implicitHeight: Math.max(sectionTitle.implicitHeight, trailer.implicitHeight)
         Label {
+            id: sectionTitle
             objectName: "sectionTitle"
-            Layout.fillWidth: true
+            anchors.left: parent.left
+            anchors.right: trailer.left
+            anchors.verticalCenter: parent.verticalCenter
             text: Widgets.headerTitle(root.title)
             textFormat: Text.PlainText
             font.pixelSize: 12
@@ -28,6 +33,9 @@ Control {
             elide: Text.ElideRight
         }
         Loader {
+            id: trailer
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
             sourceComponent: root.trailing
             active: root.trailing !== null
             visible: active

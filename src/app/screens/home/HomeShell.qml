@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Kolvane
 
 // The five home tabs over the navigation bar. A tab is built the first time it is
@@ -17,9 +16,9 @@ Page {
 
     background: Rectangle { color: Theme.scheme.surface }
 
-    StackLayout {
+    // Only the selected tab shows, each over the whole page.
+    Item {
         anchors.fill: parent
-        currentIndex: shell.index
         Repeater {
             // The route tab, where the application opens, compiles with the shell; every other
             // screen when its tab is first selected.
@@ -31,6 +30,8 @@ Page {
                 readonly property bool selected: shell.index === index
                 property bool latched: false
                 objectName: "tab" + index
+                anchors.fill: parent
+                visible: selected
                 active: latched
                 sourceComponent: typeof modelData === "string" ? null : modelData
                 source: typeof modelData === "string" ? Qt.resolvedUrl(modelData) : ""

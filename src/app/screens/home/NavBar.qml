@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Kolvane
 
 // The home shell's bottom navigation: five destinations, labels always shown, the
@@ -15,10 +14,10 @@ Rectangle {
     color: Theme.components.navBarBackground
     Behavior on color { ColorAnimation { duration: Theme.animationMs } }
 
-    RowLayout {
+    Row {
         anchors.fill: parent
-        spacing: 0
         Repeater {
+            id: destinations
             model: HomeNav.destinations
             delegate: AbstractButton {
                 id: destination
@@ -26,8 +25,8 @@ Rectangle {
                 required property var modelData
                 readonly property bool selected: bar.currentIndex === index
                 objectName: "navTab" + index
-                Layout.fillWidth: true
-                Layout.fillHeight: true
+                width: bar.width / Math.max(1, destinations.count)
+                height: bar.height
                 text: modelData.label
                 Accessible.role: Accessible.PageTab
                 Accessible.name: modelData.label

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Controls.Material.impl
-import QtQuick.Layouts
 import Kolvane
 
 // One end of the route: a small label over the place's name or the placeholder.
@@ -28,7 +27,7 @@ Item {
             color: root.Material.rippleColor
         }
     }
-    ColumnLayout {
+    Column {
         id: column
         anchors.left: parent.left
         anchors.right: parent.right
@@ -45,7 +44,7 @@ Item {
         }
         Label {
             objectName: "placeValue"
-            Layout.fillWidth: true
+            width: parent.width
             // The icon sits in the padding, so the text moves with it without a relayout.
             leftPadding: root.current ? 24 : 0
             text: root.value

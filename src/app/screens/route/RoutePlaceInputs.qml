@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Kolvane
 
 // Start and destination with the route marker and the swap button.
@@ -9,17 +8,18 @@ Rectangle {
     radius: 20
     color: Theme.scheme.surfaceContainerLow
     border.color: Theme.scheme.outlineVariant
-    implicitHeight: row.implicitHeight + 16
+    implicitHeight: Math.max(marker.implicitHeight, fields.implicitHeight, swap.implicitHeight) + 16
 
-    RowLayout {
-        id: row
+    // Marker, the two fields and the swap button side by side, each centred in the height.
+    Item {
         anchors.fill: parent
         anchors.margins: 8
-        spacing: 4
         // Ring, dashes, pin.
         Column {
-            Layout.preferredWidth: 24
-            Layout.alignment: Qt.AlignVCenter
+            id: marker
+            width: 24
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
             spacing: 4
             Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -34,22 +34,27 @@ Rectangle {
             }
             MaterialIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "location_on_rounded"; size: 20; color: "#C62828" }
         }
-        ColumnLayout {
-            Layout.fillWidth: true
+        Column {
+            id: fields
+            anchors.left: marker.right
+            anchors.leftMargin: 4
+            anchors.right: swap.left
+            anchors.rightMargin: 4
+            anchors.verticalCenter: parent.verticalCenter
             spacing: 0
             RoutePlaceField {
                 objectName: "routeFrom"
-                Layout.fillWidth: true
+                width: parent.width
                 label: root.vm.texts.from
                 value: root.vm.fromText
                 set: root.vm.fromSet
                 current: root.vm.fromCurrent
                 onTap: root.vm.pickStart()
             }
-            Rectangle { Layout.fillWidth: true; Layout.leftMargin: 8; height: 1; color: Theme.scheme.outlineVariant }
+            Rectangle { x: 8; width: parent.width - 8; height: 1; color: Theme.scheme.outlineVariant }
             RoutePlaceField {
                 objectName: "routeTo"
-                Layout.fillWidth: true
+                width: parent.width
                 label: root.vm.texts.to
                 value: root.vm.toText
                 set: root.vm.toSet
@@ -58,8 +63,10 @@ Rectangle {
             }
         }
         CircleIconButton {
+            id: swap
             objectName: "swapButton"
-            Layout.alignment: Qt.AlignVCenter
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
             icon.name: "swap_vert_rounded"
             tooltip: root.vm.texts.swap
             size: 44

@@ -1,11 +1,10 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import QtQuick.Templates as T
 import Kolvane
 
 // Before any search: home, work and on the go, favourite stations and recent places.
-ColumnLayout {
+Column {
     id: root
     property RouteScreenModel vm
     spacing: 0
@@ -24,8 +23,6 @@ ColumnLayout {
 
     component QuickButton: PlainButton {
         property string iconName
-        Layout.fillWidth: true
-        Layout.preferredWidth: 1
         flat: true
         icon.color: Theme.scheme.primary
         contentItem: Row {
@@ -41,10 +38,11 @@ ColumnLayout {
         background: Rectangle { radius: 14; color: "transparent"; border.color: Theme.scheme.outlineVariant; implicitHeight: 48 }
     }
 
-    RowLayout {
-        Layout.fillWidth: true
+    Row {
+        width: parent.width
         spacing: 8
         QuickButton {
+            width: (parent.width - parent.spacing) / 2
             objectName: root.vm.hasHome ? "goHome" : "setHome"
             iconName: root.vm.hasHome ? "home_rounded" : "add_home_rounded"
             text: root.vm.hasHome ? root.vm.texts.goHome : root.vm.texts.setHome
@@ -54,6 +52,7 @@ ColumnLayout {
             }
         }
         QuickButton {
+            width: (parent.width - parent.spacing) / 2
             objectName: root.vm.hasWork ? "goToWork" : "onTheGo"
             iconName: root.vm.hasWork ? "work_rounded" : "directions_walk_rounded"
             text: root.vm.hasWork ? root.vm.texts.goToWork : root.vm.texts.onTheGo
@@ -63,43 +62,55 @@ ColumnLayout {
             }
         }
     }
-    // The parts below are built only while they have something to show.
+    // The parts below are built only while they have something to show; a part's gap above
+    // it is part of its own height.
     Loader {
         active: root.vm.hasWork
         visible: active
-        Layout.fillWidth: true
-        Layout.topMargin: 8
-        sourceComponent: QuickButton {
-            objectName: "onTheGoWide"
-            iconName: "directions_walk_rounded"
-            text: root.vm.texts.onTheGo
-            onClicked: ApplicationWindow.window.openOnTheGo()
+        width: parent.width
+        sourceComponent: Item {
+            implicitHeight: wide.implicitHeight + 8
+            QuickButton {
+                id: wide
+                y: 8
+                width: parent.width
+                objectName: "onTheGoWide"
+                iconName: "directions_walk_rounded"
+                text: root.vm.texts.onTheGo
+                onClicked: ApplicationWindow.window.openOnTheGo()
+            }
         }
     }
 
-    EmptyState {
-        objectName: "whereToEmpty"
+    Item {
         visible: root.vm.quickEmpty
-        Layout.fillWidth: true
-        Layout.topMargin: 32
-        icon: "route_rounded"
-        title: root.vm.texts.whereTo
-        subtitle: root.vm.texts.whereToText
+        width: parent.width
+        height: whereTo.implicitHeight + 32
+        EmptyState {
+            id: whereTo
+            objectName: "whereToEmpty"
+            y: 32
+            width: parent.width
+            height: implicitHeight
+            icon: "route_rounded"
+            title: root.vm.texts.whereTo
+            subtitle: root.vm.texts.whereToText
+        }
     }
 
     Loader {
         active: root.vm.favoriteStations.length > 0
         visible: active
-        Layout.fillWidth: true
-        sourceComponent: ColumnLayout {
+        width: parent.width
+        sourceComponent: Column {
             spacing: 0
             SectionHeader {
-                Layout.fillWidth: true
+                width: parent.width
                 leftPadding: 4
                 title: root.vm.texts.toFavorites
             }
             Flow {
-                Layout.fillWidth: true
+                width: parent.width
                 spacing: 8
                 Repeater {
                     model: root.vm.favoriteStations
@@ -131,7 +142,7 @@ ColumnLayout {
     Loader {
         active: root.vm.recent.count > 0
         visible: active
-        Layout.fillWidth: true
+        width: parent.width
         Component.onCompleted: setSource("RouteRecent.qml", { vm: root.vm })
     }
 }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Kolvane
 
 // Home tab 1, where the application opens: the journey planner. What it shows lives in
@@ -38,7 +37,7 @@ SubPage {
                 onRefresh: vm.search()
             }
 
-            ColumnLayout {
+            Column {
                 id: body
                 width: Math.min(list.width, 640) - 32
                 x: (list.width - width) / 2
@@ -48,16 +47,16 @@ SubPage {
                 // The column is inset already.
                 LeaveReminderBanner {
                     objectName: "reminderBanner"
-                    Layout.fillWidth: true
+                    width: parent.width
                     sideInset: 0
                     topInset: 0
                 }
-                RoutePlaceInputs { Layout.fillWidth: true; vm: vm }
-                RouteTimeRow { Layout.fillWidth: true; vm: vm }
+                RoutePlaceInputs { width: parent.width; vm: vm }
+                RouteTimeRow { width: parent.width; vm: vm }
                 Loader {
                     active: vm.searchButton
                     visible: active
-                    Layout.fillWidth: true
+                    width: parent.width
                     Component.onCompleted: setSource("RouteFindButton.qml", { vm: vm })
                 }
 
@@ -66,7 +65,7 @@ SubPage {
                 Loader {
                     active: vm.results === "loading" || vm.results === "error" || vm.results === "empty"
                     visible: active
-                    Layout.fillWidth: true
+                    width: parent.width
                     Component.onCompleted: setSource("RouteStatus.qml", { vm: vm })
                 }
 
@@ -74,13 +73,13 @@ SubPage {
                 Loader {
                     active: vm.results === "results"
                     visible: active
-                    Layout.fillWidth: true
+                    width: parent.width
                     Component.onCompleted: setSource("RouteResults.qml", { vm: vm })
                 }
 
                 RouteQuickPicks {
                     visible: vm.results === "quick"
-                    Layout.fillWidth: true
+                    width: parent.width
                     vm: vm
                 }
             }

@@ -2,19 +2,20 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Controls.Material.impl
-import QtQuick.Layouts
 import Kolvane
 
 // Departure or arrival time: "Now" or the chosen day and time; back to now while one is set.
-RowLayout {
+Item {
     id: root
     property RouteScreenModel vm
-    spacing: 8
+    implicitHeight: 56
 
     Rectangle {
         objectName: "timeRow"
-        Layout.fillWidth: true
-        implicitHeight: 56
+        anchors.left: parent.left
+        anchors.right: backToNow.visible ? backToNow.left : parent.right
+        anchors.rightMargin: backToNow.visible ? 8 : 0
+        height: 56
         radius: 16
         color: "transparent"
         border.color: Theme.scheme.primary
@@ -31,56 +32,68 @@ RowLayout {
                 color: root.Material.rippleColor
             }
         }
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 10
-            anchors.rightMargin: 12
-            spacing: 10
-            Rectangle {
-                Layout.preferredWidth: 36
-                Layout.preferredHeight: 36
-                radius: 10
-                color: Theme.scheme.primaryContainer
-                MaterialIcon {
-                    anchors.centerIn: parent
-                    name: root.vm.arrival ? "sports_score_rounded" : "schedule_rounded"
-                    size: 20
-                    color: Theme.scheme.onPrimaryContainer
-                }
+        Rectangle {
+            id: badge
+            x: 10
+            anchors.verticalCenter: parent.verticalCenter
+            width: 36
+            height: 36
+            radius: 10
+            color: Theme.scheme.primaryContainer
+            MaterialIcon {
+                anchors.centerIn: parent
+                name: root.vm.arrival ? "sports_score_rounded" : "schedule_rounded"
+                size: 20
+                color: Theme.scheme.onPrimaryContainer
             }
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 0
-                Label {
-                    objectName: "timeLabel"
-                    Layout.fillWidth: true
-                    text: root.vm.timeLabel
-                    font.pixelSize: 12
-                    color: Theme.scheme.onSurfaceVariant
-                }
-                Label {
-                    objectName: "timeValue"
-                    Layout.fillWidth: true
-                    text: root.vm.timeValue
-                    font.pixelSize: 15
-                    font.weight: 700
-                    color: Theme.scheme.onSurface
-                }
+        }
+        Column {
+            anchors.left: badge.right
+            anchors.leftMargin: 10
+            anchors.right: change.left
+            anchors.rightMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
+            Label {
+                objectName: "timeLabel"
+                width: parent.width
+                text: root.vm.timeLabel
+                font.pixelSize: 12
+                color: Theme.scheme.onSurfaceVariant
             }
             Label {
-                text: root.vm.texts.change
-                font.weight: 600
-                color: Theme.scheme.primary
+                objectName: "timeValue"
+                width: parent.width
+                text: root.vm.timeValue
+                font.pixelSize: 15
+                font.weight: 700
+                color: Theme.scheme.onSurface
             }
-            MaterialIcon { name: "expand_more_rounded"; size: 20; color: Theme.scheme.primary }
+        }
+        Label {
+            id: change
+            anchors.right: chevron.left
+            anchors.rightMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.vm.texts.change
+            font.weight: 600
+            color: Theme.scheme.primary
+        }
+        MaterialIcon {
+            id: chevron
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            name: "expand_more_rounded"; size: 20; color: Theme.scheme.primary
         }
     }
     // Built while a time is set only, and compiled then too.
     Loader {
+        id: backToNow
+        anchors.right: parent.right
         active: root.vm.timeSet
         visible: active
-        Layout.preferredWidth: 56
-        Layout.preferredHeight: 56
+        width: 56
+        height: 56
         Component.onCompleted: setSource("RouteBackToNow.qml", { vm: root.vm })
     }
 }
