@@ -47,24 +47,28 @@ Rectangle {
                             size: 24
                             color: destination.selected ? Theme.components.navSelected : Theme.components.navUnselected
                         }
-                        Rectangle {
-                            objectName: "navBadge"
-                            readonly property string label: HomeNav.badgeText(bar.majorDisruptions)
-                            visible: destination.modelData.badge && label.length > 0
+                        // Only a destination with a badge builds one.
+                        Loader {
                             x: parent.width / 2 + 4
                             y: -2
-                            height: 16
-                            width: Math.max(16, badgeText.implicitWidth + 8)
-                            radius: 8
-                            color: Theme.badge
-                            Label {
-                                id: badgeText
-                                objectName: "navBadgeText"
-                                anchors.centerIn: parent
-                                text: parent.label
-                                color: "white"
-                                font.pixelSize: 11
-                                font.weight: 700
+                            active: destination.modelData.badge === true
+                            sourceComponent: Rectangle {
+                                objectName: "navBadge"
+                                readonly property string label: HomeNav.badgeText(bar.majorDisruptions)
+                                visible: label.length > 0
+                                height: 16
+                                width: Math.max(16, badgeText.implicitWidth + 8)
+                                radius: 8
+                                color: Theme.badge
+                                Label {
+                                    id: badgeText
+                                    objectName: "navBadgeText"
+                                    anchors.centerIn: parent
+                                    text: parent.label
+                                    color: "white"
+                                    font.pixelSize: 11
+                                    font.weight: 700
+                                }
                             }
                         }
                     }

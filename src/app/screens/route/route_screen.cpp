@@ -34,6 +34,10 @@ RouteScreenModel::RouteScreenModel(QObject* parent)
 
 RouteScreenModel::~RouteScreenModel() = default;
 
+void RouteScreenModel::classBegin() {
+    ensureServices();
+}
+
 void RouteScreenModel::componentComplete() {
     m_complete = true;
     ensureServices();

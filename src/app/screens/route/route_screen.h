@@ -91,9 +91,11 @@ public:
     explicit RouteScreenModel(QObject* parent = nullptr);
     ~RouteScreenModel() override;
 
-    void classBegin() override {}
+    // The scope's services are taken as soon as QML creates the model, before any binding
+    // reads it: the tab's bindings then read real values once instead of twice.
+    void classBegin() override;
     void componentComplete() override;
-    // Those of the application's scope unless set before the component completes.
+    // Those of the application's scope, taken when QML creates the model; setServices replaces them.
     void setServices(const Services& services);
     void setPickers(PlacePicker places, TimePicker times);
 
