@@ -242,11 +242,12 @@ void TestEfaParse::drawnPathsReadLikeTheirNumbers() {
         if (okX && okY && y != 0 && std::abs(y) <= 90 && std::abs(x) <= 180) expected.append(LatLon{y, x});
     }
     QVERIFY(expected.size() > 1000);
-    // With the processor's fastest reader and with the base instruction set's.
-    const auto restore = qScopeGuard([] { EfaParse::usePlainPathReader(false); });
-    for (const bool plain : {false, true})
+    // With each reader the processor has.
+    using EfaParse::PathReader;
+    const auto restore = qScopeGuard([] { EfaParse::usePathReader(PathReader::Fastest); });
+    for (const PathReader reader : {PathReader::Fastest, PathReader::Ssse3, PathReader::Base})
     for (const QString& blank : {QStringLiteral(" "), QStringLiteral("  ")}) {
-        EfaParse::usePlainPathReader(plain);
+        EfaParse::usePathReader(reader);
         const QJsonObject point{{"name", "P"}, {"dateTime", QJsonObject{{"date", "01.03.2024"}, {"time", "08:10"}}}};
         const QJsonObject trip{{"legs", QJsonArray{QJsonObject{{"mode", QJsonObject{{"code", 4}, {"number", "D"}}},
                                                                {"points", QJsonArray{point, point}},

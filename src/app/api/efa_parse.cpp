@@ -26,6 +26,7 @@
 #include <emmintrin.h>
 #endif
 #if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
 #include <tmmintrin.h>
 #define KOLVANE_SSSE3_PATHS 1
 #endif
@@ -603,7 +604,7 @@ bool plainNumber8(const char*& p, const char* end, double& out) {
     return true;
 }
 
-bool g_plainPathReader = false;  // see usePlainPathReader
+PathReader g_pathReader = PathReader::Fastest;  // see usePathReader
 
 // One number of the layout: its bytes from `offset`, masks of its whole and decimal digits
 // within them, and shifts that drop the point and put the last digit in the top byte.
@@ -832,14 +833,76 @@ public:
         p = q;
         return keptOfRun(first, out, lowest, highest);
     }
+
+    // readCommonRunSsse3 two points at a time in the 256-bit registers of AVX2 (each half of a
+    // register holds one point, as the SSSE3 run does), then that run for the rest. Compiled
+    // for AVX2 alone and reached only after the run-time check; the compiler clears the upper
+    // register halves before it returns or calls out.
+    __attribute__((target("avx2"), always_inline)) static inline __m256i bothHalves(const quint8* lane) {
+        return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(lane)));
+    }
+    __attribute__((target("avx2"), always_inline)) static inline __m256i rightBytes(__m256i v, __m256i literal,
+                                                                                   __m256i base, __m256i most) {
+        const __m256i u = _mm256_sub_epi8(_mm256_xor_si256(v, literal), base);
+        return _mm256_cmpeq_epi8(_mm256_subs_epu8(u, most), _mm256_setzero_si256());
+    }
+    __attribute__((target("avx2"))) static LatLon* readCommonRunAvx2(const char*& p, const char* end, LatLon* out,
+                                                                      LatLon* const limit) {
+        static constexpr Lanes kFirst = commonLanes(0), kLast = commonLanes(2);
+        const __m256i firstLiteral = bothHalves(kFirst.literal), firstBase = bothHalves(kFirst.base),
+                      firstMost = bothHalves(kFirst.most);
+        const __m256i lastLiteral = bothHalves(kLast.literal), lastBase = bothHalves(kLast.base),
+                      lastMost = bothHalves(kLast.most);
+        const __m256i fromLast = _mm256_setr_epi8(-1, 7, 8, 10, 11, 12, 13, 14, -1, -1, -1, -1, -1, -1, -1, -1,  //
+                                                  -1, 7, 8, 10, 11, 12, 13, 14, -1, -1, -1, -1, -1, -1, -1, -1);
+        const __m256i fromFirst = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 3, 4, 5, 6, 7,  //
+                                                   -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 3, 4, 5, 6, 7);
+        const __m256i tensAndOnes = _mm256_set1_epi16(0x010A), hundreds = _mm256_set1_epi32((1 << 16) | 100),
+                      tenThousands = _mm256_set1_epi32((1 << 16) | 10000), nibbles = _mm256_set1_epi8(0x0F);
+        const __m256d scale = _mm256_set1_pd(1e5), ninety = _mm256_set1_pd(90);
+        LatLon* const first = out;
+        const char* q = p;
+        // Two pieces read 36 bytes; the single run after this one needs kReadable from its start.
+        constexpr qsizetype kPair = 36 + kReadable;
+        qsizetype pairs = end - q >= kPair ? std::min<qsizetype>((end - q - kPair) / 36 + 1, (limit - out) / 2) : 0;
+        __m256d lowest = ninety, highest = ninety;  // of the latitudes; the longitudes count as 90
+        for (; pairs > 0; --pairs) {
+            const __m256i a = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(q + 18), reinterpret_cast<const __m128i*>(q));
+            const __m256i b =
+                _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(q + 20), reinterpret_cast<const __m128i*>(q + 2));
+            if (_mm256_movemask_epi8(_mm256_and_si256(rightBytes(a, firstLiteral, firstBase, firstMost),
+                                                      rightBytes(b, lastLiteral, lastBase, lastMost))) != -1)
+                break;
+            const __m256i digits = _mm256_and_si256(
+                _mm256_or_si256(_mm256_shuffle_epi8(b, fromLast), _mm256_shuffle_epi8(a, fromFirst)), nibbles);
+            const __m256i fours = _mm256_madd_epi16(_mm256_maddubs_epi16(digits, tensAndOnes), hundreds);
+            const __m256i eights = _mm256_madd_epi16(_mm256_packs_epi32(fours, fours), tenThousands);
+            // {y, x} of each half side by side, as doubles.
+            const __m128i pair = _mm256_castsi256_si128(_mm256_permute4x64_epi64(eights, _MM_SHUFFLE(3, 1, 2, 0)));
+            const __m256d yx = _mm256_div_pd(_mm256_cvtepi32_pd(pair), scale);
+            const __m256d latitudes = _mm256_blend_pd(yx, ninety, 0b1010);
+            lowest = _mm256_min_pd(lowest, latitudes);
+            highest = _mm256_max_pd(highest, latitudes);
+            _mm256_storeu_pd(reinterpret_cast<double*>(out), yx);
+            out += 2;
+            q += 36;
+        }
+        p = q;
+        const __m128d low = _mm_min_pd(_mm256_castpd256_pd128(lowest), _mm256_extractf128_pd(lowest, 1));
+        const __m128d high = _mm_max_pd(_mm256_castpd256_pd128(highest), _mm256_extractf128_pd(highest, 1));
+        out = keptOfRun(first, out, _mm_min_sd(low, _mm_unpackhi_pd(low, low)), _mm_max_sd(high, _mm_unpackhi_pd(high, high)));
+        return readCommonRunSsse3(p, end, out, limit);
+    }
 #endif
 
     using Run = LatLon* (*)(const char*&, const char*, LatLon*, LatLon*);
-    // The fastest run this processor has, unless the plain one is asked for.
+    // The fastest run this processor has, or the one the tests ask for.
     static Run run() {
 #if defined(KOLVANE_SSSE3_PATHS)
         static const bool ssse3 = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
-        if (ssse3 && !g_plainPathReader) return &readCommonRunSsse3;
+        static const bool avx2 = ssse3 && __builtin_cpu_supports("avx2");
+        if (avx2 && g_pathReader == PathReader::Fastest) return &readCommonRunAvx2;
+        if (ssse3 && g_pathReader != PathReader::Base) return &readCommonRunSsse3;
 #endif
         return &readCommonRun;
     }
@@ -1078,7 +1141,7 @@ std::optional<double> number(const QJsonValue& value) { return decimal(text(valu
 
 }  // namespace
 
-void usePlainPathReader(bool plain) { Cbor::g_plainPathReader = plain; }
+void usePathReader(PathReader reader) { Cbor::g_pathReader = reader; }
 
 QString originNotFound() {
     return pick(QStringLiteral("Start not found."), QStringLiteral("Start nicht gefunden."));

@@ -87,9 +87,10 @@ KOLVANE_APP_EXPORT QList<Place> places(const QList<QJsonObject>& textHits, const
 // A street, house number and optional postcode/locality in typed text; none otherwise.
 KOLVANE_APP_EXPORT std::optional<ParsedAddress> parseAddress(const QString& text);
 
-// For tests: read drawn paths with the base instruction set only, even where the processor
-// offers more.
-KOLVANE_APP_EXPORT void usePlainPathReader(bool plain);
+// For tests: which reader takes drawn paths. Fastest is the best the processor offers; the
+// others are used only where the processor has them.
+enum class PathReader { Fastest, Ssse3, Base };
+KOLVANE_APP_EXPORT void usePathReader(PathReader reader);
 
 // The localised failures of an unknown end point.
 KOLVANE_APP_EXPORT QString originNotFound();
