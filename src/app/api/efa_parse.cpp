@@ -834,10 +834,6 @@ public:
         return keptOfRun(first, out, lowest, highest);
     }
 
-    // readCommonRunSsse3 two points at a time in the 256-bit registers of AVX2 (each half of a
-    // register holds one point, as the SSSE3 run does), then that run for the rest. Compiled
-    // for AVX2 alone and reached only after the run-time check; the compiler clears the upper
-    // register halves before it returns or calls out.
     __attribute__((target("avx2"), always_inline)) static inline __m256i bothHalves(const quint8* lane) {
         return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(lane)));
     }
@@ -846,6 +842,10 @@ public:
         const __m256i u = _mm256_sub_epi8(_mm256_xor_si256(v, literal), base);
         return _mm256_cmpeq_epi8(_mm256_subs_epu8(u, most), _mm256_setzero_si256());
     }
+    // readCommonRunSsse3 two points at a time in the 256-bit registers of AVX2 (each half of a
+    // register holds one point, as the SSSE3 run does), then that run for the rest. Compiled
+    // for AVX2 alone and reached only after the run-time check; the compiler clears the upper
+    // register halves before it returns or calls out.
     __attribute__((target("avx2"))) static LatLon* readCommonRunAvx2(const char*& p, const char* end, LatLon* out,
                                                                       LatLon* const limit) {
         static constexpr Lanes kFirst = commonLanes(0), kLast = commonLanes(2);
