@@ -4,21 +4,19 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
-#include "api/http.h"
 #include "api/realtime_api.h"
 #include "data/station_repository.h"
 #include "fake_server.h"
+#include "live_services.h"
 #include "fixtures.h"
 #include "l10n/l10n.h"
 #include "models/line.h"
 #include "screens/disruptions/disruptions_screen.h"
 #include "services/disruption_store.h"
 #include "services/favorites_store.h"
-#include "services/preference_store.h"
 #include "virtual_clock.h"
 #include "wait.h"
 
@@ -86,27 +84,21 @@ QStringList labels(const DisruptionsScreenModel& m) {
 class TestDisruptionsTab : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<ScopedVirtualClock> m_clock;
-    std::unique_ptr<FakeOperatorServer> m_server;
-    std::unique_ptr<JsonClient> m_client;
-    std::unique_ptr<RealtimeApi> m_api;
+    std::unique_ptr<LiveServices> m_live;
     std::unique_ptr<DisruptionStore> m_store;
-    std::unique_ptr<PreferenceStore> m_prefs;
-    std::unique_ptr<FavoritesStore> m_favorites;
     std::shared_ptr<const StationRepository> m_repo;
 
     std::unique_ptr<DisruptionsScreenModel> model() {
         auto m = std::make_unique<DisruptionsScreenModel>();
-        m->setServices({m_store.get(), m_favorites.get(), m_repo});
+        m->setServices({m_store.get(), m_live->favorites(), m_repo});
         return m;
     }
     bool idle() {
         return waitFor([this] { return !m_store->loading(); });
     }
     bool loaded(const QByteArray& traffic = someTraffic(), const QByteArray& news = someNews()) {
-        m_server->serve(kTraffic, FakeResponse::json(traffic));
-        m_server->serve(kNews, FakeResponse::json(news));
+        m_live->server().serve(kTraffic, FakeResponse::json(traffic));
+        m_live->server().serve(kNews, FakeResponse::json(news));
         (void)m_store->refresh();
         return idle();
     }
@@ -120,25 +112,13 @@ private slots:
     }
     void init() {
         useLanguage(QStringLiteral("en"));
-        m_clock = std::make_unique<ScopedVirtualClock>(kStart);
-        m_server = std::make_unique<FakeOperatorServer>();
-        QVERIFY(m_server->listen());
-        m_client = std::make_unique<JsonClient>();
-        m_api = std::make_unique<RealtimeApi>(m_client.get(), m_server->baseUrl());
-        m_store = std::make_unique<DisruptionStore>(m_api.get());
-        QFile::remove(m_dir.filePath("p.json"));
-        m_prefs = std::make_unique<PreferenceStore>(m_dir.filePath("p.json"));
-        m_prefs->load();
-        m_favorites = std::make_unique<FavoritesStore>(m_prefs.get());
+        m_live = std::make_unique<LiveServices>(kStart);
+        QVERIFY(m_live->start());
+        m_store = std::make_unique<DisruptionStore>(m_live->realtime());
     }
     void cleanup() {
         m_store.reset();
-        m_favorites.reset();
-        m_prefs.reset();
-        m_api.reset();
-        m_client.reset();
-        m_server.reset();
-        m_clock.reset();
+        m_live.reset();
         useLanguage(QStringLiteral("de"));
     }
 
@@ -200,7 +180,7 @@ private slots:
         // A pinned line and a favourite's lines count as mine at once, and put their notices
         // first among equals; cards on them are highlighted under every filter.
         m->selectTab(0);
-        m_favorites->pinLine(QStringLiteral("5"));
+        m_live->favorites()->pinLine(QStringLiteral("5"));
         QCOMPARE(names(m->lists().minor), (QStringList{"mi_5"}));
         m->selectFilter(int(Filter::all));
         QCOMPARE(names(m->lists().minor), (QStringList{"mi_5", "mi_n6", "mi_none"}));
@@ -247,8 +227,8 @@ private slots:
     // First start without network: the spinner, then the error view, which stays through a
     // failing retry; a later success shows the lists and the update time.
     void offlineFirstStart() {
-        m_server->serve(kTraffic, FakeResponse::text(503));
-        m_server->serve(kNews, FakeResponse::text(503));
+        m_live->server().serve(kTraffic, FakeResponse::text(503));
+        m_live->server().serve(kNews, FakeResponse::text(503));
         auto m = model();
         QCOMPARE(m->sourceLine(), QStringLiteral("Wiener Linien"));
         m_store->start();
@@ -264,9 +244,9 @@ private slots:
         QVERIFY(waitFor([&] { return !m->refreshing(); }));
         QCOMPARE(m->body(), DisruptionsTab::Body::error);
 
-        m_server->serve(kTraffic, FakeResponse::json(someTraffic()));
-        m_server->serve(kNews, FakeResponse::json(someNews()));
-        m_clock->clock.advance(65'000);
+        m_live->server().serve(kTraffic, FakeResponse::json(someTraffic()));
+        m_live->server().serve(kNews, FakeResponse::json(someNews()));
+        m_live->clock().advance(65'000);
         m->refresh();
         QVERIFY(waitFor([&] { return !m->refreshing(); }));
         QCOMPARE(m->body(), DisruptionsTab::Body::list);
@@ -288,9 +268,9 @@ private slots:
         QVERIFY(loaded(traffic));
         auto m = model();
         const QStringList before = m->rows()->keys();
-        m_server->serve(kTraffic, FakeResponse::text(503));
+        m_live->server().serve(kTraffic, FakeResponse::text(503));
         // Past the client's stale fallback, so that the load fails.
-        m_clock->clock.advance(700'000);
+        m_live->clock().advance(700'000);
         (void)m_store->refresh();
         QVERIFY(idle());
         QVERIFY(m_store->hasError());
@@ -303,33 +283,33 @@ private slots:
     // The pull spinner turns until the store's refresh completes, and stops at once when the
     // store ignores the call because a refresh runs.
     void theSpinnerEndsWithTheRefresh() {
-        m_server->serve(kTraffic, FakeResponse::hold());
-        m_server->serve(kNews, FakeResponse::json(someNews()));
+        m_live->server().serve(kTraffic, FakeResponse::hold());
+        m_live->server().serve(kNews, FakeResponse::json(someNews()));
         auto m = model();
         QSignalSpy spinning(m.get(), &DisruptionsScreenModel::refreshingChanged);
         m->refresh();
         QVERIFY(m->refreshing());
         QVERIFY(m->loading());
-        QVERIFY(waitFor([&] { return m_server->heldCount() == 1; }));
+        QVERIFY(waitFor([&] { return m_live->server().heldCount() == 1; }));
         // A second pull while it runs: the store ignores it, the first still spins.
         auto second = std::make_unique<DisruptionsScreenModel>();
-        second->setServices({m_store.get(), m_favorites.get(), m_repo});
+        second->setServices({m_store.get(), m_live->favorites(), m_repo});
         second->refresh();
         QVERIFY(!second->refreshing());
         QVERIFY(m->refreshing());
-        m_server->releaseHeld(FakeResponse::json(someTraffic()));
+        m_live->server().releaseHeld(FakeResponse::json(someTraffic()));
         QVERIFY(waitFor([&] { return !m->refreshing(); }));
         QVERIFY(!m->loading());
         QCOMPARE(spinning.size(), 2);
         QCOMPARE(m->body(), DisruptionsTab::Body::list);
 
         // A view-model that goes while its refresh runs is not touched afterwards.
-        m_server->serve(kTraffic, FakeResponse::hold());
-        m_clock->clock.advance(200'000);
+        m_live->server().serve(kTraffic, FakeResponse::hold());
+        m_live->clock().advance(200'000);
         m->refresh();
-        QVERIFY(waitFor([&] { return m_server->heldCount() == 1; }));
+        QVERIFY(waitFor([&] { return m_live->server().heldCount() == 1; }));
         m.reset();
-        m_server->releaseHeld(FakeResponse::json(someTraffic()));
+        m_live->server().releaseHeld(FakeResponse::json(someTraffic()));
         QVERIFY(idle());
     }
 };

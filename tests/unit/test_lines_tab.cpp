@@ -5,21 +5,18 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
-#include "api/http.h"
 #include "api/realtime_api.h"
 #include "data/station_repository.h"
 #include "fake_server.h"
+#include "live_services.h"
 #include "l10n/l10n.h"
 #include "screens/lines/lines_tab.h"
 #include "services/disruption_store.h"
 #include "services/favorites_store.h"
-#include "services/preference_store.h"
 #include "services/shell_controller.h"
 #include "task_outcome.h"
-#include "virtual_clock.h"
 #include "widgets/haptics.h"
 #include "widgets/navigator.h"
 #include "widgets/pinned_lines.h"
@@ -84,45 +81,32 @@ QStringList tiles(const QVariantMap& group) { return field(group.value("tiles").
 
 class TestLinesTab : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    std::unique_ptr<ScopedVirtualClock> m_clock;
-    std::unique_ptr<FakeOperatorServer> m_server;
-    std::unique_ptr<JsonClient> m_client;
-    std::unique_ptr<RealtimeApi> m_api;
-    std::unique_ptr<PreferenceStore> m_prefs;
-    std::unique_ptr<FavoritesStore> m_store;
+    std::unique_ptr<LiveServices> m_live;
     std::unique_ptr<DisruptionStore> m_disruptions;
     std::unique_ptr<ShellController> m_shell;
 
     std::unique_ptr<LinesTabModel> tab(int buses = 4) {
         auto m = std::make_unique<LinesTabModel>();
-        m->setServices({m_store.get(), m_disruptions.get(), m_shell.get(), repository(buses)});
+        m->setServices({m_live->favorites(), m_disruptions.get(), m_shell.get(), repository(buses)});
         return m;
     }
     void withNotices(const QList<Notice>& notices) {
-        m_server->serve(kTraffic, FakeResponse::json(traffic(notices)));
+        m_live->server().serve(kTraffic, FakeResponse::json(traffic(notices)));
         TaskTest::run(m_disruptions->refresh(false, false));
         QVERIFY(!m_disruptions->hasError());
     }
     std::unique_ptr<PinLinesSheetModel> sheet() {
         auto m = std::make_unique<PinLinesSheetModel>();
-        m->setServices(m_store.get(), repository());
+        m->setServices(m_live->favorites(), repository());
         return m;
     }
 
 private slots:
     void init() {
         useLanguage(QStringLiteral("en"));
-        m_clock = std::make_unique<ScopedVirtualClock>(QDateTime(QDate(2026, 12, 15), QTime(8, 0)));
-        m_server = std::make_unique<FakeOperatorServer>();
-        QVERIFY(m_server->listen());
-        m_client = std::make_unique<JsonClient>();
-        m_api = std::make_unique<RealtimeApi>(m_client.get(), m_server->baseUrl());
-        QFile::remove(m_dir.filePath("p.json"));
-        m_prefs = std::make_unique<PreferenceStore>(m_dir.filePath("p.json"));
-        m_prefs->load();
-        m_store = std::make_unique<FavoritesStore>(m_prefs.get());
-        m_disruptions = std::make_unique<DisruptionStore>(m_api.get());
+        m_live = std::make_unique<LiveServices>(QDateTime(QDate(2026, 12, 15), QTime(8, 0)));
+        QVERIFY(m_live->start());
+        m_disruptions = std::make_unique<DisruptionStore>(m_live->realtime());
         m_shell = std::make_unique<ShellController>(ShellController::Lines);
         Haptics::instance()->clearRecorded();
     }
@@ -130,12 +114,7 @@ private slots:
         SnackHost::instance()->dismiss();
         m_shell.reset();
         m_disruptions.reset();
-        m_store.reset();
-        m_prefs.reset();
-        m_api.reset();
-        m_client.reset();
-        m_server.reset();
-        m_clock.reset();
+        m_live.reset();
         useLanguage(QStringLiteral("en"));
     }
 
@@ -144,9 +123,9 @@ private slots:
     // Every pinned line shows, in stored order, also one without a route; the disruption
     // mark only outside the editor; a tap opens, or in the editor unpins with an undo.
     void stripChipsAndTaps() {
-        for (const char* l : {"A", "B", "C"}) m_store->pinLine(l);
+        for (const char* l : {"A", "B", "C"}) m_live->favorites()->pinLine(l);
         PinnedLinesModel strip;
-        strip.setStore(m_store.get());
+        strip.setStore(m_live->favorites());
         strip.setDisruptions({{"B", QVariant::fromValue(Disruption())}});
         QCOMPARE(field(strip.chips(), "line"), (QStringList{"A", "B", "C"}));
         QCOMPARE(field(strip.chips(), "marked"), (QStringList{"false", "true", "false"}));
@@ -156,7 +135,7 @@ private slots:
         strip.tap("B");
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.at(0).at(0).toString(), QStringLiteral("B"));
-        QCOMPARE(m_store->pinnedLines().size(), 3);
+        QCOMPARE(m_live->favorites()->pinnedLines().size(), 3);
         QVERIFY(!SnackHost::instance()->shown());
 
         strip.setEditing(true);
@@ -165,27 +144,27 @@ private slots:
         QCOMPARE(strip.chips().at(1).toMap().value("label").toString(), QStringLiteral("Linie B lösen"));
         strip.tap("B");
         QCOMPARE(opened.size(), 1);
-        QCOMPARE(m_store->pinnedLines(), (QStringList{"A", "C"}));
+        QCOMPARE(m_live->favorites()->pinnedLines(), (QStringList{"A", "C"}));
         QCOMPARE(SnackHost::instance()->text(), QStringLiteral("B gelöst"));
         SnackHost::instance()->triggerAction();
-        QCOMPARE(m_store->pinnedLines(), (QStringList{"A", "B", "C"}));
+        QCOMPARE(m_live->favorites()->pinnedLines(), (QStringList{"A", "B", "C"}));
     }
 
     // A drop stores the new order with `to` counted without the moved chip; a drop in place
     // or out of range stores nothing.
     void stripDrops() {
-        for (const char* l : {"A", "B", "C"}) m_store->pinLine(l);
+        for (const char* l : {"A", "B", "C"}) m_live->favorites()->pinLine(l);
         PinnedLinesModel strip;
-        strip.setStore(m_store.get());
-        QSignalSpy changed(m_store.get(), &FavoritesStore::changed);
+        strip.setStore(m_live->favorites());
+        QSignalSpy changed(m_live->favorites(), &FavoritesStore::changed);
         strip.move(1, 1);
         strip.move(0, 3);
         strip.move(-1, 0);
         QCOMPARE(changed.size(), 0);
         strip.move(0, 2);
-        QCOMPARE(m_store->pinnedLines(), (QStringList{"B", "C", "A"}));
+        QCOMPARE(m_live->favorites()->pinnedLines(), (QStringList{"B", "C", "A"}));
         strip.move(2, 0);
-        QCOMPARE(m_store->pinnedLines(), (QStringList{"A", "B", "C"}));
+        QCOMPARE(m_live->favorites()->pinnedLines(), (QStringList{"A", "B", "C"}));
     }
 
     void dropIndex_data() {
@@ -221,7 +200,7 @@ private slots:
 
         m->toggle("5");
         m->toggle("U2");
-        QCOMPARE(m_store->pinnedLines(), (QStringList{"5", "U2"}));
+        QCOMPARE(m_live->favorites()->pinnedLines(), (QStringList{"5", "U2"}));
         QCOMPARE(m->subtitle(), QStringLiteral("2 pinned · tap to pin or unpin"));
         QVERIFY(!SnackHost::instance()->shown());
         QCOMPARE(Haptics::instance()->recorded(),
@@ -237,7 +216,7 @@ private slots:
         QCOMPARE(m->subtitle(), hint);
         QVERIFY(!SnackHost::instance()->shown());
         m->toggle("5");  // pinned again: at the end, its old place is gone
-        QCOMPARE(m_store->pinnedLines(), QStringList{"5"});
+        QCOMPARE(m_live->favorites()->pinnedLines(), QStringList{"5"});
     }
 
     // Train lines never show; a query matching only them shows neither a group nor
@@ -373,7 +352,7 @@ private slots:
     // its tooltip; a line missing from the data still counts in the banner; minor notices
     // show nowhere.
     void networkState() {
-        m_store->pinLine("5");
+        m_live->favorites()->pinLine("5");
         withNotices({{2, "U3: Schadhaftes Fahrzeug", {"U3", "5", "99X"}},
                      {2, "U3: Zweite Störung", {"U3"}},
                      {1, "Aufzug 1", {"U2"}}, {1, "Aufzug 2", {"U2"}}, {1, "Aufzug 3", {"U2", "U1"}},
@@ -395,7 +374,7 @@ private slots:
         QVERIFY(m->summary().value("pulse").toBool());
         QCOMPARE(m->disruptionValues().keys(), (QStringList{"5", "99X", "U3"}));
 
-        m_store->unpinLine("5");
+        m_live->favorites()->unpinLine("5");
         QCOMPARE(m->summary().value("subtitle").toString(), QStringLiteral("Your lines are running on schedule"));
         QVERIFY(!m->summary().value("pulse").toBool());
         useLanguage(QStringLiteral("de"));
@@ -419,7 +398,7 @@ private slots:
         QCOMPARE(m->status(), QStringLiteral("Network status · 3 of 3 metro lines in normal service"));
         QSignalSpy changed(m.get(), &LinesTabModel::changed);
         m->togglePin("13A");
-        QCOMPARE(m_store->pinnedLines(), QStringList{"13A"});
+        QCOMPARE(m_live->favorites()->pinnedLines(), QStringList{"13A"});
         QVERIFY(changed.size() >= 1);
         QCOMPARE(SnackHost::instance()->text(), QStringLiteral("13A is now at the top of Lines"));
 
