@@ -263,31 +263,40 @@ QList<Theme::FontUse> Theme::firstFrameFonts() {
     // The route tab over the navigation bar: app bar title, the place fields, the time row,
     // the quick picks, the empty note and the tab labels; the icons of the same.
     const ComponentStyle c;
+    using F = FontUse;
     return {
-        {false, c.appBarTitleSize, c.appBarTitleWeight},
-        {false, 11, 700},
-        {false, 16, 500},
-        {false, c.titleMediumSize, c.titleMediumWeight},
-        {false, 12, 400},
-        {false, 15, 700},
-        {false, 14, 600},
-        {false, c.bodySize, 400},
-        {false, c.navLabelSize, c.navLabelWeight},
-        {false, c.navLabelSize, c.navLabelWeightSelected},
-        {true, 20},
-        {true, 21},
-        {true, 24},
-        {true, 36},
+        {F::Text, c.appBarTitleSize, c.appBarTitleWeight},
+        {F::Text, 11, 700},
+        {F::Text, 16, 500},
+        {F::Text, c.titleMediumSize, c.titleMediumWeight},
+        {F::Text, 12, 400},
+        {F::Text, 15, 700},
+        {F::Text, 14, 600},
+        {F::Text, c.bodySize, 400},
+        {F::Text, c.navLabelSize, c.navLabelWeight},
+        {F::Text, c.navLabelSize, c.navLabelWeightSelected},
+        {F::Icon, 18},
+        {F::Icon, 20},
+        {F::Icon, 21},
+        {F::Icon, 24},
+        {F::Icon, 36},
+        // Labels that complete inside a loader are laid out once with it before their style's
+        // font reaches them.
+        {F::ApplicationDefault},
     };
 }
 
 void Theme::warmFont(const FontUse& use) {
     static const bool roboto = QFontDatabase::hasFamily(QStringLiteral("Roboto"));
-    if (!use.icon && !roboto) return;  // the style then takes the desktop's font
-    QFont font(use.icon ? iconFamily() : QStringLiteral("Roboto"));
-    font.setPixelSize(use.pixelSize);
-    font.setWeight(QFont::Weight(use.weight));
-    (void)QFontMetricsF(font).horizontalAdvance(use.icon ? QStringLiteral("search") : QStringLiteral("Abfahrt 12"));
+    if (use.face == FontUse::Text && !roboto) return;  // the style then takes the desktop's font
+    QFont font;  // the application's default
+    if (use.face != FontUse::ApplicationDefault) {
+        font = QFont(use.face == FontUse::Icon ? iconFamily() : QStringLiteral("Roboto"));
+        font.setPixelSize(use.pixelSize);
+        font.setWeight(QFont::Weight(use.weight));
+    }
+    (void)QFontMetricsF(font).horizontalAdvance(use.face == FontUse::Icon ? QStringLiteral("search")
+                                                                          : QStringLiteral("Abfahrt 12"));
 }
 
 QString Theme::iconGlyph(const QString& name) {

@@ -271,10 +271,12 @@ public:
     static int livePeriodMs() { return 1600; }
 
     static QString iconFamily();
-    // A text font (Roboto, the Material style's family, at a pixel size and weight) or an icon
-    // size that the first frame lays out with.
+    // A font that the first frame lays out with: a text font (Roboto, the Material style's
+    // family, at a pixel size and weight), an icon size, or the application's default font
+    // (which a label has until it takes its style's font).
     struct FontUse {
-        bool icon = false;
+        enum Face { Text, Icon, ApplicationDefault };
+        Face face = Text;
         int pixelSize = 14;
         int weight = 400;
     };
