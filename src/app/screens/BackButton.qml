@@ -1,10 +1,11 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import Kolvane
 
 // The app bar's way back from a pushed page.
 ToolButton {
-    required property Page page
+    required property T.Page page
     objectName: "backButton"
     Accessible.name: Language.english ? "Back" : "Zurück"
     contentItem: MaterialIcon {

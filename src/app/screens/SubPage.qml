@@ -4,11 +4,20 @@ import QtQuick.Controls.Material
 import QtQuick.Templates as T
 import Kolvane
 
-// A page with the app bar: its title, and a back button when it was pushed.
-Page {
+// A page with the app bar: its title, and a back button when it was pushed. On the
+// templates' page, with the style page's measures: the style's page and label would compile
+// with the first frame only to set a background and a colour that this page sets itself.
+T.Page {
     id: page
     default property alias content: body.data
     readonly property bool pushed: page.StackView.index > 0
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, contentWidth + leftPadding + rightPadding,
+                            implicitHeaderWidth, implicitFooterWidth)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             contentHeight + topPadding + bottomPadding
+                             + (implicitHeaderHeight > 0 ? implicitHeaderHeight + spacing : 0)
+                             + (implicitFooterHeight > 0 ? implicitFooterHeight + spacing : 0))
 
     background: Rectangle { color: Theme.scheme.surface }
     // The style's tool bar without its elevation layer, which this bar never shows: the
@@ -30,7 +39,7 @@ Page {
             visible: active
             Component.onCompleted: setSource("BackButton.qml", { page: page })
         }
-        Label {
+        T.Label {
             objectName: "pageTitle"
             anchors.left: back.right
             anchors.right: parent.right

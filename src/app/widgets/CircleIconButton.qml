@@ -6,7 +6,7 @@ import QtQuick.Templates as T
 import Kolvane
 
 // A round icon button (icon.name gives the icon) with a tooltip.
-AbstractButton {
+T.AbstractButton {
     id: root
     property string tooltip
     property real size: 44

@@ -1,8 +1,10 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Kolvane
 
 // A centred note for a list with nothing to show: icon disc, title, subtitle, action.
+// Labels on the templates' type, each with its own colour: the style's label would compile
+// with the first frame only to set one.
 Item {
     id: root
     property string icon
@@ -33,7 +35,7 @@ Item {
             }
         }
         Item { width: 1; height: 16 }
-        Label {
+        T.Label {
             objectName: "emptyTitle"
             width: parent.width
             text: root.title
@@ -45,7 +47,7 @@ Item {
             color: Theme.scheme.onSurface
         }
         Item { width: 1; height: 6; visible: root.subtitle.length > 0 }
-        Label {
+        T.Label {
             objectName: "emptySubtitle"
             visible: root.subtitle.length > 0
             width: parent.width

@@ -1,13 +1,17 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Kolvane
 
-// A list section's title in capitals, with an optional trailing component.
-Control {
+// A list section's title in capitals, with an optional trailing component. The templates'
+// control and label with the style's measures: the style's would compile with the first frame
+// only to set a colour that the title sets itself.
+T.Control {
     id: root
     property string title
     property Component trailing: null
 
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, implicitContentHeight + topPadding + bottomPadding)
     leftPadding: 20
     topPadding: 22
     rightPadding: 12
@@ -18,7 +22,7 @@ Control {
     contentItem: Item {
         implicitWidth: sectionTitle.implicitWidth + trailer.implicitWidth
         implicitHeight: Math.max(sectionTitle.implicitHeight, trailer.implicitHeight)
-        Label {
+        T.Label {
             id: sectionTitle
             objectName: "sectionTitle"
             anchors.left: parent.left

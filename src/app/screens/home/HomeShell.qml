@@ -1,10 +1,10 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Kolvane
 
 // The five home tabs over the navigation bar. A tab is built the first time it is
 // selected and stays with its state afterwards; only the selected one shows.
-Page {
+T.Page {
     id: shell
     objectName: "homeShell"
     property int majorDisruptions: 0

@@ -1,9 +1,11 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Kolvane
 
 // The home shell's bottom navigation: five destinations, labels always shown, the
 // selected one on an indicator pill, the disruptions tab with its badge.
+// Labels on the templates' type, each with its own colour: the style's label would compile
+// with the first frame only to set one.
 Rectangle {
     id: bar
     property int currentIndex: 1
@@ -19,7 +21,7 @@ Rectangle {
         Repeater {
             id: destinations
             model: HomeNav.destinations
-            delegate: AbstractButton {
+            delegate: T.AbstractButton {
                 id: destination
                 required property int index
                 required property var modelData
@@ -60,7 +62,7 @@ Rectangle {
                                 width: Math.max(16, badgeText.implicitWidth + 8)
                                 radius: 8
                                 color: Theme.badge
-                                Label {
+                                T.Label {
                                     id: badgeText
                                     objectName: "navBadgeText"
                                     anchors.centerIn: parent
@@ -72,7 +74,7 @@ Rectangle {
                             }
                         }
                     }
-                    Label {
+                    T.Label {
                         anchors.top: pill.bottom
                         anchors.topMargin: 4
                         anchors.horizontalCenter: parent.horizontalCenter

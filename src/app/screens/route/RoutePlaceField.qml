@@ -2,9 +2,12 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Controls.Material.impl
+import QtQuick.Templates as T
 import Kolvane
 
 // One end of the route: a small label over the place's name or the placeholder.
+// Labels on the templates' type, each with its own colour: the style's label would compile
+// with the first frame only to set one.
 Item {
     id: root
     property string label
@@ -35,14 +38,14 @@ Item {
         anchors.leftMargin: 8
         anchors.rightMargin: 8
         spacing: 2
-        Label {
+        T.Label {
             text: root.label
             font.pixelSize: 11
             font.weight: 700
             font.letterSpacing: 1.1
             color: Theme.scheme.onSurfaceVariant
         }
-        Label {
+        T.Label {
             objectName: "placeValue"
             width: parent.width
             // The icon sits in the padding, so the text moves with it without a relayout.

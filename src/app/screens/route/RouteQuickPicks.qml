@@ -4,6 +4,8 @@ import QtQuick.Templates as T
 import Kolvane
 
 // Before any search: home, work and on the go, favourite stations and recent places.
+// Labels on the templates' type, each with its own colour: the style's label would compile
+// with the first frame only to set one.
 Column {
     id: root
     property RouteScreenModel vm
@@ -28,7 +30,7 @@ Column {
         contentItem: Row {
             spacing: 8
             MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: parent.parent.iconName; size: 20; color: Theme.scheme.primary }
-            Label {
+            T.Label {
                 anchors.verticalCenter: parent.verticalCenter
                 text: parent.parent.text
                 font.weight: 600
@@ -122,7 +124,7 @@ Column {
                         contentItem: Row {
                             spacing: 6
                             MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: "star_rounded"; size: 18; color: "#F59E0B" }
-                            Label {
+                            T.Label {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: modelData.name
                                 textFormat: Text.PlainText

@@ -2,9 +2,12 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Controls.Material.impl
+import QtQuick.Templates as T
 import Kolvane
 
 // Departure or arrival time: "Now" or the chosen day and time; back to now while one is set.
+// Labels on the templates' type, each with its own colour: the style's label would compile
+// with the first frame only to set one.
 Item {
     id: root
     property RouteScreenModel vm
@@ -53,14 +56,14 @@ Item {
             anchors.right: change.left
             anchors.rightMargin: 10
             anchors.verticalCenter: parent.verticalCenter
-            Label {
+            T.Label {
                 objectName: "timeLabel"
                 width: parent.width
                 text: root.vm.timeLabel
                 font.pixelSize: 12
                 color: Theme.scheme.onSurfaceVariant
             }
-            Label {
+            T.Label {
                 objectName: "timeValue"
                 width: parent.width
                 text: root.vm.timeValue
@@ -69,7 +72,7 @@ Item {
                 color: Theme.scheme.onSurface
             }
         }
-        Label {
+        T.Label {
             id: change
             anchors.right: chevron.left
             anchors.rightMargin: 10
