@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include <QCoroTask>
 
@@ -71,26 +72,40 @@ int runChild(const char* what, int argc, char** argv) {
     return app.exec();
 }
 
+// One child's start-up: seconds to its first frame and its resident kilobytes then, or a
+// negative time when it showed no frame.
+std::pair<double, long> startChild(const char* what) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!env.contains(QStringLiteral("DISPLAY")) && !env.contains(QStringLiteral("WAYLAND_DISPLAY")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    QElapsedTimer timer;
+    timer.start();
+    child.start(g_self, {QStringLiteral("--child"), QString::fromLatin1(what)});
+    QByteArray line;
+    while (!line.contains('\n') && child.waitForReadyRead(30000)) line += child.readAllStandardOutput();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    child.waitForFinished(10000);
+    if (!line.startsWith("frame ")) return {-1.0, 0};
+    return {seconds, line.mid(6).trimmed().toLong()};
+}
+
 void startUp(benchmark::State& state, const char* what) {
+    // One start-up first, untimed: the first child of a run reads the libraries it shares with
+    // the other kind from disk, and whichever kind ran first would pay for both.
+    if (startChild(what).first < 0) {
+        state.SkipWithError("the child showed no frame");
+        return;
+    }
     long rss = 0;
     for (auto _ : state) {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (!env.contains(QStringLiteral("DISPLAY")) && !env.contains(QStringLiteral("WAYLAND_DISPLAY")))
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        child.setProcessEnvironment(env);
-        QElapsedTimer timer;
-        timer.start();
-        child.start(g_self, {QStringLiteral("--child"), QString::fromLatin1(what)});
-        QByteArray line;
-        while (!line.contains('\n') && child.waitForReadyRead(30000)) line += child.readAllStandardOutput();
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        child.waitForFinished(10000);
-        if (!line.startsWith("frame ")) {
+        const auto [seconds, kilobytes] = startChild(what);
+        if (seconds < 0) {
             state.SkipWithError("the child showed no frame");
             return;
         }
-        rss = line.mid(6).trimmed().toLong();
+        rss = kilobytes;
         state.SetIterationTime(seconds);
     }
     state.counters["rss_kB"] = double(rss);
@@ -105,8 +120,8 @@ void BM_StartupFirstFrame_Baseline(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_StartupFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_StartupFirstFrame_Baseline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartupFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartupFirstFrame_Baseline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "--child") == 0) return runChild(argv[2], argc, argv);
