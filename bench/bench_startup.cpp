@@ -15,8 +15,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include <QCoroTask>
 
@@ -91,14 +93,26 @@ std::pair<double, long> startChild(const char* what) {
     return {seconds, line.mid(6).trimmed().toLong()};
 }
 
-void startUp(benchmark::State& state, const char* what) {
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// `paired` also starts the other kind after each timed start-up, untimed, and reports the
+// ratio of the two medians: on a shared machine the speed drifts over seconds, and the twin
+// benchmarks, run one after the other, each see a different part of the drift.
+void startUp(benchmark::State& state, const char* what, const char* paired = nullptr) {
     // One start-up first, untimed: the first child of a run reads the libraries it shares with
     // the other kind from disk, and whichever kind ran first would pay for both.
-    if (startChild(what).first < 0) {
+    if (startChild(what).first < 0 || (paired && startChild(paired).first < 0)) {
         state.SkipWithError("the child showed no frame");
         return;
     }
     long rss = 0;
+    long pairedRss = 0;
+    std::vector<double> times;
+    std::vector<double> pairedTimes;
     for (auto _ : state) {
         const auto [seconds, kilobytes] = startChild(what);
         if (seconds < 0) {
@@ -106,13 +120,26 @@ void startUp(benchmark::State& state, const char* what) {
             return;
         }
         rss = kilobytes;
+        times.push_back(seconds);
         state.SetIterationTime(seconds);
+        if (!paired) continue;
+        const auto [pairedSeconds, pairedKilobytes] = startChild(paired);
+        if (pairedSeconds < 0) {
+            state.SkipWithError("the paired child showed no frame");
+            return;
+        }
+        pairedRss = pairedKilobytes;
+        pairedTimes.push_back(pairedSeconds);
     }
     state.counters["rss_kB"] = double(rss);
+    if (paired && !pairedTimes.empty()) {
+        state.counters["vs_paired"] = median(times) / median(pairedTimes);
+        state.counters["rss_vs_paired"] = double(rss) / double(pairedRss);
+    }
 }
 
 void BM_StartupFirstFrame(benchmark::State& state) {
-    startUp(state, "app");
+    startUp(state, "app", "empty");
 }
 void BM_StartupFirstFrame_Baseline(benchmark::State& state) {
     startUp(state, "empty");
