@@ -252,8 +252,12 @@ private slots:
         save(prefix + QStringLiteral("pinsheet"));
         QVERIFY(click(QStringLiteral("pinLine_2")));
         QTRY_COMPARE(store->pinnedLines(), (QStringList{"U1", "13A", "2"}));
+        QQuickItem* strip = item(QStringLiteral("favoritesLines"));
+        QVERIFY(strip && strip->findChild<QObject*>(QStringLiteral("pinLinesSheet")));
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_VERIFY(item(QStringLiteral("pinnedLine_2")));
+        // A closed sheet goes, so the next opening starts blank.
+        QTRY_VERIFY(!strip->findChild<QObject*>(QStringLiteral("pinLinesSheet")));
     }
 };
 
