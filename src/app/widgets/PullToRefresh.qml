@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 
 // The one pull-to-refresh of every list: pulled past the threshold and let go, or F5 /
 // Ctrl+R while `enabled`, it emits `refresh`; the spinner keeps turning until `busy` (the
