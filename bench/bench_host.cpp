@@ -22,6 +22,7 @@
 
 #include "app.h"
 #include "app_entry.h"
+#include "bench_util.h"
 
 namespace {
 
@@ -87,26 +88,19 @@ int runDirect(int argc, char** argv) {
 void desktopStart(benchmark::State& state, const char* what) {
     QTemporaryDir home;  // fresh preferences, never the user's
     for (auto _ : state) {
-        QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (!env.contains(QStringLiteral("DISPLAY")))
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-        child.setProcessEnvironment(env);
-        QElapsedTimer timer;
-        timer.start();
-        child.start(g_self, {QStringLiteral("--child"), QString::fromLatin1(what)});
-        QByteArray line;
-        while (!line.contains('\n') && child.waitForReadyRead(30000)) line += child.readAllStandardOutput();
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        child.waitForFinished(10000);
-        if (!line.startsWith("frame")) {
+        const BenchUtil::FirstLine first =
+            BenchUtil::timeToFirstLine(g_self, {QStringLiteral("--child"), QString::fromLatin1(what)}, env);
+        if (!first.line.startsWith("frame")) {
             state.SkipWithError("the child showed no frame");
             return;
         }
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(first.seconds);
     }
 }
 

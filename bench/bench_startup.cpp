@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -24,6 +23,7 @@
 
 #include "app.h"
 #include "app_entry.h"
+#include "bench_util.h"
 
 namespace {
 
@@ -77,20 +77,13 @@ int runChild(const char* what, int argc, char** argv) {
 // One child's start-up: seconds to its first frame and its resident kilobytes then, or a
 // negative time when it showed no frame.
 std::pair<double, long> startChild(const char* what) {
-    QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!env.contains(QStringLiteral("DISPLAY")) && !env.contains(QStringLiteral("WAYLAND_DISPLAY")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(env);
-    QElapsedTimer timer;
-    timer.start();
-    child.start(g_self, {QStringLiteral("--child"), QString::fromLatin1(what)});
-    QByteArray line;
-    while (!line.contains('\n') && child.waitForReadyRead(30000)) line += child.readAllStandardOutput();
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    child.waitForFinished(10000);
-    if (!line.startsWith("frame ")) return {-1.0, 0};
-    return {seconds, line.mid(6).trimmed().toLong()};
+    const BenchUtil::FirstLine first =
+        BenchUtil::timeToFirstLine(g_self, {QStringLiteral("--child"), QString::fromLatin1(what)}, env);
+    if (!first.line.startsWith("frame ")) return {-1.0, 0};
+    return {first.seconds, first.line.mid(6).trimmed().toLong()};
 }
 
 double median(std::vector<double> values) {

@@ -1,7 +1,8 @@
 #pragma once
 // Shared helpers of the benchmarks: input files from the project and the shared folder, a
-// thread clock and the floor of a distance pass.
+// thread clock, the floor of a distance pass and a child process timed to its first line.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -58,6 +59,26 @@ inline double floorPassNs(const std::vector<LatLon>& points, LatLon to, int pass
     helper.closeWriteChannel();
     if (!helper.waitForFinished(60000) || helper.exitCode() != 0) return 0;
     return helper.readAllStandardOutput().trimmed().toDouble();
+}
+
+// `program` started with `arguments` in `env` and timed to its first line of output: the
+// seconds until that line (or until 30 s without output) and what it had printed by then.
+struct FirstLine {
+    double seconds = 0;
+    QByteArray line;
+};
+inline FirstLine timeToFirstLine(const QString& program, const QStringList& arguments,
+                                 const QProcessEnvironment& env) {
+    QProcess child;
+    child.setProcessEnvironment(env);
+    QElapsedTimer timer;
+    timer.start();
+    child.start(program, arguments);
+    QByteArray line;
+    while (!line.contains('\n') && child.waitForReadyRead(30000)) line += child.readAllStandardOutput();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    child.waitForFinished(10000);
+    return {seconds, line};
 }
 
 }  // namespace BenchUtil
