@@ -220,7 +220,11 @@ QCoro::Task<bool> Application::start() {
     m_location = std::make_unique<LocationService>(
         [favorites, stations] { return homeFallback(*favorites, *stations); }, m_preferences.get(), nullptr,
         m_options.positionSource);
-    (void)m_location->start();
+    // The first fix is asked for once the frame is on screen: the positioning plug-in, its
+    // system bus connection and their thread would otherwise load while the frame is built.
+    afterFirstFrame([location = QPointer<LocationService>(m_location.get())] {
+        if (location) (void)location->start();
+    });
     connect(m_favorites.get(), &FavoritesStore::changed, m_location.get(), &LocationService::homeChanged);
     step(QStringLiteral("location"));
 

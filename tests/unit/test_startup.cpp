@@ -20,6 +20,7 @@
 #include "services/favorites_store.h"
 #include "services/leave_reminder_store.h"
 #include "services/live_ride_controller.h"
+#include "services/location_service.h"
 #include "services/preference_store.h"
 #include "services/settings_store.h"
 #include "services/shell_controller.h"
@@ -264,7 +265,18 @@ private slots:
 
     void servicesAreWiredAtStart() {
         QTemporaryDir dir;
-        Application app(options(preferencesWith(dir, {}), [] { return someStations(); }, QStringList{"de"}));
+        AppOptions o = options(preferencesWith(dir, {}), [] { return someStations(); }, QStringList{"de"});
+        // The first fix is asked for once the frame is on screen, not while it is built.
+        Application* started = nullptr;
+        int fixAsked = 0;
+        bool frameWasShown = false;
+        o.positionSource = [&](QObject*) -> QGeoPositionInfoSource* {
+            ++fixAsked;
+            frameWasShown = started && started->window() && started->window()->property("frameShown").toBool();
+            return nullptr;
+        };
+        Application app(std::move(o));
+        started = &app;
         QVERIFY(startApp(app));
         AppScope* scope = app.scope();
         QCOMPARE(scope->repository(), app.repository());
@@ -278,6 +290,9 @@ private slots:
         // The feed itself starts once that frame is on screen, and the (hidden) message bar is
         // built by then, so that the first message fades in.
         QTRY_VERIFY(scope->get<DisruptionStore>()->started());
+        QTRY_COMPARE(fixAsked, 1);
+        QVERIFY(frameWasShown);
+        QCOMPARE(scope->location()->status(), LocationStatus::serviceDisabled);
         QVERIFY(find(app.window()->contentItem(), QStringLiteral("snackBar")));
         // The route tab, where the application opens, reads the planner.
         QVERIFY(scope->isCreated(QStringLiteral("PlannerController")));
