@@ -131,9 +131,13 @@ void AppDriver::advance(qint64 ms) { clock().advance(ms); }
 
 bool AppDriver::advanceUntil(const std::function<bool()>& pred, qint64 maxMs, qint64 stepMs) {
     RealtimeApi* realtime = m_app ? m_app->realtime() : nullptr;
+    const JsonClient* client = m_app ? m_app->json() : nullptr;
     for (qint64 moved = 0;; moved += stepMs) {
-        // An answer on its way arrives before time moves past its time-out.
-        waitFor([&] { return pred() || !realtime || !realtime->loading(); });
+        // An answer on its way, of either interface, arrives before time moves past its
+        // time-out: on a loaded machine the local server can take longer than a step.
+        waitFor([&] {
+            return pred() || ((!realtime || !realtime->loading()) && (!client || client->inFlight() == 0));
+        });
         QCoreApplication::processEvents();
         if (pred()) return true;
         if (moved >= maxMs) return false;

@@ -238,6 +238,10 @@ int JsonClient::cacheSize() const {
     return int(m_cache.size());
 }
 
+int JsonClient::inFlight() const {
+    return int(m_inflight.size());
+}
+
 int JsonClient::workerDecodeCount() {
     return g_workerDecodes.load(std::memory_order_relaxed);
 }

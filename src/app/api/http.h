@@ -62,6 +62,8 @@ public:
     int throttleCount(const QUrl& address) const;
     // Answers held in the cache.
     int cacheSize() const;
+    // Requests on their way (for tests and diagnostics).
+    int inFlight() const;
 
     // A "Retry-After" value (integer seconds or an HTTP date) as a wait, clamped to
     // 1 s … 3600 s; none when absent or unreadable.
