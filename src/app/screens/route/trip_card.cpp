@@ -173,6 +173,7 @@ TripCardView TripCards::card(const Trip& trip, const QList<TripTag>& tags, const
 
 QList<TripCardView> TripCards::cards(const QList<Trip>& trips, const QList<QList<TripTag>>& tags, const Majors& majors,
                                      const QDateTime& now) {
+    if (trips.isEmpty()) return {};  // the frame starts without trips: no local times to find
     clearUpperVectorState();  // mostly string building; a string hash may have run before
     const Instants at(now);
     QList<TripCardView> out;
