@@ -206,6 +206,13 @@ private slots:
         QQuickItem* list = item(QStringLiteral("routeList"));
         list->setProperty("contentY", std::max(0.0, list->property("contentHeight").toReal() - list->height()));
         QTRY_VERIFY(item(QStringLiteral("laterButton")));
+        // The scroll bar, built after the first frame, is on the list and shows its place.
+        QQuickItem* bar = item(QStringLiteral("routeScrollBar"));
+        QVERIFY(bar);
+        QCOMPARE(bar->parentItem(), list);
+        QTRY_VERIFY2(std::abs(bar->property("position").toReal() + bar->property("size").toReal() - 1.0) < 0.01,
+                     qPrintable(QStringLiteral("%1 + %2").arg(bar->property("position").toReal()).arg(bar->property("size").toReal())));
+        QVERIFY(bar->property("size").toReal() < 1.0);
         QTest::qWait(200);
         save(prefix + QStringLiteral("results_end"));
         list->setProperty("contentY", 0);

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Kolvane
 
 // Home tab 1, where the application opens: the journey planner. What it shows lives in
@@ -15,6 +15,16 @@ SubPage {
         context: screen
     }
 
+    // The scroll bar is built once the frame is on screen, not with it (the frame's window
+    // says when); a window that does not tell gets it at once.
+    readonly property bool scrollBarDue: Window.window !== null && Window.window.frameShown !== false
+    onScrollBarDueChanged: addScrollBar()
+    Component.onCompleted: addScrollBar()
+    function addScrollBar() {
+        if (!scrollBarDue || list.T.ScrollBar.vertical) return
+        list.T.ScrollBar.vertical = Qt.createComponent("RouteScrollBar.qml").createObject(list)
+    }
+
     // The planner re-runs the shown query while this tab shows trips.
     PlannerLiveScope {
         objectName: "routeLiveScope"
@@ -28,7 +38,6 @@ SubPage {
             contentHeight: body.implicitHeight + 24
             boundsBehavior: Flickable.DragOverBounds
             clip: true
-            ScrollBar.vertical: ScrollBar {}
 
             PullToRefresh {
                 flickable: list
