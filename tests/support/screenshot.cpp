@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QQuickWindow>
-#include <QSignalSpy>
 #include <QtTest>
 
 namespace Screens {
@@ -22,13 +21,19 @@ void addLooks() {
 
 bool waitForFrame(QQuickWindow* window, int timeoutMs) {
     if (!QTest::qWaitForWindowExposed(window, timeoutMs)) return false;
-    QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+    // The frames are counted on this thread. The render thread's signal arrives queued: a spy
+    // would be called on that thread, and a frame swapped while the spy goes out of scope
+    // called into a destroyed object.
+    QObject context;
+    int frames = 0;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &context, [&frames] { ++frames; }, Qt::QueuedConnection);
     window->update();
-    if (!swapped.wait(timeoutMs)) return false;
+    if (!QTest::qWaitFor([&frames] { return frames > 0; }, timeoutMs)) return false;
     // Let bindings and animations triggered by that frame settle into one more frame.
     QTest::qWait(50);
+    const int seen = frames;
     window->update();
-    swapped.wait(500);
+    QTest::qWaitFor([&frames, seen] { return frames > seen; }, 500);
     return true;
 }
 
