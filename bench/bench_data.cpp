@@ -232,37 +232,61 @@ BENCHMARK(BM_SearchFirst)->Unit(benchmark::kMicrosecond);
 namespace {
 
 // A bare distance pass over all stations: the floor of a nearest-station query.
-void barePass(benchmark::State& state) {
+void barePass() {
     const QList<Station>& stations = repository()->stations();
-    clearUpperVectorState();
-    for (auto _ : state) {
-        double sum = 0;
-        for (const Station& s : stations) sum += haversine(s.lat, s.lon, kHere.lat, kHere.lon);
-        benchmark::DoNotOptimize(sum);
-    }
+    clearUpperVectorState();  // as the module's own passes do at their start
+    double sum = 0;
+    for (const Station& s : stations) sum += haversine(s.lat, s.lon, kHere.lat, kHere.lon);
+    benchmark::DoNotOptimize(sum);
 }
 
-void nearbyQuery(benchmark::State& state) {
-    const Repo& repo = repository();
-    for (auto _ : state) {
-        QList<NearbyStation> found = repo->nearby(10, kHere.lat, kHere.lon);
-        benchmark::DoNotOptimize(found);
-    }
+void nearbyQuery() {
+    QList<NearbyStation> found = repository()->nearby(10, kHere.lat, kHere.lon);
+    benchmark::DoNotOptimize(found);
+}
+
+double medianOf(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
 }
 
 // Runs `pass` and adds its time per iteration over the same bare pass in a helper process
 // that never loads QML, measured just before: the share the process's own state costs.
-void againstHelper(benchmark::State& state, void (*pass)(benchmark::State&)) {
+// x_helper compares the mean with the helper's median. This machine switches between a fast
+// and a slow speed every second or so (the helper alone is seen at both), so x_helper_paired
+// cuts the run into eight stretches, measures the helper again before each and gives the
+// median of the eight ratios of neighbouring medians.
+void againstHelper(benchmark::State& state, void (*pass)()) {
     std::vector<LatLon> points;
     for (const Station& s : repository()->stations()) points.push_back({s.lat, s.lon});
     const double helperNs = BenchUtil::floorPassNs(points, kHere, 400);
+    const int64_t stretch = std::max<int64_t>(1, int64_t(state.max_iterations) / 8);
     // Thread CPU time on both sides: a busy machine's waits count in neither.
-    const auto t0 = BenchUtil::ThreadClock::now();
-    pass(state);
-    const double ownNs = std::chrono::duration<double, std::nano>(BenchUtil::ThreadClock::now() - t0).count() /
-                         double(std::max<int64_t>(1, int64_t(state.iterations())));
+    BenchUtil::ThreadClock::duration total{0};
+    std::vector<double> times;
+    std::vector<double> ratios;
+    double neighbourNs = 0;
+    int64_t done = 0;
+    for (auto _ : state) {
+        if (done++ % stretch == 0) {
+            state.PauseTiming();
+            if (neighbourNs > 0 && !times.empty()) ratios.push_back(medianOf(times) / neighbourNs);
+            times.clear();
+            neighbourNs = BenchUtil::floorPassNs(points, kHere, 50);
+            state.ResumeTiming();
+        }
+        const auto t0 = BenchUtil::ThreadClock::now();
+        pass();
+        const auto took = BenchUtil::ThreadClock::now() - t0;
+        total += took;
+        times.push_back(double(took.count()));
+    }
+    if (neighbourNs > 0 && !times.empty()) ratios.push_back(medianOf(times) / neighbourNs);
+    const double ownNs = double(total.count()) / double(std::max<int64_t>(1, int64_t(state.iterations())));
     state.counters["helper_us"] = helperNs / 1000;
     state.counters["x_helper"] = helperNs > 0 ? ownNs / helperNs : 0;
+    state.counters["x_helper_paired"] = medianOf(ratios);
     state.counters["stations"] = double(points.size());
 }
 
