@@ -140,8 +140,8 @@ void BM_StartupFirstFrame_Baseline(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_StartupFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_StartupFirstFrame_Baseline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartupFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(25);
+BENCHMARK(BM_StartupFirstFrame_Baseline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(25);
 
 int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "--child") == 0) return runChild(argv[2], argc, argv);
