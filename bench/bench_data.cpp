@@ -267,12 +267,15 @@ void againstHelper(benchmark::State& state, void (*pass)()) {
     std::vector<double> times;
     std::vector<double> ratios;
     double neighbourNs = 0;
+    const auto closeStretch = [&] {
+        if (neighbourNs > 0 && !times.empty()) ratios.push_back(medianOf(times) / neighbourNs);
+        times.clear();
+    };
     int64_t done = 0;
     for (auto _ : state) {
         if (done++ % stretch == 0) {
             state.PauseTiming();
-            if (neighbourNs > 0 && !times.empty()) ratios.push_back(medianOf(times) / neighbourNs);
-            times.clear();
+            closeStretch();
             neighbourNs = BenchUtil::floorPassNs(points, kHere, 50);
             state.ResumeTiming();
         }
@@ -282,7 +285,7 @@ void againstHelper(benchmark::State& state, void (*pass)()) {
         total += took;
         times.push_back(double(took.count()));
     }
-    if (neighbourNs > 0 && !times.empty()) ratios.push_back(medianOf(times) / neighbourNs);
+    closeStretch();
     const double ownNs = double(total.count()) / double(std::max<int64_t>(1, int64_t(state.iterations())));
     state.counters["helper_us"] = helperNs / 1000;
     state.counters["x_helper"] = helperNs > 0 ? ownNs / helperNs : 0;
