@@ -1,24 +1,30 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
+import QtQuick.Templates as T
 import Kolvane
 
 // The frame: the page navigator with the home shell as its first page, the window's
 // floating message, and the ways to open the screens that other screens call.
-ApplicationWindow {
+T.ApplicationWindow {
     id: window
     objectName: "mainWindow"
     width: 430
     height: 900
     title: "Kolvane"
 
-    Material.theme: Theme.dark ? Material.Dark : Material.Light
-    Material.primary: Theme.scheme.primary
-    Material.accent: Theme.scheme.primary
-    Material.background: Theme.scheme.surface
-    Material.foreground: Theme.scheme.onSurface
     color: Theme.scheme.surface
     Behavior on color { ColorAnimation { duration: Theme.animationMs } }
+
+    // The frame is built on the templates alone: the style's module would load and compile
+    // with it, though the frame uses none of the style's controls. Its colours for the
+    // controls of later pages and sheets are set on the window when the style comes.
+    readonly property bool styleDue: frameShown || navigator.depth > 1 || SnackHost.shown
+    onStyleDueChanged: addStyle()
+    Component.onCompleted: addStyle()
+    property QtObject style: null
+    function addStyle() {
+        if (styleDue && !style)
+            style = Qt.createComponent("WindowStyle.qml").createObject(window, { window: window })
+    }
 
     // The number of current major disruptions, shown on the disruptions tab.
     property int majorDisruptions: AppScope.disruptions ? AppScope.disruptions.majorCount : 0
@@ -35,11 +41,34 @@ ApplicationWindow {
         }
     }
 
-    StackView {
+    T.StackView {
         id: navigator
         objectName: "navigator"
         anchors.fill: parent
         initialItem: HomeShell { majorDisruptions: window.majorDisruptions }
+        // A page comes in from the side it is pushed from, half the width away, fading in;
+        // the page it covers goes the same way out.
+        component Slide: Transition {
+            id: slide
+            property real from
+            property real to
+            property real fromOpacity
+            NumberAnimation {
+                property: "x"; from: slide.from * navigator.width; to: slide.to * navigator.width
+                duration: Theme.animationMs; easing.type: Easing.OutCubic
+            }
+            NumberAnimation {
+                property: "opacity"; from: slide.fromOpacity; to: 1 - slide.fromOpacity
+                duration: Theme.animationMs; easing.type: Easing.OutCubic
+            }
+        }
+        readonly property real side: mirrored ? -0.5 : 0.5
+        pushEnter: Slide { from: navigator.side; to: 0; fromOpacity: 0 }
+        pushExit: Slide { from: 0; to: -navigator.side; fromOpacity: 1 }
+        popEnter: Slide { from: -navigator.side; to: 0; fromOpacity: 0 }
+        popExit: Slide { from: 0; to: navigator.side; fromOpacity: 1 }
+        replaceEnter: Slide { from: navigator.side; to: 0; fromOpacity: 0 }
+        replaceExit: Slide { from: 0; to: -navigator.side; fromOpacity: 1 }
         // Escape goes back like the back button. An open sheet or dialog takes it first, and
         // a page that handles it itself keeps it.
         focus: true

@@ -125,6 +125,7 @@ ComponentStyle ComponentStyle::build(const ColorScheme& c) {
     ComponentStyle s;
     s.appBarBackground = c.surface;
     s.appBarForeground = c.onSurface;
+    s.rippleColor = d ? argb(0x20FFFFFF) : argb(0x10000000);
 
     s.cardBackground = c.surfaceContainerLow;
     s.cardBorder = d ? withAlpha(c.outlineVariant, 0.6) : c.outlineVariant;
@@ -243,6 +244,27 @@ bool Theme::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+namespace {
+// The style's own test: its fonts are Roboto where Roboto is installed, else the desktop's.
+bool robotoInstalled() {
+    static const bool installed = QFontDatabase::hasFamily(QStringLiteral("Roboto"));
+    return installed;
+}
+}  // namespace
+
+QFont Theme::styleFont() {
+    QFont font;
+    if (robotoInstalled()) font.setFamilies({QStringLiteral("Roboto")});
+    font.setPixelSize(14);
+    return font;
+}
+
+void Theme::markStyleLoaded() {
+    if (m_styleLoaded) return;
+    m_styleLoaded = true;
+    emit styleLoadedChanged();
+}
+
 QString Theme::iconFamily() {
     static const QString family = [] {
         // Straight from the resource: loading it by file name reads the font into memory twice
@@ -287,8 +309,7 @@ QList<Theme::FontUse> Theme::firstFrameFonts() {
 }
 
 void Theme::warmFont(const FontUse& use) {
-    static const bool roboto = QFontDatabase::hasFamily(QStringLiteral("Roboto"));
-    if (use.face == FontUse::Text && !roboto) return;  // the style then takes the desktop's font
+    if (use.face == FontUse::Text && !robotoInstalled()) return;  // the style then takes the desktop's font
     QFont font;  // the application's default
     if (use.face != FontUse::ApplicationDefault) {
         font = QFont(use.face == FontUse::Icon ? iconFamily() : QStringLiteral("Roboto"));

@@ -4,9 +4,11 @@
 // QML reads it as the singleton `Theme` (Theme.scheme.primary, Theme.components.cardRadius).
 
 #include <QColor>
+#include <QFont>
 #include <QObject>
 #include <QPalette>
 #include <QString>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include "app_export.h"
@@ -91,6 +93,7 @@ struct KOLVANE_APP_EXPORT ComponentStyle {
     // App bars.
     Q_PROPERTY(QColor appBarBackground MEMBER appBarBackground)
     Q_PROPERTY(QColor appBarForeground MEMBER appBarForeground)
+    Q_PROPERTY(QColor rippleColor MEMBER rippleColor)
     Q_PROPERTY(int appBarTitleSize MEMBER appBarTitleSize)
     Q_PROPERTY(int appBarTitleWeight MEMBER appBarTitleWeight)
     Q_PROPERTY(qreal appBarTitleSpacing MEMBER appBarTitleSpacing)
@@ -179,6 +182,8 @@ public:
     int labelLargeSize = 14, labelMediumSize = 12, bodySize = 14;
 
     QColor appBarBackground, appBarForeground;
+    // The style's press ripple on this brightness.
+    QColor rippleColor;
     int appBarTitleSize = 21, appBarTitleWeight = 800;
     qreal appBarTitleSpacing = -0.3;
 
@@ -247,6 +252,14 @@ class KOLVANE_APP_EXPORT Theme : public QObject {
     Q_PROPERTY(int livePeriodMs READ livePeriodMs CONSTANT)
     // The icon font: Material icon names ("cloud_off_rounded") become its glyphs.
     Q_PROPERTY(QString iconFamily READ iconFamily CONSTANT)
+    // The style's body font (Roboto at 14 px where it is installed) until the style's module
+    // has loaded, undefined from then on: the first frame is built without the style, and a
+    // control whose font is bound to this takes the style's own fonts once it is there.
+    Q_PROPERTY(QVariant frameFont READ frameFont NOTIFY styleLoadedChanged)
+    Q_PROPERTY(bool styleLoaded READ styleLoaded NOTIFY styleLoadedChanged)
+    // The style's text family: Roboto where it is installed, else the desktop's. For labels
+    // that are laid out before any control hands them a font.
+    Q_PROPERTY(QString textFamily READ textFamily CONSTANT)
 public:
     // No default constructor: Qt 6.4 would use it for QML instead of create().
     explicit Theme(QObject* parent);
@@ -271,6 +284,12 @@ public:
     static int livePeriodMs() { return 1600; }
 
     static QString iconFamily();
+    static QFont styleFont();
+    static QString textFamily() { return styleFont().family(); }
+    QVariant frameFont() const { return m_styleLoaded ? QVariant() : QVariant(styleFont()); }
+    bool styleLoaded() const { return m_styleLoaded; }
+    // Said once the style's module has loaded; it stays for the process.
+    Q_INVOKABLE void markStyleLoaded();
     // A font that the first frame lays out with: a text font (Roboto, the Material style's
     // family, at a pixel size and weight), an icon size, or the application's default font
     // (which a label has until it takes its style's font).
@@ -295,6 +314,7 @@ public:
 signals:
     void modeChanged();
     void changed();
+    void styleLoadedChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -304,6 +324,7 @@ private:
 
     QString m_mode = QStringLiteral("system");
     bool m_systemDark = false;
+    bool m_styleLoaded = false;
     ColorScheme m_lightScheme, m_darkScheme;
     ComponentStyle m_lightStyle, m_darkStyle;
 };

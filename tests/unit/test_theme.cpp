@@ -126,6 +126,9 @@ private slots:
                                        << QColor::fromRgba(0xFF34363E);
         QTest::newRow("outlined button") << QByteArray("outlinedButtonBackground") << QColor(Qt::white)
                                          << QColor(Qt::transparent);
+        // The style's own press ripple, which the frame draws before the style has loaded.
+        QTest::newRow("ripple") << QByteArray("rippleColor") << QColor::fromRgba(0x10000000)
+                                << QColor::fromRgba(0x20FFFFFF);
     }
     void componentColours() {
         QFETCH(QByteArray, name);
@@ -201,6 +204,26 @@ private slots:
     void iconFontIsShipped() {
         QCOMPARE(Theme::iconFamily(), QStringLiteral("Material Icons"));
         QVERIFY(QFontDatabase::families().contains(Theme::iconFamily()));
+    }
+
+    // The frame's controls take the style's body font until the style has loaded, and are
+    // handed nothing (their style's own fonts) from then on.
+    void frameFontUntilStyleLoads() {
+        Theme theme(nullptr);
+        QSignalSpy changed(&theme, &Theme::styleLoadedChanged);
+        const QVariant before = theme.frameFont();
+        QVERIFY(before.canConvert<QFont>());
+        const QFont font = before.value<QFont>();
+        QCOMPARE(font.pixelSize(), 14);
+        const bool roboto = QFontDatabase::hasFamily(QStringLiteral("Roboto"));
+        QCOMPARE(font.families().contains(QStringLiteral("Roboto")), roboto);
+        QCOMPARE(Theme::textFamily(), font.family());
+
+        theme.markStyleLoaded();
+        theme.markStyleLoaded();
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(theme.styleLoaded());
+        QVERIFY(!theme.frameFont().isValid());
     }
 
 private:

@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Templates as T
 import Kolvane
 
@@ -10,7 +8,10 @@ import Kolvane
 T.Page {
     id: page
     default property alias content: body.data
-    readonly property bool pushed: page.StackView.index > 0
+    readonly property bool pushed: page.T.StackView.index > 0
+    // A home tab's page is built before its loader is placed, so it hands its controls the
+    // style's font itself until the style has loaded.
+    font: Theme.frameFont
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, contentWidth + leftPadding + rightPadding,
                             implicitHeaderWidth, implicitFooterWidth)
@@ -24,12 +25,9 @@ T.Page {
     // layer's shadow effect would otherwise compile with the first page.
     header: T.ToolBar {
         id: bar
-        Material.background: Theme.components.appBarBackground
-        Material.foreground: Theme.components.appBarForeground
-        Material.elevation: 0
         implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, contentWidth + leftPadding + rightPadding)
         implicitHeight: 56
-        background: Rectangle { implicitHeight: 48; color: bar.Material.toolBarColor }
+        background: Rectangle { implicitHeight: 48; color: Theme.components.appBarBackground }
         // Built only on pushed pages, and compiled with the first: a home tab never shows it.
         Loader {
             id: back

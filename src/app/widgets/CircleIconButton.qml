@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Material
 import QtQuick.Controls.Material.impl
 import QtQuick.Templates as T
 import Kolvane
@@ -36,7 +35,7 @@ T.AbstractButton {
             pressed: root.pressed
             anchor: root
             active: root.down || root.visualFocus || root.hovered
-            color: root.Material.rippleColor
+            color: Theme.components.rippleColor
         }
     }
 

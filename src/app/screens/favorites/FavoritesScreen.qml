@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Kolvane
 
 // Home tab 3: the user's own board. Everything it shows and decides comes from
@@ -266,7 +267,7 @@ Page {
     // The page navigator the home shell sits on.
     function navigator() {
         let p = screen.parent
-        while (p && !(p instanceof StackView)) p = p.parent
+        while (p && !(p instanceof T.StackView)) p = p.parent
         return p
     }
     function openEditor() { return screen.navigator().push(editScreen) }

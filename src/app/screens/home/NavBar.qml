@@ -68,6 +68,7 @@ Rectangle {
                                     anchors.centerIn: parent
                                     text: parent.label
                                     color: "white"
+                                    font.family: Theme.textFamily
                                     font.pixelSize: 11
                                     font.weight: 700
                                 }
@@ -79,6 +80,7 @@ Rectangle {
                         anchors.topMargin: 4
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: destination.modelData.label
+                        font.family: Theme.textFamily
                         font.pixelSize: Theme.components.navLabelSize
                         font.weight: destination.selected ? Theme.components.navLabelWeightSelected
                                                           : Theme.components.navLabelWeight

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Material
 import QtQuick.Controls.Material.impl
 import QtQuick.Templates as T
 import Kolvane
@@ -26,7 +25,7 @@ Item {
             pressed: area.pressed
             anchor: area
             active: area.pressed
-            color: root.Material.rippleColor
+            color: Theme.components.rippleColor
         }
     }
     Column {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Templates as T
 import Kolvane
 
@@ -33,6 +32,10 @@ Column {
             T.Label {
                 anchors.verticalCenter: parent.verticalCenter
                 text: parent.parent.text
+                // A button's content is laid out before it is placed in the button, so it
+                // names its font in full rather than waiting to be handed one.
+                font.family: Theme.textFamily
+                font.pixelSize: Theme.components.labelLargeSize
                 font.weight: 600
                 color: Theme.scheme.onSurface
             }
@@ -60,7 +63,7 @@ Column {
             text: root.vm.hasWork ? root.vm.texts.goToWork : root.vm.texts.onTheGo
             onClicked: {
                 if (root.vm.hasWork) HomePlace.goToWork(root)
-                else ApplicationWindow.window.openOnTheGo()
+                else T.ApplicationWindow.window.openOnTheGo()
             }
         }
     }
@@ -79,7 +82,7 @@ Column {
                 objectName: "onTheGoWide"
                 iconName: "directions_walk_rounded"
                 text: root.vm.texts.onTheGo
-                onClicked: ApplicationWindow.window.openOnTheGo()
+                onClicked: T.ApplicationWindow.window.openOnTheGo()
             }
         }
     }
@@ -128,6 +131,8 @@ Column {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: modelData.name
                                 textFormat: Text.PlainText
+                                font.family: Theme.textFamily
+                                font.pixelSize: Theme.components.labelLargeSize
                                 font.weight: 600
                                 color: Theme.scheme.onSurface
                             }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Material
 import QtQuick.Controls.Material.impl
 import QtQuick.Templates as T
 import Kolvane
@@ -31,7 +30,7 @@ Item {
                 pressed: area.pressed
                 anchor: area
                 active: area.pressed
-                color: root.Material.rippleColor
+                color: Theme.components.rippleColor
             }
         }
         Rectangle {
