@@ -256,7 +256,6 @@ class KOLVANE_APP_EXPORT Theme : public QObject {
     // has loaded, undefined from then on: the first frame is built without the style, and a
     // control whose font is bound to this takes the style's own fonts once it is there.
     Q_PROPERTY(QVariant frameFont READ frameFont NOTIFY styleLoadedChanged)
-    Q_PROPERTY(bool styleLoaded READ styleLoaded NOTIFY styleLoadedChanged)
     // The style's text family: Roboto where it is installed, else the desktop's. For labels
     // that are laid out before any control hands them a font.
     Q_PROPERTY(QString textFamily READ textFamily CONSTANT)

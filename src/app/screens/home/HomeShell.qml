@@ -16,10 +16,6 @@ T.Page {
 
     background: Rectangle { color: Theme.scheme.surface }
 
-    // The shell is built before it is placed in the window, so it hands its controls the
-    // style's font itself until the style has loaded.
-    font: Theme.frameFont
-
     // Only the selected tab shows, each over the whole page.
     Item {
         anchors.fill: parent
