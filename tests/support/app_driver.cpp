@@ -197,6 +197,16 @@ QList<QQuickItem*> AppDriver::allItems(const QString& name) const {
     return found;
 }
 
+int AppDriver::itemsBuiltDuring(const QString& name, const std::function<void()>& step) const {
+    // A mark rather than pointers: a new item can be allocated where a destroyed one was.
+    static const char* const kMark = "_kolvaneSeen";
+    for (QQuickItem* item : allItems(name)) item->setProperty(kMark, true);
+    step();
+    int built = 0;
+    for (QQuickItem* item : allItems(name)) built += item->property(kMark).toBool() ? 0 : 1;
+    return built;
+}
+
 bool AppDriver::pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers) const {
     if (!m_window) return false;
     if (!m_window->isActive()) {

@@ -99,6 +99,10 @@ public:
 
     // Every item named `name` in the window or its overlay, hidden ones too.
     QList<QQuickItem*> allItems(const QString& name) const;
+    // Runs `step` and counts the items named `name` it built anew: 0 when every such item
+    // after it was there before (a recompute that kept its rows kept their delegates).
+    // Destroyed ones are not counted; compare allItems(name).size() for those.
+    int itemsBuiltDuring(const QString& name, const std::function<void()>& step) const;
     // Presses `key` as a user does, in the focused window: window shortcuts (the refresh
     // key, ...) only match while their window has the focus, which under Xvfb, with no
     // window manager, nothing gives it; so the window is activated first. False when it

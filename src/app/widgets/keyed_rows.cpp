@@ -1,5 +1,6 @@
 #include "widgets/keyed_rows.h"
 
+#include <QMetaProperty>
 #include <QSet>
 #include <algorithm>
 
@@ -9,11 +10,12 @@ QVariant KeyedRows::data(const QModelIndex& index, int role) const {
     if (role == KeyRole) return r.key;
     if (role == KindRole) return r.kind;
     if (role == RowRole) return r.values;
+    if (role == ModelDataRole) return r.item.isValid() ? r.item : QVariant(r.values);
     return {};
 }
 
 QHash<int, QByteArray> KeyedRows::roleNames() const {
-    return {{KeyRole, "key"}, {KindRole, "kind"}, {RowRole, "row"}};
+    return {{KeyRole, "key"}, {KindRole, "kind"}, {RowRole, "row"}, {ModelDataRole, "modelData"}};
 }
 
 QStringList KeyedRows::keys() const {
@@ -57,6 +59,7 @@ void KeyedRows::change(int i, const KeyedRow& next) {
     if (row.kind != next.kind) roles << KindRole;
     // Values that share their data are equal without a look inside.
     if (row.values != next.values) roles << RowRole;
+    if (row.item != next.item) roles << ModelDataRole;
     row = next;
     if (!roles.isEmpty()) emit dataChanged(index(i), index(i), roles);
 }
@@ -109,4 +112,44 @@ void KeyedRows::update(const QList<KeyedRow>& rows) {
         change(i, next);
     }
     if (before != m_rows.size()) emit countChanged();
+}
+
+QList<KeyedRow> KeyedRows::rowsOf(const QVariantList& source, const QString& keyField) {
+    QList<KeyedRow> rows;
+    rows.reserve(source.size());
+    QHash<QString, int> taken;
+    for (const QVariant& element : source) {
+        KeyedRow row;
+        if (element.metaType().id() == QMetaType::QVariantMap) {
+            row.values = element.toMap();
+            row.key = row.values.value(keyField).toString();
+            row.kind = row.values.value(QStringLiteral("kind")).toString();
+        } else if (const QMetaObject* mo = element.metaType().metaObject();
+                   mo && !(element.metaType().flags() & QMetaType::PointerToQObject)) {
+            // A gadget: keyed by its property of that name.
+            const int at = mo->indexOfProperty(keyField.toUtf8().constData());
+            if (at >= 0) row.key = mo->property(at).readOnGadget(element.constData()).toString();
+            row.item = element;
+        } else {
+            row.key = element.toString();
+            row.item = element;
+        }
+        row.key = uniqueKey(row.key, taken);
+        rows << row;
+    }
+    return rows;
+}
+
+void KeyedRows::setSource(const QVariantList& source) {
+    if (source == m_source) return;
+    m_source = source;
+    update(rowsOf(m_source, m_keyField));
+    emit sourceChanged();
+}
+
+void KeyedRows::setKeyField(const QString& field) {
+    if (field == m_keyField) return;
+    m_keyField = field;
+    if (!m_source.isEmpty()) update(rowsOf(m_source, m_keyField));
+    emit keyFieldChanged();
 }

@@ -1,7 +1,9 @@
 #pragma once
-// A list model of rows with stable keys for screens whose lists change while shown (search
-// results, notice sections): an update moves, inserts, removes and changes rows so that a
-// row keeps its delegate, and with it its state and scroll position.
+// A list model of rows with stable keys for lists that change while shown: an update moves,
+// inserts, removes and changes rows so that a row keeps its delegate, and with it its state
+// (an opened card, a held press), its running animation and its scroll position.
+// A view-model fills it with update(); a list that arrives inside another row's values (the
+// chips of a card, the stops of a leg) is handed to one made in QML through `source`.
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -16,15 +18,22 @@ struct KOLVANE_APP_EXPORT KeyedRow {
     QString key;
     QString kind;
     QVariantMap values;
+    // What the delegate's `modelData` reads: the source element, or the values when empty.
+    QVariant item;
 };
 
 class KOLVANE_APP_EXPORT KeyedRows : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("from a screen's view-model")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // A list of maps keyed by their `keyField` member, of gadgets keyed by their property of
+    // that name, or of plain values (strings, numbers) keyed by themselves; the n-th repeat
+    // of a key gets the suffix of repeatKey.
+    // A map's "kind" member fills the kind role. Setting an equal list changes nothing.
+    Q_PROPERTY(QVariantList source READ source WRITE setSource NOTIFY sourceChanged)
+    Q_PROPERTY(QString keyField READ keyField WRITE setKeyField NOTIFY keyFieldChanged)
 public:
-    enum Role { KeyRole = Qt::UserRole + 1, KindRole, RowRole };
+    enum Role { KeyRole = Qt::UserRole + 1, KindRole, RowRole, ModelDataRole };
     using QAbstractListModel::QAbstractListModel;
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
@@ -46,8 +55,17 @@ public:
     // The n-th key (from 2) that uniqueKey makes of `key`: `key` + "#" + n.
     static QString repeatKey(const QString& key, int n);
 
+    QVariantList source() const { return m_source; }
+    void setSource(const QVariantList& source);
+    QString keyField() const { return m_keyField; }
+    void setKeyField(const QString& field);
+    // The rows `source` turns into, keyed by `keyField`.
+    static QList<KeyedRow> rowsOf(const QVariantList& source, const QString& keyField);
+
 signals:
     void countChanged();
+    void sourceChanged();
+    void keyFieldChanged();
 
 private:
     void change(int i, const KeyedRow& next);
@@ -56,4 +74,6 @@ private:
     // Key to position, built by the first find after an update.
     mutable QHash<QString, int> m_index;
     mutable bool m_indexed = false;
+    QVariantList m_source;
+    QString m_keyField = QStringLiteral("key");
 };
