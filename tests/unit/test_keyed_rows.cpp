@@ -37,7 +37,7 @@ private slots:
     void sourceChangesOnlyWhatChanged_data() {
         QTest::addColumn<QVariantList>("next");
         QTest::addColumn<QStringList>("keys");
-        QTest::addColumn<QString>("signals");
+        QTest::addColumn<QString>("expected");
         const QVariantList start{chip("a", "1 min"), chip("b", "4 min"), chip("c", "9 min")};
         QTest::newRow("an equal list") << start << QStringList{"a", "b", "c"} << "+0 -0 >0 ~0 !0";
         QTest::newRow("one text changed")
@@ -54,13 +54,13 @@ private slots:
     void sourceChangesOnlyWhatChanged() {
         QFETCH(QVariantList, next);
         QFETCH(QStringList, keys);
-        QFETCH(QString, signals);
+        QFETCH(QString, expected);
         KeyedRows rows;
         rows.setSource({chip("a", "1 min"), chip("b", "4 min"), chip("c", "9 min")});
         Spies spies(rows);
         rows.setSource(next);
         QCOMPARE(rows.keys(), keys);
-        QCOMPARE(spies.summary(), signals);
+        QCOMPARE(spies.summary(), expected);
         for (int i = 0; i < next.size(); ++i)
             QCOMPARE(rows.data(rows.index(i), KeyedRows::ModelDataRole).toMap(), next.at(i).toMap());
     }

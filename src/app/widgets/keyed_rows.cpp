@@ -58,8 +58,10 @@ void KeyedRows::change(int i, const KeyedRow& next) {
     QList<int> roles;
     if (row.kind != next.kind) roles << KindRole;
     // Values that share their data are equal without a look inside.
-    if (row.values != next.values) roles << RowRole;
-    if (row.item != next.item) roles << ModelDataRole;
+    const bool valuesChanged = row.values != next.values;
+    if (valuesChanged) roles << RowRole;
+    // `modelData` is the values where there is no item of its own.
+    if (row.item != next.item || (!next.item.isValid() && valuesChanged)) roles << ModelDataRole;
     row = next;
     if (!roles.isEmpty()) emit dataChanged(index(i), index(i), roles);
 }
