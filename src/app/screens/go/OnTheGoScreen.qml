@@ -121,7 +121,7 @@ Page {
                     Item {
                         implicitWidth: vm.liveText !== "" ? live.implicitWidth : ring.implicitWidth
                         implicitHeight: 20
-                        BusyIndicator { id: ring; visible: vm.spinner; running: visible; width: 20; height: 20 }
+                        BusyIndicator { id: ring; visible: vm.spinner; running: OnScreen.shown; width: 20; height: 20 }
                         Label {
                             id: live
                             anchors.verticalCenter: parent.verticalCenter
