@@ -4,7 +4,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QCoro/QCoroSignal>
+#include <QCoreApplication>
+#include <coroutine>
 
 #include "api/efa_api.h"
 #include "app_scope.h"
@@ -326,6 +327,38 @@ void PlaceSearchModel::cancel() {
 
 namespace {
 
+// The picker's answer, kept apart from the page: leaving with Escape or back pops the page,
+// which destroys its model right after the model answered, and an answer queued to the
+// model (as QCoro's signal awaiter queues it) would then never arrive. The answer is taken
+// as it is given and handed to the waiting caller on the next pass of the event loop, so
+// the caller never resumes inside the model's own call.
+struct PickAnswer {
+    bool given = false;
+    bool chosen = false;
+    Place place;
+    std::coroutine_handle<> waiting;
+    QMetaObject::Connection connection;
+
+    void give(bool isChosen, const Place& chosenPlace) {
+        if (given) return;
+        given = true;
+        chosen = isChosen;
+        place = chosenPlace;
+        QObject::disconnect(connection);
+        if (!waiting) return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [handle = std::exchange(waiting, {})] { handle.resume(); },
+            Qt::QueuedConnection);
+    }
+};
+
+struct PickAwaiter {
+    std::shared_ptr<PickAnswer> answer;
+    bool await_ready() const noexcept { return answer->given; }
+    void await_suspend(std::coroutine_handle<> handle) noexcept { answer->waiting = handle; }
+    void await_resume() const noexcept {}
+};
+
 QQuickItem* findNavigator(QQuickItem* item) {
     if (!item) return nullptr;
     if (item->objectName() == QLatin1String("navigator")) return item;
@@ -356,7 +389,12 @@ QCoro::Task<std::optional<Place>> PlaceSearchScreen::pick(QQuickItem* context, Q
         qWarning() << "PlaceSearchPage: no page";
         co_return std::nullopt;
     }
-    const auto [chosen, place] = co_await qCoro(model, &PlaceSearchModel::finished);
-    if (!chosen) co_return std::nullopt;
-    co_return place;
+    auto answer = std::make_shared<PickAnswer>();
+    // The model answers before it goes, from its destructor at the latest.
+    answer->connection = QObject::connect(model, &PlaceSearchModel::finished, model,
+                                          [answer](bool chosen, const Place& place) { answer->give(chosen, place); });
+    if (model->done()) answer->give(false, Place());
+    co_await PickAwaiter{answer};
+    if (!answer->chosen) co_return std::nullopt;
+    co_return answer->place;
 }
