@@ -135,6 +135,15 @@ Page {
                 }
             }
 
+            KolvaLoading {
+                objectName: "goLoading"
+                visible: vm.waiting
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 24
+                Layout.bottomMargin: 24
+                label: screen.texts.loading
+            }
+
             InfoBanner {
                 objectName: "emptyBanner"
                 Layout.fillWidth: true
