@@ -35,6 +35,7 @@ import Kolvane
 Window {
     width: 300; height: 300; visible: true
     StackView {
+        id: stack
         objectName: "stack"
         anchors.fill: parent
         initialItem: Item {
@@ -50,6 +51,7 @@ Window {
     }
     Component { id: cover; Item {} }
     function push() { return stack.push(cover) }
+    function back() { stack.pop() }
 }
 )";
 
@@ -160,8 +162,7 @@ private slots:
         component.setData(kScene, QUrl(QStringLiteral("qrc:/test/Scene.qml")));
         std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
         QVERIFY2(window, qPrintable(component.errorString()));
-        QQuickItem* root = window->contentItem();
-        auto named = [&](const char* name) { return root->findChild<QQuickItem*>(QString::fromLatin1(name)); };
+        auto named = [&](const char* name) { return window->findChild<QQuickItem*>(QString::fromLatin1(name)); };
         auto phase = [&](const char* name) { return named(name)->findChild<LoopPhase*>(); };
         auto ticking = [&](const char* name) { return phase(name)->ticking(); };
         auto spinning = [&] { return named("tabSpinner")->property("running").toBool(); };
@@ -182,7 +183,7 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(phase("pagePulse")->t(), held);
 
-        QMetaObject::invokeMethod(stack, "pop");
+        QMetaObject::invokeMethod(window.get(), "back");
         QVERIFY(waitFor([&] { return !stack->property("busy").toBool(); }));
         QVERIFY(ticking("pagePulse") && ticking("tabDot") && spinning());
 

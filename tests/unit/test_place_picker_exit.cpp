@@ -1,5 +1,5 @@
 // The real place picker page on a page navigator, left without a choice in every way a user
-// can (back or Escape pop it, the frame clears the navigator, the window goes): whoever waits
+// can (back or Escape pop it, the frame goes back to its first page, the window goes): whoever waits
 // for the picker hears "nothing", and no waiting coroutine is left behind.
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -22,7 +22,10 @@ import QtQuick
 import QtQuick.Controls
 Window {
     width: 400; height: 700; visible: true
-    StackView { objectName: "navigator"; anchors.fill: parent; initialItem: Item {} }
+    StackView { id: navigator; objectName: "navigator"; anchors.fill: parent; initialItem: Item {} }
+    // Back (the button and Escape) and back to the first page, as the frame does them.
+    function back() { navigator.pop() }
+    function home() { navigator.pop(null) }
 }
 )";
 
@@ -39,7 +42,7 @@ class TestPlacePickerExit : public QObject {
         component.setData(kFrame, QUrl(QStringLiteral("qrc:/test/Frame.qml")));
         m_window.reset(qobject_cast<QQuickWindow*>(component.create()));
         QVERIFY2(m_window, qPrintable(component.errorString()));
-        m_navigator = m_window->contentItem()->findChild<QQuickItem*>(QStringLiteral("navigator"));
+        m_navigator = m_window->findChild<QQuickItem*>(QStringLiteral("navigator"));
         QVERIFY(m_navigator);
     }
     int depth() const { return m_navigator->property("depth").toInt(); }
@@ -69,7 +72,7 @@ private slots:
     void leftWithoutChoiceAnswersNothing_data() {
         QTest::addColumn<QString>("how");
         QTest::newRow("back or Escape") << QStringLiteral("pop");
-        QTest::newRow("navigator cleared") << QStringLiteral("clear");
+        QTest::newRow("back to the first page") << QStringLiteral("home");
         QTest::newRow("window closed") << QStringLiteral("window");
     }
     void leftWithoutChoiceAnswersNothing() {
@@ -81,8 +84,8 @@ private slots:
             QVERIFY(pickerOpen());
             QPointer<QQuickItem> page = picker();
             QVERIFY(!out->done);
-            if (how == QLatin1String("pop")) QMetaObject::invokeMethod(m_navigator, "pop");
-            else if (how == QLatin1String("clear")) QMetaObject::invokeMethod(m_navigator, "clear");
+            if (how == QLatin1String("pop")) QMetaObject::invokeMethod(m_window.get(), "back");
+            else if (how == QLatin1String("home")) QMetaObject::invokeMethod(m_window.get(), "home");
             else m_window.reset();
             QVERIFY(waitFor([&] { return out->done && page.isNull(); }));
             QVERIFY(!out->value.value_or(std::optional<Place>()).has_value());
@@ -95,7 +98,7 @@ private slots:
         model.setContext(m_navigator);
         auto out = TaskTest::start(model.pickPlace(false));
         QVERIFY(pickerOpen());
-        QMetaObject::invokeMethod(m_navigator, "pop");
+        QMetaObject::invokeMethod(m_window.get(), "back");
         QVERIFY(waitFor([&] { return out->done; }));
         QVERIFY(out->succeeded);
         QCOMPARE(depth(), 1);

@@ -352,8 +352,10 @@ struct PickAnswer {
     }
 };
 
+// Holds no ownership: the waiting frame keeps the answer, and an awaiter that is trivially
+// destroyed stays clear of how the compiler handles the temporaries of a co_await.
 struct PickAwaiter {
-    std::shared_ptr<PickAnswer> answer;
+    PickAnswer* answer;
     bool await_ready() const noexcept { return answer->given; }
     void await_suspend(std::coroutine_handle<> handle) noexcept { answer->waiting = handle; }
     void await_resume() const noexcept {}
@@ -371,30 +373,35 @@ QQuickItem* findNavigator(QQuickItem* item) {
 
 QCoro::Task<std::optional<Place>> PlaceSearchScreen::pick(QQuickItem* context, QString title, bool allowCurrent,
                                                           bool allowSaved) {
-    QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
-    QQuickWindow* window = context ? context->window() : nullptr;
-    QQuickItem* navigator = window ? findNavigator(window->contentItem()) : nullptr;
-    if (!engine || !navigator) co_return std::nullopt;
-    QJSValue stack = engine->toScriptValue(navigator);
-    QJSValue properties = engine->newObject();
-    properties.setProperty(QStringLiteral("title"), title);
-    properties.setProperty(QStringLiteral("allowCurrent"), allowCurrent);
-    properties.setProperty(QStringLiteral("allowSaved"), allowSaved);
-    const QJSValue page = stack.property(QStringLiteral("push"))
-                              .callWithInstance(stack, {QJSValue(QStringLiteral("qrc:/qt/qml/Kolvane/screens/route/PlaceSearchPage.qml")),
-                                                        properties});
-    QObject* pageObject = page.toQObject();
-    auto* model = pageObject ? pageObject->property("model").value<PlaceSearchModel*>() : nullptr;
-    if (!model) {
-        qWarning() << "PlaceSearchPage: no page";
-        co_return std::nullopt;
-    }
     auto answer = std::make_shared<PickAnswer>();
-    // The model answers before it goes, from its destructor at the latest.
-    answer->connection = QObject::connect(model, &PlaceSearchModel::finished, model,
-                                          [answer](bool chosen, const Place& place) { answer->give(chosen, place); });
-    if (model->done()) answer->give(false, Place());
-    co_await PickAwaiter{answer};
+    {
+        // Script values live no longer than this block: the engine may be gone by the time
+        // the answer comes.
+        QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
+        QQuickWindow* window = context ? context->window() : nullptr;
+        QQuickItem* navigator = window ? findNavigator(window->contentItem()) : nullptr;
+        if (!engine || !navigator) co_return std::nullopt;
+        QJSValue stack = engine->toScriptValue(navigator);
+        QJSValue properties = engine->newObject();
+        properties.setProperty(QStringLiteral("title"), title);
+        properties.setProperty(QStringLiteral("allowCurrent"), allowCurrent);
+        properties.setProperty(QStringLiteral("allowSaved"), allowSaved);
+        const QJSValue page =
+            stack.property(QStringLiteral("push"))
+                .callWithInstance(stack, {QJSValue(QStringLiteral("qrc:/qt/qml/Kolvane/screens/route/PlaceSearchPage.qml")),
+                                          properties});
+        QObject* pageObject = page.toQObject();
+        auto* model = pageObject ? pageObject->property("model").value<PlaceSearchModel*>() : nullptr;
+        if (!model) {
+            qWarning() << "PlaceSearchPage: no page";
+            co_return std::nullopt;
+        }
+        // The model answers before it goes, from its destructor at the latest.
+        answer->connection = QObject::connect(model, &PlaceSearchModel::finished, model,
+                                              [answer](bool chosen, const Place& place) { answer->give(chosen, place); });
+        if (model->done()) answer->give(false, Place());
+    }
+    co_await PickAwaiter{answer.get()};
     if (!answer->chosen) co_return std::nullopt;
     co_return answer->place;
 }
