@@ -43,6 +43,7 @@
 #include "services/widget_sync.h"
 #include "theme.h"
 #include "utils/licenses.h"
+#include "widgets/snack_host.h"
 
 namespace {
 constexpr auto kFailureQml = "qrc:/qt/qml/Kolvane/StartupFailure.qml";
@@ -167,6 +168,20 @@ QCoro::Task<bool> Application::start() {
 
     // The preferences open while the station data loads.
     m_preferences = std::make_unique<PreferenceStore>(m_options.preferencesPath);
+    // From now on a change that cannot be written lives in memory only: the user hears it
+    // once per run, in the frame's language, once the frame is up.
+    connect(m_preferences.get(), &PreferenceStore::writeFailed, this,
+            [this, told = false](const QString& reason) mutable {
+                if (told || m_failed) return;
+                told = true;
+                qWarning().noquote() << "Preferences: a change could not be saved (" + reason +
+                                            "); this run's changes are lost when it ends";
+                afterFirstFrame([] {
+                    showSnack(pick(QStringLiteral("Settings could not be saved – changes last only until Kolvane closes."),
+                                   QStringLiteral("Einstellungen konnten nicht gespeichert werden – Änderungen gelten "
+                                                  "nur bis zum Beenden.")));
+                });
+            });
     m_preferences->load();
     step(QStringLiteral("preferences"));
     std::shared_ptr<const StationRepository> repository;

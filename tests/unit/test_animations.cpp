@@ -1,11 +1,20 @@
-// Flow lines, phases and the painted flags.
+// Flow lines, phases and when they tick, and the painted flags.
 #include <QImage>
 #include <QPainter>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QtTest>
+#include <memory>
 
+#include "app_qml.h"
+#include "services/app_lifecycle.h"
+#include "wait.h"
 #include "widgets/animations.h"
 #include "widgets/country_flag.h"
+#include "widgets/on_screen.h"
 
 namespace {
 using Params = FlowLinePainter::Params;
@@ -17,6 +26,35 @@ QStringList dashesAt(Params p) {
         out << QStringLiteral("%1-%2").arg(l.y1() + p.offset).arg(l.y2() + p.offset);
     return out;
 }
+// A page on a navigator with a pulse, and on it a tab that is not selected, holding a live
+// dot, a shimmer and a spinner.
+const QByteArray kScene = R"(
+import QtQuick
+import QtQuick.Controls
+import Kolvane
+Window {
+    width: 300; height: 300; visible: true
+    StackView {
+        id: stack
+        objectName: "stack"
+        anchors.fill: parent
+        initialItem: Item {
+            Pulse { objectName: "pagePulse"; active: true; Rectangle { width: 8; height: 8 } }
+            Item {
+                objectName: "tab"
+                visible: false
+                LiveDot { objectName: "tabDot" }
+                Shimmer { objectName: "tabShimmer"; width: 60; Rectangle { width: 40; height: 10 } }
+                BusyIndicator { objectName: "tabSpinner"; running: OnScreen.shown }
+            }
+        }
+    }
+    Component { id: cover; Item {} }
+    function push() { return stack.push(cover) }
+    function back() { stack.pop() }
+}
+)";
+
 }  // namespace
 
 class TestAnimations : public QObject {
@@ -112,6 +150,50 @@ private slots:
         pulse.setRunning(true);
         QCOMPARE(pulse.t(), 0.25);
         QCOMPARE(pulse.eased(), easeOut(0.25));
+    }
+
+    // Phases and spinners run only while their item can be seen: not on a tab that is not
+    // selected, not on a page the navigator covers, not in a minimised window. Out of sight a
+    // phase holds where it is.
+    void onlyWhatCanBeSeenTicks() {
+        QQmlEngine engine;
+        kolvanePrepareEngine(&engine);
+        QQmlComponent component(&engine);
+        component.setData(kScene, QUrl(QStringLiteral("qrc:/test/Scene.qml")));
+        std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
+        QVERIFY2(window, qPrintable(component.errorString()));
+        auto named = [&](const char* name) { return window->findChild<QQuickItem*>(QString::fromLatin1(name)); };
+        auto phase = [&](const char* name) { return named(name)->findChild<LoopPhase*>(); };
+        auto ticking = [&](const char* name) { return phase(name)->ticking(); };
+        auto spinning = [&] { return named("tabSpinner")->property("running").toBool(); };
+        QQuickItem* stack = named("stack");
+        QVERIFY(phase("pagePulse") && phase("tabDot") && phase("tabShimmer"));
+
+        QVERIFY(ticking("pagePulse"));
+        QVERIFY(!ticking("tabDot") && !ticking("tabShimmer") && !spinning());
+        QVERIFY(phase("tabDot")->running());  // asked to run, only not seen
+
+        named("tab")->setVisible(true);
+        QVERIFY(ticking("tabDot") && ticking("tabShimmer") && spinning());
+
+        QMetaObject::invokeMethod(window.get(), "push");
+        QVERIFY(waitFor([&] { return !stack->property("busy").toBool(); }));
+        QVERIFY(!ticking("pagePulse") && !ticking("tabDot") && !ticking("tabShimmer") && !spinning());
+        const qreal held = phase("pagePulse")->t();
+        QTest::qWait(50);
+        QCOMPARE(phase("pagePulse")->t(), held);
+
+        QMetaObject::invokeMethod(window.get(), "back");
+        QVERIFY(waitFor([&] { return !stack->property("busy").toBool(); }));
+        QVERIFY(ticking("pagePulse") && ticking("tabDot") && spinning());
+
+        AppLifecycle::instance().setWindowVisibility(QWindow::Minimized);
+        QVERIFY(!ticking("pagePulse") && !ticking("tabDot") && !spinning());
+        AppLifecycle::instance().setWindowVisibility(QWindow::Windowed);
+        QVERIFY(ticking("pagePulse") && ticking("tabDot") && spinning());
+
+        window->hide();
+        QVERIFY(!ticking("pagePulse") && !OnScreen::isShown(named("tabDot")));
     }
 
     void easeOutCurve() {

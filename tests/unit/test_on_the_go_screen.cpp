@@ -22,6 +22,7 @@
 #include "services/preference_store.h"
 #include "task_outcome.h"
 #include "virtual_clock.h"
+#include "wait.h"
 #include "widgets/haptics.h"
 #include "widgets/snack_host.h"
 
@@ -128,6 +129,31 @@ private slots:
         m_clock.reset();
         m_live.reset();
         useLanguage(QStringLiteral("de"));
+    }
+
+    // Between the first fix and the first boards the page shows its loading view, not a
+    // header over nothing; it stays down once a load has come, and a later load does not
+    // bring it back.
+    void theFirstBoardsAreAwaited() {
+        auto holding = std::make_shared<bool>(true);
+        m_live->server().setHandler([this, holding](const FakeRequest& r) -> std::optional<FakeResponse> {
+            if (r.path != kMonitor) return std::nullopt;
+            if (*holding) return FakeResponse::hold();
+            return FakeResponse::json(monitorAnswer({{QStringLiteral("1"), m_alpha}}));
+        });
+        auto m = model();
+        QVERIFY(!m->waiting());  // no fix: the location banner speaks
+        startFix();
+        QVERIFY(waitFor([&] { return m_live->server().heldCount() == 1; }));
+        QVERIFY(m->waiting());
+        QVERIFY(!m->emptyBanner().value("shown").toBool());
+        QCOMPARE(m->texts().value("loading").toString(), QStringLiteral("Loading departures …"));
+        *holding = false;
+        m_live->server().releaseHeld(FakeResponse::json(monitorAnswer({{QStringLiteral("1"), m_alpha}})));
+        QVERIFY(waitFor([&] { return !m->waiting(); }));
+        QVERIFY(!m->optionCards().isEmpty());
+        time().advance(OnTheGoModel::kInterval);
+        QVERIFY(!m->waiting());
     }
 
     // Walking re-queries the stations only after 30 m; nothing without a live fix.

@@ -1,5 +1,8 @@
 // Start-up in its order, the language it chooses, the failure window when the station
-// data cannot be loaded, and the order of shutdown.
+// data cannot be loaded, the message when the preferences cannot be saved, and the order of
+// shutdown.
+#include <QDir>
+#include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -29,6 +32,7 @@
 #include "monitor_answers.h"
 #include "task_outcome.h"
 #include "virtual_clock.h"
+#include "widgets/snack_host.h"
 
 namespace {
 
@@ -323,6 +327,52 @@ private slots:
         QCOMPARE(after.favorites.size(), 1);
         QCOMPARE(after.history.size(), 1);
         QCOMPARE(after.history.constFirst().diva, 60201234);
+    }
+
+    // A preferences file that did not load and cannot be moved aside is held: every change
+    // of this run lives in memory only. The user is told once, in the frame's language, and
+    // the file stays as it was.
+    void unsavedChangesAreToldOnce_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("de") << "de" << "Einstellungen konnten nicht gespeichert werden – Änderungen gelten nur bis zum Beenden.";
+        QTest::newRow("en") << "en" << "Settings could not be saved – changes last only until Kolvane closes.";
+    }
+    void unsavedChangesAreToldOnce() {
+        QFETCH(QString, language);
+        QFETCH(QString, told);
+        ScopedVirtualClock clock(QDateTime(QDate(2026, 12, 15), QTime(7, 0), Qt::UTC));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("prefs.json"));
+        const QByteArray old = "{\"favorites\": [1, 2";
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(old);
+        }
+        // Something already holds the name the file would be moved to.
+        QVERIFY(QDir().mkpath(path + QStringLiteral(".unreadable-20261215070000/inside")));
+        SnackHost::instance()->dismiss();
+        QSignalSpy snacks(SnackHost::instance(), &SnackHost::changed);
+        Application app(options(path, [] { return someStations(); }, QStringList{language}));
+        QVERIFY(startApp(app));
+        QVERIFY(app.preferences()->held());
+        app.settings()->setThemeMode(SettingsStore::ThemeMode::Dark);
+        QTRY_COMPARE(SnackHost::instance()->text(), told);
+        QVERIFY(SnackHost::instance()->shown());
+        const int shown = snacks.count();
+
+        // Later failures of the same run stay quiet; the change itself holds in memory.
+        SnackHost::instance()->dismiss();
+        app.favorites()->addFavorite(60201234);
+        app.settings()->setLanguageCode(QStringLiteral("en"));
+        QTest::qWait(50);
+        QCOMPARE(snacks.count(), shown + 1);  // the dismissal alone
+        QVERIFY(!SnackHost::instance()->shown());
+        QVERIFY(app.favorites()->isFavorite(60201234));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), old);
     }
 
     void shutsDownEngineThenLazyEntriesThenServices() {

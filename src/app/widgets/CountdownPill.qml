@@ -66,7 +66,7 @@ Pulse {
                 onShownChanged: {
                     old.number = last
                     last = shown
-                    if (old.number !== "" && shown !== "" && !Animations.frozen) roll.restart()
+                    if (old.number !== "" && shown !== "" && !Animations.frozen && minutes.OnScreen.shown) roll.restart()
                 }
                 MinutesText {
                     id: current

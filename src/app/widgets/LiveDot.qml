@@ -6,16 +6,14 @@ Item {
     id: root
     property real size: 8
     property color color: Theme.soon
-    property real t: 0
+    property real t: phase.t
 
     implicitWidth: size * 2
     implicitHeight: size * 2
 
-    NumberAnimation on t {
-        from: 0
-        to: 1
-        duration: Theme.livePeriodMs
-        loops: Animation.Infinite
+    LoopPhase {
+        id: phase
+        period: Theme.livePeriodMs
         running: true
     }
 

@@ -5,6 +5,6 @@ import QtQuick.Controls
 BusyIndicator {
     required property Item pull
     objectName: "pullIndicator"
-    running: true
+    running: OnScreen.shown
     opacity: pull.refreshing ? 1 : Math.min(1, pull.overshoot / pull.threshold)
 }

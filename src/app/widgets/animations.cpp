@@ -10,6 +10,8 @@
 #include <QQuickWindow>
 #include <cmath>
 
+#include "widgets/on_screen.h"
+
 qreal easeOut(qreal t) {
     if (t <= 0) return 0;
     if (t >= 1) return 1;
@@ -92,7 +94,11 @@ void LoopPhase::setRunning(bool running) {
     if (m_running == running || m_still) return;
     m_running = running;
     if (!running && m_resetOnStop) setT(0);
-    if (running && m_driver->state() == QAbstractAnimation::Stopped) setT(0);
+    if (running) {
+        // A new run starts at 0; one held out of sight goes on when it is seen again.
+        m_driver->stop();
+        setT(0);
+    }
     sync();
     emit runningChanged();
 }
@@ -101,6 +107,18 @@ void LoopPhase::setResetOnStop(bool reset) {
     if (m_resetOnStop == reset) return;
     m_resetOnStop = reset;
     emit resetOnStopChanged();
+}
+
+void LoopPhase::setHost(QQuickItem* item) {
+    if (m_still) return;
+    delete m_screen;
+    m_screen = item ? new OnScreen(item, this) : nullptr;
+    if (m_screen) connect(m_screen, &OnScreen::shownChanged, this, &LoopPhase::sync);
+    sync();
+}
+
+void LoopPhase::componentComplete() {
+    if (!m_screen) setHost(OnScreen::itemOf(parent()));
 }
 
 void LoopPhase::setElapsed(qint64 ms) {
@@ -117,20 +135,30 @@ void LoopPhase::setT(qreal t) {
 void LoopPhase::sync() {
     if (m_still) return;
     Animations* a = Animations::instance();
-    if (m_running && a->frozen()) {
+    const bool seen = !m_screen || m_screen->shown();
+    if (!m_running) {
+        m_driver->stop();
+    } else if (!seen) {
+        if (m_driver->state() == QAbstractAnimation::Running) m_driver->pause();
+    } else if (a->frozen()) {
         m_driver->stop();
         setT(a->frozenAt());
-    } else if (m_running) {
-        if (m_driver->state() != QAbstractAnimation::Running) m_driver->start();
-    } else {
-        m_driver->stop();
+    } else if (m_driver->state() == QAbstractAnimation::Paused) {
+        m_driver->resume();
+    } else if (m_driver->state() == QAbstractAnimation::Stopped) {
+        m_driver->start();
     }
+    const bool ticking = m_driver->state() == QAbstractAnimation::Running;
+    if (ticking == m_ticking) return;
+    m_ticking = ticking;
+    emit tickingChanged();
 }
 
 // ---- FlowScope
 
 FlowScope::FlowScope(QQuickItem* parent) : QQuickItem(parent), m_animation(new LoopPhase(this)) {
     m_animation->setPeriod(1400);
+    m_animation->setHost(this);
     m_animation->setRunning(true);
 }
 

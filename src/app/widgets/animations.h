@@ -13,12 +13,14 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickPaintedItem>
+#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include "app_export.h"
 
 class QQmlEngine;
 class QJSEngine;
+class OnScreen;
 
 // The CSS "ease-out" curve (cubic Bézier 0, 0, 0.58, 1) at t in 0..1.
 KOLVANE_APP_EXPORT qreal easeOut(qreal t);
@@ -52,9 +54,12 @@ private:
 };
 
 // A value t running from 0 to 1 over `period` and restarting at 0, while `running`.
-// Stopping keeps t where it is, or with `resetOnStop` puts it back to 0.
-class KOLVANE_APP_EXPORT LoopPhase : public QObject {
+// Stopping keeps t where it is, or with `resetOnStop` puts it back to 0. It ticks only while
+// its item is on screen (OnScreen): declared in QML, the item it sits in; out of sight it
+// holds where it is and goes on from there when it is seen again.
+class KOLVANE_APP_EXPORT LoopPhase : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(int period READ period WRITE setPeriod NOTIFY periodChanged)
     Q_PROPERTY(bool running READ running WRITE setRunning NOTIFY runningChanged)
@@ -62,6 +67,8 @@ class KOLVANE_APP_EXPORT LoopPhase : public QObject {
     Q_PROPERTY(qreal t READ t NOTIFY tChanged)
     // easeOut(t).
     Q_PROPERTY(qreal eased READ eased NOTIFY tChanged)
+    // Running, and its item on screen: the frames it asks for.
+    Q_PROPERTY(bool ticking READ ticking NOTIFY tickingChanged)
 public:
     explicit LoopPhase(QObject* parent = nullptr);
     ~LoopPhase() override;
@@ -77,15 +84,23 @@ public:
     void setResetOnStop(bool reset);
     qreal t() const { return m_t; }
     qreal eased() const { return easeOut(m_t); }
+    bool ticking() const { return m_ticking; }
+
+    // The item whose being on screen lets the phase tick; none: it ticks while running.
+    void setHost(QQuickItem* item);
 
     // Tests and the driver: the phase at `ms` into the current run.
     void setElapsed(qint64 ms);
+
+    void classBegin() override {}
+    void componentComplete() override;
 
 signals:
     void periodChanged();
     void runningChanged();
     void resetOnStopChanged();
     void tChanged();
+    void tickingChanged();
 
 private:
     class Driver;
@@ -96,8 +111,10 @@ private:
     bool m_running = false;
     bool m_resetOnStop = false;
     bool m_still = false;
+    bool m_ticking = false;
     qreal m_t = 0;
     Driver* m_driver = nullptr;
+    OnScreen* m_screen = nullptr;
 };
 
 // Runs one flow phase (1400 ms) for everything inside it, so route lines drawn row by row

@@ -145,7 +145,7 @@ Page {
         objectName: "disruptionsLoading"
         anchors.centerIn: parent
         visible: vm.body === "loading"
-        running: visible
+        running: OnScreen.shown
     }
 
     ListView {

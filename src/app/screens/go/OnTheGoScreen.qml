@@ -121,7 +121,7 @@ Page {
                     Item {
                         implicitWidth: vm.liveText !== "" ? live.implicitWidth : ring.implicitWidth
                         implicitHeight: 20
-                        BusyIndicator { id: ring; visible: vm.spinner; running: visible; width: 20; height: 20 }
+                        BusyIndicator { id: ring; visible: vm.spinner; running: OnScreen.shown; width: 20; height: 20 }
                         Label {
                             id: live
                             anchors.verticalCenter: parent.verticalCenter
@@ -133,6 +133,15 @@ Page {
                         }
                     }
                 }
+            }
+
+            KolvaLoading {
+                objectName: "goLoading"
+                visible: vm.waiting
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 24
+                Layout.bottomMargin: 24
+                label: screen.texts.loading
             }
 
             InfoBanner {

@@ -221,7 +221,8 @@ QVariantMap OnTheGoModel::texts() const {
             {QStringLiteral("destinationMode"), s("DESTINATION MODE", "ZIEL-MODUS")},
             {QStringLiteral("change"), s("Change destination", "Ziel ändern")},
             {QStringLiteral("remove"), s("Remove destination", "Ziel entfernen")},
-            {QStringLiteral("alsoNearby"), s("Also nearby", "Sonst in der Nähe")}};
+            {QStringLiteral("alsoNearby"), s("Also nearby", "Sonst in der Nähe")},
+            {QStringLiteral("loading"), s("Loading departures …", "Lade Abfahrten …")}};
 }
 
 QVariantMap OnTheGoModel::goalCard() const {
@@ -285,6 +286,10 @@ QString OnTheGoModel::sectionTitle() const {
 QString OnTheGoModel::liveText() const {
     if (!m_feed || !m_feed->updatedAt().isValid()) return {};
     return QStringLiteral("Live · ") + hm(m_feed->updatedAt());
+}
+
+bool OnTheGoModel::waiting() const {
+    return ownPosition() && !m_nearby.isEmpty() && m_feed && !m_feed->updatedAt().isValid();
 }
 
 bool OnTheGoModel::spinner() const { return m_feed && !m_feed->updatedAt().isValid() && m_feed->loading(); }

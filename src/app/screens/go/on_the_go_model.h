@@ -73,6 +73,9 @@ class KOLVANE_APP_EXPORT OnTheGoModel : public QObject, public QQmlParserStatus 
     // "Live · HH:mm" after a first load, else empty; `spinner` while a first load runs.
     Q_PROPERTY(QString liveText READ liveText NOTIFY changed)
     Q_PROPERTY(bool spinner READ spinner NOTIFY changed)
+    // The first boards are awaited: there is a fix and stations to watch, and no load has
+    // completed yet; the page shows its loading view.
+    Q_PROPERTY(bool waiting READ waiting NOTIFY changed)
     // Empty banner: shown, title, subtitle, icon, color.
     Q_PROPERTY(QVariantMap emptyBanner READ emptyBanner NOTIFY changed)
     Q_PROPERTY(QVariantList options READ optionCards NOTIFY changed)
@@ -120,6 +123,7 @@ public:
     QString sectionTitle() const;
     QString liveText() const;
     bool spinner() const;
+    bool waiting() const;
     QVariantMap emptyBanner() const;
     QVariantList optionCards() const { return m_cards; }
     QVariantList alsoNearbyCards() const { return m_also; }

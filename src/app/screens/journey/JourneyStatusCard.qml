@@ -66,6 +66,7 @@ Pulse {
                         color: "white"
                         // The old name fades into the new one.
                         Behavior on shownText {
+                            enabled: name.OnScreen.shown
                             SequentialAnimation {
                                 NumberAnimation { target: name; property: "opacity"; to: 0; duration: 150 }
                                 PropertyAction {}
@@ -130,7 +131,7 @@ Pulse {
                             radius: 3
                             width: parent.width * parent.value
                             color: root.soon ? "white" : root.lineColor
-                            Behavior on width { NumberAnimation { duration: 800; easing.type: Easing.OutCubic } }
+                            Behavior on width { enabled: root.OnScreen.shown; NumberAnimation { duration: 800; easing.type: Easing.OutCubic } }
                         }
                     }
                 }

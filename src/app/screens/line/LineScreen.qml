@@ -254,7 +254,7 @@ Page {
                         BusyIndicator {
                             objectName: "lineLiveSpinner"
                             visible: vm.liveSpinner
-                            running: visible
+                            running: OnScreen.shown
                             anchors.centerIn: parent
                             width: 16
                             height: 16

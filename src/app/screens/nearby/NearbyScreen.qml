@@ -230,7 +230,7 @@ Page {
 
     Component {
         id: sectionSpinner
-        BusyIndicator { objectName: "sectionSpinner"; implicitWidth: 14; implicitHeight: 14; padding: 0; running: true }
+        BusyIndicator { objectName: "sectionSpinner"; implicitWidth: 14; implicitHeight: 14; padding: 0; running: OnScreen.shown }
     }
     Component {
         id: sectionLive

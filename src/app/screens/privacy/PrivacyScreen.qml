@@ -18,7 +18,7 @@ SubPage {
         objectName: "privacyLoading"
         anchors.centerIn: parent
         visible: policy.status === PrivacyModel.Loading
-        running: visible
+        running: OnScreen.shown
     }
 
     ColumnLayout {

@@ -118,7 +118,7 @@ Page {
             }
             Component {
                 id: spinner
-                BusyIndicator { objectName: "remoteSpinner"; implicitWidth: 22; implicitHeight: 22; padding: 0 }
+                BusyIndicator { objectName: "remoteSpinner"; implicitWidth: 22; implicitHeight: 22; padding: 0; running: OnScreen.shown }
             }
             Component {
                 id: stationRow

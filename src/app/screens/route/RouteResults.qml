@@ -36,7 +36,7 @@ ColumnLayout {
         active: root.vm.loadingMore
         visible: active
         Layout.alignment: Qt.AlignHCenter
-        sourceComponent: BusyIndicator { implicitWidth: 32; implicitHeight: 32; running: true }
+        sourceComponent: BusyIndicator { implicitWidth: 32; implicitHeight: 32; running: OnScreen.shown }
     }
     Button {
         id: laterButton

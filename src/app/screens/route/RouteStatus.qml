@@ -15,7 +15,7 @@ ColumnLayout {
         visible: active
         Layout.alignment: Qt.AlignHCenter
         Layout.topMargin: 32
-        sourceComponent: BusyIndicator { objectName: "routeLoading"; running: true }
+        sourceComponent: BusyIndicator { objectName: "routeLoading"; running: OnScreen.shown }
     }
     Loader {
         active: root.vm.results === "error"

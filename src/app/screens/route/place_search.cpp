@@ -4,7 +4,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QCoro/QCoroSignal>
+#include <QCoreApplication>
+#include <coroutine>
 
 #include "api/efa_api.h"
 #include "app_scope.h"
@@ -326,6 +327,40 @@ void PlaceSearchModel::cancel() {
 
 namespace {
 
+// The picker's answer, kept apart from the page: leaving with Escape or back pops the page,
+// which destroys its model right after the model answered, and an answer queued to the
+// model (as QCoro's signal awaiter queues it) would then never arrive. The answer is taken
+// as it is given and handed to the waiting caller on the next pass of the event loop, so
+// the caller never resumes inside the model's own call.
+struct PickAnswer {
+    bool given = false;
+    bool chosen = false;
+    Place place;
+    std::coroutine_handle<> waiting;
+    QMetaObject::Connection connection;
+
+    void give(bool isChosen, const Place& chosenPlace) {
+        if (given) return;
+        given = true;
+        chosen = isChosen;
+        place = chosenPlace;
+        QObject::disconnect(connection);
+        if (!waiting) return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [handle = std::exchange(waiting, {})] { handle.resume(); },
+            Qt::QueuedConnection);
+    }
+};
+
+// Holds no ownership: the waiting frame keeps the answer, and an awaiter that is trivially
+// destroyed stays clear of how the compiler handles the temporaries of a co_await.
+struct PickAwaiter {
+    PickAnswer* answer;
+    bool await_ready() const noexcept { return answer->given; }
+    void await_suspend(std::coroutine_handle<> handle) noexcept { answer->waiting = handle; }
+    void await_resume() const noexcept {}
+};
+
 QQuickItem* findNavigator(QQuickItem* item) {
     if (!item) return nullptr;
     if (item->objectName() == QLatin1String("navigator")) return item;
@@ -338,25 +373,35 @@ QQuickItem* findNavigator(QQuickItem* item) {
 
 QCoro::Task<std::optional<Place>> PlaceSearchScreen::pick(QQuickItem* context, QString title, bool allowCurrent,
                                                           bool allowSaved) {
-    QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
-    QQuickWindow* window = context ? context->window() : nullptr;
-    QQuickItem* navigator = window ? findNavigator(window->contentItem()) : nullptr;
-    if (!engine || !navigator) co_return std::nullopt;
-    QJSValue stack = engine->toScriptValue(navigator);
-    QJSValue properties = engine->newObject();
-    properties.setProperty(QStringLiteral("title"), title);
-    properties.setProperty(QStringLiteral("allowCurrent"), allowCurrent);
-    properties.setProperty(QStringLiteral("allowSaved"), allowSaved);
-    const QJSValue page = stack.property(QStringLiteral("push"))
-                              .callWithInstance(stack, {QJSValue(QStringLiteral("qrc:/qt/qml/Kolvane/screens/route/PlaceSearchPage.qml")),
-                                                        properties});
-    QObject* pageObject = page.toQObject();
-    auto* model = pageObject ? pageObject->property("model").value<PlaceSearchModel*>() : nullptr;
-    if (!model) {
-        qWarning() << "PlaceSearchPage: no page";
-        co_return std::nullopt;
+    auto answer = std::make_shared<PickAnswer>();
+    {
+        // Script values live no longer than this block: the engine may be gone by the time
+        // the answer comes.
+        QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
+        QQuickWindow* window = context ? context->window() : nullptr;
+        QQuickItem* navigator = window ? findNavigator(window->contentItem()) : nullptr;
+        if (!engine || !navigator) co_return std::nullopt;
+        QJSValue stack = engine->toScriptValue(navigator);
+        QJSValue properties = engine->newObject();
+        properties.setProperty(QStringLiteral("title"), title);
+        properties.setProperty(QStringLiteral("allowCurrent"), allowCurrent);
+        properties.setProperty(QStringLiteral("allowSaved"), allowSaved);
+        const QJSValue page =
+            stack.property(QStringLiteral("push"))
+                .callWithInstance(stack, {QJSValue(QStringLiteral("qrc:/qt/qml/Kolvane/screens/route/PlaceSearchPage.qml")),
+                                          properties});
+        QObject* pageObject = page.toQObject();
+        auto* model = pageObject ? pageObject->property("model").value<PlaceSearchModel*>() : nullptr;
+        if (!model) {
+            qWarning() << "PlaceSearchPage: no page";
+            co_return std::nullopt;
+        }
+        // The model answers before it goes, from its destructor at the latest.
+        answer->connection = QObject::connect(model, &PlaceSearchModel::finished, model,
+                                              [answer](bool chosen, const Place& place) { answer->give(chosen, place); });
+        if (model->done()) answer->give(false, Place());
     }
-    const auto [chosen, place] = co_await qCoro(model, &PlaceSearchModel::finished);
-    if (!chosen) co_return std::nullopt;
-    co_return place;
+    co_await PickAwaiter{answer.get()};
+    if (!answer->chosen) co_return std::nullopt;
+    co_return answer->place;
 }

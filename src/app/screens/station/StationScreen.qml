@@ -212,7 +212,7 @@ Page {
                 visible: vm.mode === 0 && vm.liveState === "loading"
                 Layout.fillWidth: true
                 implicitHeight: 120
-                BusyIndicator { objectName: "liveSpinner"; anchors.centerIn: parent; running: parent.visible }
+                BusyIndicator { objectName: "liveSpinner"; anchors.centerIn: parent; running: OnScreen.shown }
             }
             ErrorView {
                 objectName: "liveError"
@@ -297,7 +297,7 @@ Page {
                 visible: vm.mode === 1 && vm.scheduleState === "loading"
                 Layout.fillWidth: true
                 implicitHeight: 120
-                BusyIndicator { objectName: "scheduleSpinner"; anchors.centerIn: parent; running: parent.visible }
+                BusyIndicator { objectName: "scheduleSpinner"; anchors.centerIn: parent; running: OnScreen.shown }
             }
             ErrorView {
                 objectName: "scheduleErrorView"

@@ -1,0 +1,187 @@
+// The application at rest: frames per second and CPU share of each home tab over 10 s,
+// once every tab has been shown (with a live fix, a favourite station and a major
+// disruption on a metro line, so that the map and the lines tab pulse), and again after a
+// station, a line and a ride page were opened and closed; next to an empty window of the
+// same size at rest. The application runs against the fake operator server on a clock that
+// stands still, so nothing but animations can make it draw. Without a display the windows
+// render offscreen.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+
+#include "app.h"
+#include "app_driver.h"
+#include "app_scope.h"
+#include "at_rest.h"
+#include "data/station_repository.h"
+#include "fake_position_source.h"
+#include "screenshot.h"
+#include "services/favorites_store.h"
+#include "widgets/navigator.h"
+
+namespace {
+
+constexpr int kRestMs = 10'000;
+constexpr int kKarlsplatz = 60200657;
+constexpr int kStephansplatz = 60201234;
+
+struct Rest {
+    double fps = 0;
+    double cpuPercent = 0;  // of one core
+    int running = 0;        // animations that ask for frames, seen ones included
+};
+
+Rest measure(QQuickWindow* window) {
+    QElapsedTimer wall;
+    const double cpu = AtRest::cpuSeconds();
+    wall.start();
+    const int frames = AtRest::framesOver(window, kRestMs);
+    const double seconds = wall.nsecsElapsed() / 1e9;
+    Rest r;
+    r.fps = frames / seconds;
+    r.cpuPercent = 100 * (AtRest::cpuSeconds() - cpu) / seconds;
+    r.running = int(AtRest::runners(window).size());
+    return r;
+}
+
+// An empty Material window of the application's size, at rest.
+Rest emptyWindow() {
+    QQmlApplicationEngine engine;
+    engine.loadData("import QtQuick\nimport QtQuick.Controls\n"
+                    "ApplicationWindow { width: 430; height: 900; visible: true; title: \"Kolvane\" }");
+    auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (!window || !Screens::waitForFrame(window)) return {};
+    QTest::qWait(500);
+    return measure(window);
+}
+
+QByteArray metroDisruption() {
+    const QJsonArray infos{QJsonObject{{"name", "major_u2"},
+                                       {"refTrafficInfoCategoryId", 2},
+                                       {"title", "U2: Schadhaftes Fahrzeug"},
+                                       {"relatedLines", QJsonArray{"U2"}}}};
+    return QJsonDocument(QJsonObject{{"data", QJsonObject{{"trafficInfos", infos}}}}).toJson(QJsonDocument::Compact);
+}
+
+// The answers on their way arrive, the navigator settles and the last frame is drawn.
+void settle(AppDriver& driver) {
+    (void)driver.advanceUntil([] { return false; }, 500);
+    driver.waitSettled();
+    Screens::waitForFrame(driver.window());
+    QTest::qWait(500);
+}
+
+bool startApp(AppDriver& driver) {
+    driver.setHandler([](const FakeRequest& r) -> std::optional<FakeResponse> {
+        if (r.path == QLatin1String("/ogd_realtime/trafficInfoList")) return FakeResponse::json(metroDisruption());
+        return std::nullopt;
+    });
+    AppOptions options;
+    options.systemLanguages = QStringList{"de-AT"};
+    options.positionSource = [](QObject* parent) {
+        auto* source = new FakePositionSource(parent);
+        source->fixWhenRequested = FakePositionSource::at(48.2081, 16.3716);
+        return source;
+    };
+    if (!driver.start(QStringLiteral("light"), QStringLiteral("de"), options)) return false;
+    driver.app()->scope()->favorites()->addFavorite(kKarlsplatz);
+    settle(driver);
+    for (int tab : {0, 2, 3, 4, 1}) {
+        driver.click(QStringLiteral("navTab%1").arg(tab));
+        settle(driver);
+    }
+    return true;
+}
+
+void openAndCloseRidePages(AppDriver& driver) {
+    const Station* station = driver.app()->repository()->byDiva(kStephansplatz);
+    const QDateTime planned = AppDriver::kStart.addSecs(5 * 60);
+    const QList<std::function<void()>> pages = {
+        [station] { if (station) Navigator::instance()->openStation(*station); },
+        [] { Navigator::instance()->openLine(QStringLiteral("U1")); },
+        [planned] { Navigator::instance()->openJourney(kStephansplatz, QStringLiteral("U1"), planned, QStringLiteral("Leopoldau"), {}); },
+    };
+    for (const auto& open : pages) {
+        open();
+        AppDriver::waitFor([&] { return driver.depth() == 2; });
+        settle(driver);
+        QMetaObject::invokeMethod(driver.window(), "popToHome");
+        AppDriver::waitFor([&] { return driver.depth() == 1; });
+        settle(driver);
+    }
+}
+
+// Each tab at rest, 10 s each, as counters: tabN_fps, tabN_cpu_pct, tabN_cpu_vs_empty and
+// tabN_running; the empty window's figures beside them.
+void atRest(benchmark::State& state, bool pages) {
+    for (auto _ : state) {
+        const Rest empty = emptyWindow();
+        AppDriver driver;
+        if (!startApp(driver)) {
+            state.SkipWithError("the application did not start");
+            return;
+        }
+        if (pages) openAndCloseRidePages(driver);
+        double routeCpu = 0;
+        for (int tab : {1, 0, 2, 3, 4}) {
+            driver.click(QStringLiteral("navTab%1").arg(tab));
+            settle(driver);
+            const Rest r = measure(driver.window());
+            const std::string key = "tab" + std::to_string(tab);
+            state.counters[key + "_fps"] = r.fps;
+            state.counters[key + "_cpu_pct"] = r.cpuPercent;
+            state.counters[key + "_cpu_vs_empty"] = empty.cpuPercent > 0 ? r.cpuPercent / empty.cpuPercent : 0;
+            state.counters[key + "_running"] = r.running;
+            if (tab == 1) routeCpu = r.cpuPercent;
+        }
+        state.counters["empty_fps"] = empty.fps;
+        state.counters["empty_cpu_pct"] = empty.cpuPercent;
+        // The route tab's CPU seconds over the stretch.
+        state.SetIterationTime(routeCpu / 100 * kRestMs / 1000);
+    }
+}
+
+void BM_AtRestAfterTabs(benchmark::State& state) { atRest(state, false); }
+void BM_AtRestAfterPages(benchmark::State& state) { atRest(state, true); }
+void BM_AtRest_Baseline(benchmark::State& state) {
+    for (auto _ : state) {
+        const Rest empty = emptyWindow();
+        state.counters["fps"] = empty.fps;
+        state.counters["cpu_pct"] = empty.cpuPercent;
+        state.SetIterationTime(empty.cpuPercent / 100 * kRestMs / 1000);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_AtRestAfterTabs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AtRestAfterPages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AtRest_Baseline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char** argv) {
+    // Nothing leaves this machine: tiles ask a closed local port, and their cache, like the
+    // runtime folder, is a fresh temporary one.
+    QTemporaryDir scratch;
+    qputenv("KOLVANE_TILE_URL", "http://127.0.0.1:9/{z}/{y}/{x}.png");
+    qputenv("XDG_CACHE_HOME", scratch.filePath(QStringLiteral("cache")).toUtf8());
+    const QString runtime = scratch.filePath(QStringLiteral("runtime"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
