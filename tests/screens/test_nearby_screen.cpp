@@ -282,6 +282,10 @@ private slots:
         QVERIFY2(shown, "the advice is shown whole");
         m_driver.advance(400);
         save(prefix + QStringLiteral("location_off"));
+        m_window->resize(1280, 1000);
+        m_driver.advance(400);
+        save(prefix + QStringLiteral("location_off_1280"));
+        m_window->resize(430, 900);
 
         const QString marker = bin.filePath(QStringLiteral("started"));
         QFile program(bin.filePath(QStringLiteral("gnome-control-center")));

@@ -283,8 +283,13 @@ private slots:
         longCard = noticeCard(QStringLiteral("Haltestelle Stadionbrücke"));
         QVERIFY(longCard && cardModel(longCard)->property("expanded").toBool());
         QVERIFY(!find(longCard, QStringLiteral("compactHeading"))->property("truncated").toBool());
-        QTest::qWait(250);
-        save(prefix + QStringLiteral("notice_open"));
+        for (const QSize size : {QSize(430, 900), QSize(1280, 1000)}) {
+            m_window->resize(size);
+            QTest::qWait(250);
+            QVERIFY(!find(longCard, QStringLiteral("compactHeading"))->property("truncated").toBool());
+            save(prefix + QStringLiteral("notice_open_%1").arg(size.width()));
+        }
+        m_window->resize(1000, 900);
         QVERIFY(click(longCard));
         QTRY_VERIFY(find(longCard, QStringLiteral("compactHeading"))->property("truncated").toBool());
         QVERIFY(find(longCard, QStringLiteral("expandIcon")));
