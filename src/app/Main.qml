@@ -10,6 +10,8 @@ T.ApplicationWindow {
     width: 430
     height: 900
     title: "Kolvane"
+    // Words as written: the style's buttons, tabs and tool buttons would upper-case theirs.
+    font.capitalization: Font.MixedCase
 
     color: Theme.scheme.surface
     Behavior on color { ColorAnimation { duration: Theme.animationMs } }

@@ -13,6 +13,8 @@ ApplicationWindow {
     visible: true
     title: "Kolvane"
     property string message
+    // Words as written, also on the style's buttons.
+    font.capitalization: Font.MixedCase
 
     Material.theme: Theme.dark ? Material.Dark : Material.Light
     Material.accent: Theme.scheme.primary

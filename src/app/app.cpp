@@ -193,6 +193,7 @@ QCoro::Task<bool> Application::start() {
     if (!self) co_return false;
     (void)co_await iconFont;
     if (!self) co_return false;
+    Theme::useTextFamilyByDefault();
     if (!repository) {
         step(QStringLiteral("stations failed"));
         // The failure speaks the user's language, so the settings are read first.

@@ -11,6 +11,7 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QTimer>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,11 +97,16 @@ KolvaneViewController kolvane_view_controller_create(int width, int height, Kolv
     if (width > 0 && height > 0) controller->view->resize(qRound(width / ratio), qRound(height / ratio));
     if (engine->selfTest) {
         // Self-test: quit after the first frame drawn, 0 for the main window and 1 for the
-        // failure window; a window that never draws is a failure, not a hang.
+        // failure window; a window that never draws is a failure, not a hang. The window's
+        // size in logical pixels goes to the standard output first.
         const int code = engine->application->failed() ? 1 : 0;
         QObject::connect(
             controller->view, &QQuickWindow::frameSwapped, engine->app.get(),
-            [code] { QTimer::singleShot(0, qApp, [code] { QCoreApplication::exit(code); }); },
+            [code, view = controller->view] {
+                if (view) std::printf("self-test: window %d x %d\n", view->width(), view->height());
+                std::fflush(stdout);
+                QTimer::singleShot(0, qApp, [code] { QCoreApplication::exit(code); });
+            },
             Qt::SingleShotConnection);
         QTimer::singleShot(20000, engine->app.get(), [] { QCoreApplication::exit(2); });
     }
@@ -159,8 +165,10 @@ KolvanePluginRegistrar kolvane_engine_registrar(KolvaneEngine engine, const char
 }
 
 unsigned kolvane_monitor_dpi(void*) {
+    // The effective DPI, as Windows gives a monitor's: 96 times the display's scale. Qt's
+    // logical DPI stays 96 at every scale; the scale is the screen's pixel ratio.
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? static_cast<unsigned>(qRound(screen->logicalDotsPerInch())) : 96u;
+    return screen ? static_cast<unsigned>(qRound(screen->logicalDotsPerInch() * screen->devicePixelRatio())) : 96u;
 }
 
 void kolvane_rebind_standard_streams(void) {

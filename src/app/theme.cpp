@@ -259,6 +259,13 @@ QFont Theme::styleFont() {
     return font;
 }
 
+void Theme::useTextFamilyByDefault() {
+    if (!robotoInstalled()) return;  // the style then takes the desktop's font too
+    QFont font = QGuiApplication::font();
+    font.setFamilies({QStringLiteral("Roboto")});
+    QGuiApplication::setFont(font);
+}
+
 void Theme::markStyleLoaded() {
     if (m_styleLoaded) return;
     m_styleLoaded = true;

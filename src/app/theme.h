@@ -285,6 +285,11 @@ public:
     static QString iconFamily();
     static QFont styleFont();
     static QString textFamily() { return styleFont().family(); }
+    // Makes the style's family the application's default font, so that a text that names no
+    // font of its own (a Qt Quick Text, a control's own text item) is drawn in it too and not
+    // in the desktop's face. Before the first text is built; it reads the font database, so
+    // only once that has loaded.
+    static void useTextFamilyByDefault();
     QVariant frameFont() const { return m_styleLoaded ? QVariant() : QVariant(styleFont()); }
     bool styleLoaded() const { return m_styleLoaded; }
     // Said once the style's module has loaded; it stays for the process.

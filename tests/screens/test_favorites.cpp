@@ -258,6 +258,18 @@ private slots:
         QTRY_VERIFY(item(QStringLiteral("pinnedLine_2")));
         // A closed sheet goes, so the next opening starts blank.
         QTRY_VERIFY(!strip->findChild<QObject*>(QStringLiteral("pinLinesSheet")));
+
+        // A sheet still open when the application ends goes with its strip, silently.
+        QVERIFY(click(QStringLiteral("pinnedLinesAdd")));
+        QTRY_VERIFY(item(QStringLiteral("pinLine_2")));
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type != QtDebugMsg && type != QtInfoMsg) warnings.append(text);
+        });
+        m_driver.stop();
+        qInstallMessageHandler(previous);
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "app.h"
@@ -119,8 +120,9 @@ private slots:
         const QString prefix = QStringLiteral("nearby_%1_%2_").arg(mode, language);
         m_driver.app()->scope()->favorites()->addFavorite(kStephansplatz);
 
-        // A live fix, then the tab: its map first.
-        QVERIFY(m_source);
+        // A live fix, then the tab: its map first. The location starts once the frame is on
+        // screen and the network's TLS library has loaded on a worker, which may take a while.
+        QTRY_VERIFY(m_source);
         m_source->deliver(kFixLat, kFixLon);
         QTRY_VERIFY(m_driver.app()->scope()->location()->hasFix());
         QVERIFY(click(QStringLiteral("navTab0")));
@@ -247,6 +249,62 @@ private slots:
         const int asked = m_source->requests;
         QVERIFY(m_driver.click(action));
         QTRY_COMPARE(m_source->requests, asked + 1);
+    }
+
+    // Location switched off: where the desktop has no location settings to open the banner
+    // says what to do and offers no button; once a settings program is there, "Settings"
+    // opens it on its location page.
+    void serviceOff_data() { Screens::addLooks(); }
+    void serviceOff() {
+        QFETCH(QString, mode);
+        QFETCH(QString, language);
+        m_refuse = QGeoPositionInfoSource::ClosedError;
+        QVERIFY(startWith(mode, language));
+        const bool english = language == QLatin1String("en");
+        const QString prefix = QStringLiteral("nearby_%1_%2_").arg(mode, language);
+        LocationService* location = m_driver.app()->scope()->location();
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        location->setSettingsSearchPath({bin.path()});
+        QTRY_COMPARE(location->status(), LocationStatus::serviceDisabled);
+        QVERIFY(click(QStringLiteral("navTab0")));
+        QTRY_VERIFY(item(QStringLiteral("modeButton")));
+        QVERIFY(click(QStringLiteral("modeButton")));
+        QTRY_VERIFY(item(QStringLiteral("locationBanner")));
+        QVERIFY(m_driver.advanceUntil([this] { return tab() && tab()->feed()->updatedAt().isValid(); }, 10'000));
+        QVERIFY(!item(QStringLiteral("locationAction")));
+        const QString advice = tab()->locationBanner().subtitle;
+        QVERIFY(advice.contains(english ? QStringLiteral("Turn on location services") : QStringLiteral("Ortungsdienste")));
+        QQuickItem* banner = item(QStringLiteral("locationBanner"));
+        bool shown = false;
+        for (QQuickItem* label : banner->findChildren<QQuickItem*>())
+            if (label->property("text").toString() == advice) shown = label->isVisible() && !label->property("truncated").toBool();
+        QVERIFY2(shown, "the advice is shown whole");
+        m_driver.advance(400);
+        save(prefix + QStringLiteral("location_off"));
+        m_window->resize(1280, 1000);
+        m_driver.advance(400);
+        save(prefix + QStringLiteral("location_off_1280"));
+        m_window->resize(430, 900);
+
+        const QString marker = bin.filePath(QStringLiteral("started"));
+        QFile program(bin.filePath(QStringLiteral("gnome-control-center")));
+        QVERIFY(program.open(QIODevice::WriteOnly));
+        program.write(QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\n").arg(marker).toUtf8());
+        program.close();
+        QVERIFY(program.setPermissions(program.permissions() | QFileDevice::ExeOwner));
+        location->setSettingsSearchPath({bin.path()});
+        QTRY_VERIFY(item(QStringLiteral("locationAction")));
+        QQuickItem* action = item(QStringLiteral("locationAction"));
+        QCOMPARE(action->property("text").toString(), english ? QStringLiteral("Settings") : QStringLiteral("Einstellungen"));
+        QVERIFY(tab()->locationBanner().subtitle.isEmpty());
+        m_driver.advance(400);
+        save(prefix + QStringLiteral("location_settings"));
+        QVERIFY(m_driver.click(action));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(marker).size() > 0, 20'000);
+        QFile started(marker);
+        QVERIFY(started.open(QIODevice::ReadOnly));
+        QCOMPARE(started.readAll().trimmed(), QByteArray("location"));
     }
 };
 

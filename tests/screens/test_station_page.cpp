@@ -32,6 +32,7 @@
 namespace {
 
 constexpr int kStephansplatz = 60201234;
+constexpr int kStephansplatzStop = 4711;
 constexpr int kKarlsplatz = 60200657;  // answers with an empty board
 constexpr int kPraterstern = 60200905;  // its board fails
 
@@ -59,6 +60,10 @@ QCoro::Task<std::shared_ptr<const StationRepository>> fewStations() {
 
 MonitorDeparture in(int minutes) { return {minutes, {}, {}, std::nullopt}; }
 
+const char* const kLongNotice =
+    "Haltestelle Stadionbrücke im Rahmen des Straßenbahn-Neubaus der Linie 18 aufgelassen, bitte "
+    "weichen Sie auf die Ersatzhaltestelle in der Engerthstraße aus";
+
 // Stephansplatz: two metro directions and a bus, with a notice on U1; Karlsplatz: nothing
 // running; everything else one bus.
 QByteArray monitorBoards(const FakeRequest& request) {
@@ -78,11 +83,31 @@ QByteArray monitorBoards(const FakeRequest& request) {
     }
     QJsonObject answer = QJsonDocument::fromJson(monitorAnswer(boards)).object();
     QJsonObject data = answer.value("data").toObject();
+    // Stephansplatz's platforms carry a stop number, which its stop notice names.
+    QJsonArray monitors = data.value("monitors").toArray();
+    for (QJsonValueRef monitor : monitors) {
+        QJsonObject m = monitor.toObject();
+        QJsonObject stop = m.value("locationStop").toObject();
+        QJsonObject properties = stop.value("properties").toObject();
+        if (properties.value("name").toString() != QString::number(kStephansplatz)) continue;
+        properties.insert("attributes", QJsonObject{{"rbl", kStephansplatzStop}});
+        stop.insert("properties", properties);
+        m.insert("locationStop", stop);
+        monitor = m;
+    }
+    data.insert("monitors", monitors);
     data.insert("trafficInfos", QJsonArray{QJsonObject{{"name", "stoerung_u1"},
                                                        {"refTrafficInfoCategoryId", 2},
                                                        {"title", "U1: Verspätungen"},
                                                        {"description", "Wegen eines Polizeieinsatzes kommt es zu Verzögerungen."},
-                                                       {"relatedLines", QJsonArray{"U1"}}}});
+                                                       {"relatedLines", QJsonArray{"U1"}}},
+                                           // A stop notice as the operator sends many: its
+                                           // description repeats its long title.
+                                           QJsonObject{{"name", "hinweis_stadionbruecke"},
+                                                       {"refTrafficInfoCategoryId", 3},
+                                                       {"title", kLongNotice},
+                                                       {"description", kLongNotice},
+                                                       {"relatedStops", QJsonArray{kStephansplatzStop}}}});
     answer.insert("data", data);
     return QJsonDocument(answer).toJson(QJsonDocument::Compact);
 }
@@ -160,6 +185,16 @@ class TestStationPage : public QObject {
         QVERIFY(m_driver.waitSettled());
     }
     QQuickItem* screen() { return item(QStringLiteral("stationScreen")); }
+    // The compact notice card whose heading begins with `heading`, and its model.
+    QQuickItem* noticeCard(const QString& heading) {
+        for (QQuickItem* label : m_driver.allItems(QStringLiteral("compactHeading"))) {
+            if (!label->isVisible() || !label->property("text").toString().startsWith(heading)) continue;
+            for (QQuickItem* up = label; up; up = up->parentItem())
+                if (up->property("model").value<QObject*>() && up->property("compact").toBool()) return up;
+        }
+        return nullptr;
+    }
+    static QObject* cardModel(QQuickItem* card) { return card->property("model").value<QObject*>(); }
     QObject* model() { return screen()->property("model").value<QObject*>(); }
     // Scrolls the board so that `target` sits near the top.
     void scrollTo(QQuickItem* target) {
@@ -221,6 +256,43 @@ private slots:
         QCOMPARE(body->x(), (m_window->width() - body->width()) / 2);
         QTest::qWait(400);  // countdowns finish their roll
         save(prefix + QStringLiteral("live"));
+
+        // A notice whose title is cut opens on a tap and shows the whole title; one whose
+        // whole text shows offers nothing to open. An open card stays open over a reload.
+        QQuickItem* longCard = noticeCard(QStringLiteral("Haltestelle Stadionbrücke"));
+        QQuickItem* shortCard = noticeCard(QStringLiteral("U1: Verspätungen"));
+        QVERIFY(longCard && shortCard);
+        QQuickItem* longHeading = find(longCard, QStringLiteral("compactHeading"));
+        QVERIFY(longHeading->property("truncated").toBool());
+        QVERIFY(find(longCard, QStringLiteral("expandIcon")));
+        QVERIFY(!find(shortCard, QStringLiteral("expandIcon")));
+        const qreal shortHeight = shortCard->height();
+        QVERIFY(click(shortCard));
+        QVERIFY(!cardModel(shortCard)->property("expanded").toBool());
+        QCOMPARE(shortCard->height(), shortHeight);
+        const qreal closedHeight = longCard->height();
+        QVERIFY(click(longCard));
+        QVERIFY(cardModel(longCard)->property("expanded").toBool());
+        QTRY_VERIFY(!longHeading->property("truncated").toBool());
+        QVERIFY(longHeading->property("lineCount").toInt() > 1);
+        QTRY_VERIFY(longCard->height() > closedHeight);
+        auto* board = model()->property("feed").value<MonitorFeed*>();
+        QVERIFY(board);
+        const int loads = requests(kMonitor);
+        QVERIFY(m_driver.advanceUntil([&] { return requests(kMonitor) > loads && !board->loading(); }, 60'000));
+        longCard = noticeCard(QStringLiteral("Haltestelle Stadionbrücke"));
+        QVERIFY(longCard && cardModel(longCard)->property("expanded").toBool());
+        QVERIFY(!find(longCard, QStringLiteral("compactHeading"))->property("truncated").toBool());
+        for (const QSize size : {QSize(430, 900), QSize(1280, 1000)}) {
+            m_window->resize(size);
+            QTest::qWait(250);
+            QVERIFY(!find(longCard, QStringLiteral("compactHeading"))->property("truncated").toBool());
+            save(prefix + QStringLiteral("notice_open_%1").arg(size.width()));
+        }
+        m_window->resize(1000, 900);
+        QVERIFY(click(longCard));
+        QTRY_VERIFY(find(longCard, QStringLiteral("compactHeading"))->property("truncated").toBool());
+        QVERIFY(find(longCard, QStringLiteral("expandIcon")));
 
         // Either refresh key reloads the board, once, through this page's pull-to-refresh
         // alone: the favourites tab under the page stays still.

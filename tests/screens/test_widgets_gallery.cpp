@@ -24,7 +24,10 @@ QPoint centre(QQuickItem* item) { return AppDriver::centre(item); }
 class TestWidgetsGallery : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Material")); }
+    void initTestCase() {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        Theme::useTextFamilyByDefault();  // as the application's start-up does
+    }
     void cleanup() {
         Theme::instance()->setMode(QStringLiteral("system"));
         useLanguage(QStringLiteral("de"));

@@ -1,8 +1,14 @@
 #include "screenshot.h"
 
 #include <QDir>
+#include <QFontInfo>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
+#include <cstdio>
+#include <functional>
+
+#include "theme.h"
 
 namespace Screens {
 
@@ -42,7 +48,29 @@ QImage save(QQuickWindow* window, const QString& name) {
     const QImage image = window->grabWindow();
     QDir().mkpath(screenshotDir());
     image.save(QDir(screenshotDir()).filePath(name + QStringLiteral(".png")));
-    return image;
+    const QStringList faults = textFaults(window);
+    if (faults.isEmpty()) return image;
+    for (const QString& text : faults) std::fprintf(stderr, "%s: not as written: %s\n", qPrintable(name), qPrintable(text));
+    return {};
+}
+
+QStringList textFaults(QQuickWindow* window) {
+    QStringList out;
+    const QStringList own{Theme::textFamily(), Theme::iconFamily()};
+    std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+        if (!item->isVisible()) return;
+        const bool text = item->inherits("QQuickText") || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
+        const QString shown = text ? item->property("text").toString() : QString();
+        if (!shown.trimmed().isEmpty()) {
+            const QFont font = item->property("font").value<QFont>();
+            const QString family = QFontInfo(font).family();
+            if (!own.contains(family)) out.append(QStringLiteral("%1 (%2)").arg(shown.left(40), family));
+            if (font.capitalization() != QFont::MixedCase) out.append(QStringLiteral("%1 (case)").arg(shown.left(40)));
+        }
+        for (QQuickItem* child : item->childItems()) visit(child);
+    };
+    if (window && window->contentItem()) visit(window->contentItem());
+    return out;
 }
 
 }  // namespace Screens

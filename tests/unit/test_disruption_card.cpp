@@ -145,30 +145,36 @@ private slots:
         QCOMPARE(DisruptionCard::lineButtonLabel(notice(DisruptionKind::major, 1, {})), QString());
     }
 
-    void expanding_data() {
-        QTest::addColumn<QString>("description");
-        QTest::addColumn<bool>("showMore");
-        QTest::addColumn<bool>("expandIcon");
-        QTest::newRow("120 characters") << QString(120, 'a') << false << true;
-        QTest::newRow("121 characters") << QString(121, 'a') << true << true;
-        QTest::newRow("two short lines") << "Erste\nZweite" << true << false;
-        QTest::newRow("80 characters") << QString(80, 'a') << false << false;
-        QTest::newRow("81 characters") << QString(81, 'a') << false << true;
-        QTest::newRow("empty") << "" << false << false;
-    }
+    // A card opens only while it leaves text out, which its view reports, and closes again;
+    // "Show more" and the expand icon follow. A notice whose description equalled its title
+    // has none, and its long title is what is cut.
     void expanding() {
-        QFETCH(QString, description);
-        QFETCH(bool, showMore);
-        QFETCH(bool, expandIcon);
         DisruptionCardModel card;
         Disruption d = notice(DisruptionKind::minor);
-        d.description = description;
+        d.title = "Haltestelle Stadionbrücke im Rahmen des Straßenbahn-Neubaus der Linie 18 aufgelassen";
+        d.description.clear();
         card.setDisruption(d);
-        QCOMPARE(card.showMore(), showMore);
-        QCOMPARE(card.expandIcon(), expandIcon);
+        // Everything shows: nothing to open, a tap changes nothing.
+        QVERIFY(!card.expandable() && !card.showMore() && !card.expandIcon());
         card.toggle();
-        QCOMPARE(card.expanded(), !description.isEmpty());
+        QVERIFY(!card.expanded());
+
+        card.setTextCut(true);
+        QVERIFY(card.expandable() && card.showMore() && card.expandIcon());
+        card.toggle();
+        QVERIFY(card.expanded());
         QVERIFY(!card.showMore());
+        // Open, the view cuts nothing; the closed card still would.
+        card.setTextCut(false);
+        QVERIFY(card.expandable() && card.textCut());
+        card.toggle();
+        QVERIFY(!card.expanded());
+        QVERIFY(card.showMore());
+        // Closed in a wider card, the text fits: the card no longer opens.
+        card.setTextCut(false);
+        QVERIFY(!card.expandable() && !card.expandIcon());
+        card.toggle();
+        QVERIFY(!card.expanded());
     }
 
     // The expanded state survives a new notice; initiallyExpanded is read only once.

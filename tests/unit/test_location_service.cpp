@@ -46,6 +46,41 @@ private slots:
     }
     void cleanup() { m_clock.reset(); }
 
+#ifndef Q_OS_WIN
+    // The desktop's location settings: a known settings program on the search path opens on
+    // its location page; without one there is nothing to open.
+    void desktopSettings() {
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        auto service = make();
+        service->setSettingsSearchPath({bin.path()});
+        QVERIFY(!service->hasSettings());
+        QVERIFY(!LocationService::findLocationSettings({bin.path()}));
+        service->openSettings();  // nothing to open, nothing happens
+
+        // A stand-in for the settings program that writes down how it was started.
+        const QString marker = bin.filePath(QStringLiteral("started"));
+        QFile program(bin.filePath(QStringLiteral("gnome-control-center")));
+        QVERIFY(program.open(QIODevice::WriteOnly));
+        program.write(QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\n").arg(marker).toUtf8());
+        program.close();
+        QVERIFY(program.setPermissions(program.permissions() | QFileDevice::ExeOwner));
+        const auto page = LocationService::findLocationSettings({bin.path()});
+        QVERIFY(page);
+        QCOMPARE(page->program, program.fileName());
+        QCOMPARE(page->arguments, QStringList{"location"});
+        // Looked up once: a program installed since counts from the next search path on.
+        QVERIFY(!service->hasSettings());
+        service->setSettingsSearchPath({bin.path()});
+        QVERIFY(service->hasSettings());
+        service->openSettings();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(marker).size() > 0, 20'000);
+        QFile started(marker);
+        QVERIFY(started.open(QIODevice::ReadOnly));
+        QCOMPARE(started.readAll().trimmed(), QByteArray("location"));
+    }
+#endif
+
     void statusPaths_data() {
         QTest::addColumn<int>("error");  // -1: a fix arrives
         QTest::addColumn<bool>("earlierFix");

@@ -240,9 +240,20 @@ private slots:
         QCOMPARE(b.action, action);
         QCOMPARE(b.allow, s == LocationStatus::denied);
         if (shown) QCOMPARE(b.title, QStringLiteral("Location unavailable – showing the area around Stephansplatz"));
+        QVERIFY(b.subtitle.isEmpty());
         QVERIFY(!NearbyTab::locationBanner(s, true, {}).shown);
+        // A desktop without location settings gets no dead button: the banner says what to do.
+        const NearbyTab::Banner without = NearbyTab::locationBanner(s, false, {}, false);
+        QCOMPARE(without.action, b.allow ? action : QString());
+        QCOMPARE(without.subtitle, shown && !b.allow ? QStringLiteral("Turn on location services in this computer's "
+                                                                      "settings, then tap “No location”.")
+                                                     : QString());
         useLanguage(QStringLiteral("de"));
         QCOMPARE(NearbyTab::locationBanner(s, false, {}).action, aktion);
+        if (shown && !b.allow)
+            QCOMPARE(NearbyTab::locationBanner(s, false, {}, false).subtitle,
+                     QStringLiteral("Schalte die Ortungsdienste in den Einstellungen dieses Computers ein und tippe "
+                                    "dann auf „Kein Standort“."));
     }
 
     // A refused permission: the tab works on the fallback, and "Allow" asks again.

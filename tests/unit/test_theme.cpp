@@ -1,4 +1,6 @@
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QMetaProperty>
 #include <QGuiApplication>
 #include <QMetaProperty>
 #include <QSignalSpy>
@@ -224,6 +226,34 @@ private slots:
         QCOMPARE(changed.count(), 1);
         QVERIFY(theme.styleLoaded());
         QVERIFY(!theme.frameFont().isValid());
+    }
+
+    // Every text, one that names no font included, is drawn in the style's family, for each
+    // weight the theme asks in a face the family has (none further than one step away, so
+    // nothing is emboldened or thinned to get there).
+    void textFacesExist() {
+        if (!QFontDatabase::hasFamily(QStringLiteral("Roboto"))) QSKIP("Roboto is not installed here");
+        Theme::useTextFamilyByDefault();
+        QCOMPARE(QFontInfo(QFont()).family(), Theme::textFamily());
+        const ComponentStyle style;
+        QList<int> weights{400};
+        const QMetaObject& meta = ComponentStyle::staticMetaObject;
+        for (int i = 0; i < meta.propertyCount(); ++i)
+            if (QByteArray(meta.property(i).name()).endsWith("Weight")) weights << meta.property(i).readOnGadget(&style).toInt();
+        for (const Theme::FontUse& use : Theme::firstFrameFonts())
+            if (use.face == Theme::FontUse::Text) weights << use.weight;
+        const QString family = Theme::textFamily();
+        const QStringList faces = QFontDatabase::styles(family);
+        for (const int weight : weights) {
+            QFont font;
+            font.setPixelSize(14);
+            font.setWeight(QFont::Weight(weight));
+            const QFontInfo info(font);
+            QCOMPARE(info.family(), family);
+            QVERIFY2(faces.contains(info.styleName()), qPrintable(info.styleName()));
+            QVERIFY2(std::abs(QFontDatabase::weight(family, info.styleName()) - weight) <= 100,
+                     qPrintable(QStringLiteral("%1 for %2").arg(info.styleName()).arg(weight)));
+        }
     }
 
 private:

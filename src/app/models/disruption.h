@@ -70,4 +70,7 @@ public:
 
     QString stationText() const { return station.value_or(QString()); }
     QString statusText() const { return status.value_or(QString()); }
+    // Lists of notices that did not change compare equal, so views keep their cards (and a
+    // card the user opened) over a reload.
+    friend bool operator==(const Disruption&, const Disruption&) = default;
 };

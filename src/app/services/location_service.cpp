@@ -4,6 +4,8 @@
 #include <QGeoPositionInfoSource>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 #include <cmath>
 
@@ -235,9 +237,44 @@ void LocationService::openSettings() {
                                        ? QStringLiteral("ms-settings:privacy-location")
                                        : QStringLiteral("ms-settings:appsfeatures")));
 #else
-    // Linux desktops have no common page for location settings.
-    qCDebug(lcLocation) << "no system location settings to open on this platform";
+    if (!hasSettings()) {
+        qCDebug(lcLocation) << "no location settings to open on this desktop";
+        return;
+    }
+    // The same page serves both cases: it switches location on and lists the applications
+    // allowed to use it.
+    const SettingsPage& page = **m_settingsPage;
+    if (!QProcess::startDetached(page.program, page.arguments))
+        qCDebug(lcLocation) << "the location settings did not open:" << page.program;
 #endif
+}
+
+bool LocationService::hasSettings() const {
+#ifdef Q_OS_WIN
+    return true;
+#else
+    if (!m_settingsPage) m_settingsPage = findLocationSettings(m_settingsSearchPath);
+    return m_settingsPage->has_value();
+#endif
+}
+
+std::optional<LocationService::SettingsPage> LocationService::findLocationSettings(const QStringList& searchPath) {
+    // Linux desktops share no page for location settings; these programs each have one.
+    static const struct {
+        const char* program;
+        const char* panel;
+    } kKnown[] = {{"gnome-control-center", "location"}, {"budgie-control-center", "location"}};
+    for (const auto& known : kKnown) {
+        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(known.program), searchPath);
+        if (!path.isEmpty()) return SettingsPage{path, {QString::fromLatin1(known.panel)}};
+    }
+    return std::nullopt;
+}
+
+void LocationService::setSettingsSearchPath(const QStringList& searchPath) {
+    m_settingsSearchPath = searchPath;
+    m_settingsPage.reset();
+    emit changed();
 }
 
 void LocationService::setBackground(bool on) {

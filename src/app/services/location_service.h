@@ -6,6 +6,7 @@
 #include <QGeoPositionInfo>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -63,7 +64,21 @@ public:
     LatLon fallbackPosition() const;
     std::optional<QDateTime> lastKnownTime() const;
 
+    // Opens the desktop's location settings where it has a page for them (see hasSettings).
     void openSettings();
+    // Whether this desktop has location settings to open: always on Windows; elsewhere when a
+    // known settings program is installed. Looked up once.
+    bool hasSettings() const;
+    // A settings program and the arguments that open its location page.
+    struct SettingsPage {
+        QString program;
+        QStringList arguments;
+    };
+    // The location settings of a Linux desktop: the first known settings program found in
+    // `searchPath` (the PATH when empty).
+    static std::optional<SettingsPage> findLocationSettings(const QStringList& searchPath = {});
+    // Where hasSettings() and openSettings() look for the program instead of the PATH.
+    void setSettingsSearchPath(const QStringList& searchPath);
     void setBackground(bool on);
     bool background() const { return m_background; }
     // Follows a changed home place while the fallback is in use.
@@ -98,6 +113,8 @@ private:
     bool m_subscribed = false;
     bool m_disposed = false;
     bool m_background = false;
+    QStringList m_settingsSearchPath;
+    mutable std::optional<std::optional<SettingsPage>> m_settingsPage;  // once looked up
     LocationStatus m_status = LocationStatus::unknown;
     std::optional<LatLon> m_position;
     std::optional<LastKnown> m_lastKnown;

@@ -5,7 +5,7 @@ import QtQuick.Controls.Material.impl
 import QtQuick.Layouts
 import Kolvane
 
-// One operator notice, full or compact; a tap opens or closes its description.
+// One operator notice, full or compact; a tap opens or closes a card that leaves text out.
 Item {
     id: root
     property var disruption
@@ -18,6 +18,7 @@ Item {
         id: card
         initiallyExpanded: root.initiallyExpanded
         disruption: root.disruption
+        textCut: root.compact ? compactHeading.truncated || compactBody.truncated : fullDescription.truncated
     }
 
     implicitWidth: 380
@@ -39,7 +40,7 @@ Item {
         MouseArea {
             id: fullArea
             anchors.fill: parent
-            enabled: card.hasDescription
+            enabled: card.expandable
             onClicked: card.toggle()
             Ripple {
                 anchors.fill: parent
@@ -141,6 +142,7 @@ Item {
                 color: Theme.scheme.onSurface
             }
             Label {
+                id: fullDescription
                 objectName: "description"
                 visible: card.hasDescription
                 Layout.topMargin: 4
@@ -178,7 +180,6 @@ Item {
                 topInset: 0
                 bottomInset: 0
                 font.weight: 700
-                font.capitalization: Font.MixedCase
                 background: Rectangle {
                     radius: 11
                     color: Theme.dark ? Theme.scheme.secondaryContainer : "#EAF0FF"
@@ -210,7 +211,7 @@ Item {
         MouseArea {
             id: compactArea
             anchors.fill: parent
-            enabled: card.hasDescription
+            enabled: card.expandable
             onClicked: card.toggle()
             Ripple {
                 anchors.fill: parent
@@ -240,6 +241,7 @@ Item {
                 Layout.alignment: Qt.AlignTop
                 spacing: 0
                 Label {
+                    id: compactHeading
                     objectName: "compactHeading"
                     Layout.fillWidth: true
                     text: card.heading
@@ -252,6 +254,7 @@ Item {
                     color: Theme.scheme.onSurface
                 }
                 Label {
+                    id: compactBody
                     objectName: "compactBody"
                     visible: card.body !== ""
                     Layout.topMargin: 2
@@ -267,6 +270,7 @@ Item {
                 }
             }
             MaterialIcon {
+                objectName: "expandIcon"
                 visible: card.expandIcon
                 Layout.alignment: Qt.AlignTop
                 name: card.expanded ? "expand_less_rounded" : "expand_more_rounded"

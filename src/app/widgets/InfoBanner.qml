@@ -12,6 +12,8 @@ AbstractButton {
     property bool pulse: false
     property string title
     property string subtitle
+    // Lines the subtitle may take before it is cut.
+    property int subtitleLines: 1
     property color color: Theme.scheme.primary
     property Component trailing: null
     property bool tappable: false
@@ -78,7 +80,8 @@ AbstractButton {
                 textFormat: Text.PlainText
                 font.pixelSize: 13
                 color: Theme.scheme.onSurfaceVariant
-                maximumLineCount: 1
+                wrapMode: root.subtitleLines > 1 ? Text.Wrap : Text.NoWrap
+                maximumLineCount: root.subtitleLines
                 elide: Text.ElideRight
             }
         }

@@ -22,14 +22,16 @@ Item {
 
     PinnedLinesModel { id: strip; disruptions: root.disruptions; editing: root.editing }
 
-    // Opens the pin sheet; it goes again when it closes, so each opening starts blank.
+    // Opens the pin sheet; it goes again when it closes, so each opening starts blank. The
+    // sheet's own handler destroys it: a sheet still open when the strip goes says "closed"
+    // once more from its destructor, which reaches a function connected from outside but not
+    // the sheet's own handlers, already gone with it.
     function showPinLinesSheet() {
         const sheet = sheetComponent.createObject(root)
-        sheet.closed.connect(function() { sheet.destroy() })
         sheet.open()
         return sheet
     }
-    Component { id: sheetComponent; PinLinesSheet {} }
+    Component { id: sheetComponent; PinLinesSheet { onClosed: destroy() } }
 
     Flickable {
         id: flick

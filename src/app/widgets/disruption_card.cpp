@@ -74,10 +74,6 @@ QStringList DisruptionCard::sortedLines(const Disruption& d) {
     return lines;
 }
 
-bool DisruptionCard::isLong(const Disruption& d) {
-    return d.description.size() > kLongDescription || d.description.contains(QLatin1Char('\n'));
-}
-
 QString DisruptionCard::lineButtonLabel(const Disruption& d) {
     if (d.kind != DisruptionKind::major || d.lines.isEmpty()) return {};
     if (d.lines.size() == 1) {
@@ -169,8 +165,14 @@ void DisruptionCardModel::setInitiallyExpanded(bool v) {
     emit changed();
 }
 
+void DisruptionCardModel::setTextCut(bool cut) {
+    if (expanded() || cut == m_textCut) return;
+    m_textCut = cut;
+    emit changed();
+}
+
 void DisruptionCardModel::toggle() {
-    if (m_d.description.isEmpty()) return;
+    if (!expandable()) return;
     m_expanded = !expanded();
     emit changed();
 }

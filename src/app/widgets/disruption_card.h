@@ -23,13 +23,10 @@ class KOLVANE_APP_EXPORT DisruptionCard {
 public:
     DisruptionCard() = delete;
     static constexpr QRgb kPlannedAmber = 0xFFB45309;
-    static constexpr int kLongDescription = 120;
-    static constexpr int kCompactExpandable = 80;
     // Amber for planned works of a major or minor disruption, else the kind colour.
     static QColor accent(const Disruption& d);
     static QString category(const Disruption& d);
     static QStringList sortedLines(const Disruption& d);
-    static bool isLong(const Disruption& d);
     // "View line U1" for one line, "View lines" for several; empty without a button.
     static QString lineButtonLabel(const Disruption& d);
     // Compact form: title (lift outages only), description and time joined by " · ".
@@ -59,6 +56,11 @@ class KOLVANE_APP_EXPORT DisruptionCardModel : public QObject {
     // Read once, when the model is first given a notice; then only toggle() changes it.
     Q_PROPERTY(bool initiallyExpanded READ initiallyExpanded WRITE setInitiallyExpanded NOTIFY changed)
     Q_PROPERTY(bool expanded READ expanded NOTIFY changed)
+    // Whether the collapsed card leaves some of its text out (a title or body cut short, a
+    // description past its lines): only the layout can tell, so the card's view says it.
+    Q_PROPERTY(bool textCut READ textCut WRITE setTextCut NOTIFY changed)
+    // A tap opens or closes the card: it is open, or it leaves text out.
+    Q_PROPERTY(bool expandable READ expandable NOTIFY changed)
     Q_PROPERTY(QColor accent READ accent NOTIFY changed)
     Q_PROPERTY(QColor kindColor READ kindColor NOTIFY changed)
     Q_PROPERTY(QString icon READ icon NOTIFY changed)
@@ -83,7 +85,11 @@ public:
     bool initiallyExpanded() const { return m_initiallyExpanded; }
     void setInitiallyExpanded(bool v);
     bool expanded() const { return m_expanded.value_or(m_initiallyExpanded); }
-    // Flips the description open or closed; a card without description does not react.
+    bool textCut() const { return m_textCut; }
+    // An open card shows everything, so what it says then is kept for when it closes again.
+    void setTextCut(bool cut);
+    bool expandable() const { return expanded() || m_textCut; }
+    // Opens or closes the card; a card whose whole text shows does not react.
     Q_INVOKABLE void toggle();
     // The first of the sorted lines (the button's target).
     Q_INVOKABLE void openFirstLine() const;
@@ -98,12 +104,12 @@ public:
     QString moreLines() const;
     QString time() const { return m_time.value_or(QString()); }
     bool hasDescription() const { return !m_d.description.isEmpty(); }
-    bool showMore() const { return DisruptionCard::isLong(m_d) && !expanded(); }
+    bool showMore() const { return !expanded() && m_textCut; }
     QString showMoreLabel() const { return DisruptionCard::showMoreLabel(); }
     QString lineButtonLabel() const { return DisruptionCard::lineButtonLabel(m_d); }
     QString heading() const { return DisruptionCard::compactHeading(m_d); }
     QString body() const { return DisruptionCard::compactBody(m_d, m_time); }
-    bool expandIcon() const { return m_d.description.size() > DisruptionCard::kCompactExpandable; }
+    bool expandIcon() const { return expandable(); }
     QColor compactTint() const;
 
 signals:
@@ -114,6 +120,7 @@ private:
     Disruption m_d;
     bool m_initiallyExpanded = false;
     std::optional<bool> m_expanded;
+    bool m_textCut = false;
     QStringList m_lines;
     std::optional<QString> m_time;
 };

@@ -181,7 +181,6 @@ Page {
                                 objectName: "linesShowAll" + group.modelData.kind
                                 flat: true
                                 text: group.modelData.button
-                                font.capitalization: Font.MixedCase
                                 topInset: 0
                                 bottomInset: 0
                                 implicitHeight: 32

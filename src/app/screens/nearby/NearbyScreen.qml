@@ -132,7 +132,11 @@ Page {
                 icon.name: "location_off"
                 color: "#B45309"
                 title: tab.locationBanner.title
-                trailing: Component {
+                subtitle: tab.locationBanner.subtitle
+                subtitleLines: 3
+                trailing: tab.locationBanner.action !== "" ? locationAction : null
+                Component {
+                    id: locationAction
                     Button {
                         objectName: "locationAction"
                         flat: true

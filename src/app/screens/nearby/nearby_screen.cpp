@@ -50,13 +50,23 @@ NearbyTab::Lists NearbyTab::split(const QList<NearbyStation>& nearby, const Stat
     return out;
 }
 
-NearbyTab::Banner NearbyTab::locationBanner(LocationStatus status, bool live, const QString& fallbackLabel) {
+NearbyTab::Banner NearbyTab::locationBanner(LocationStatus status, bool live, const QString& fallbackLabel,
+                                            bool settings) {
     Banner b;
     if (live || status == LocationStatus::loading || status == LocationStatus::unknown) return b;
     b.shown = true;
     b.title = t("Location unavailable – showing ", "Standort nicht verfügbar – zeige ") + fallbackLabel;
     b.allow = status == LocationStatus::denied;
-    b.action = b.allow ? t("Allow", "Erlauben") : t("Settings", "Einstellungen");
+    if (b.allow) {
+        b.action = t("Allow", "Erlauben");
+    } else if (settings) {
+        b.action = t("Settings", "Einstellungen");
+    } else {
+        // The location pill, which asks for the position again, says "No location" then.
+        b.subtitle = t("Turn on location services in this computer's settings, then tap “%1”.",
+                       "Schalte die Ortungsdienste in den Einstellungen dieses Computers ein und tippe dann auf „%1“.")
+                         .arg(pillText(false, {}));
+    }
     return b;
 }
 
@@ -299,7 +309,8 @@ QVariantMap bannerMap(const NearbyTab::Banner& b) {
 
 NearbyTab::Banner NearbyTabModel::locationBanner() const {
     if (!m_location) return {};
-    return NearbyTab::locationBanner(m_location->status(), live(), m_location->fallbackLabel(timeSource().now()));
+    return NearbyTab::locationBanner(m_location->status(), live(), m_location->fallbackLabel(timeSource().now()),
+                                     m_location->hasSettings());
 }
 
 QVariantMap NearbyTabModel::locationBannerValue() const { return bannerMap(locationBanner()); }
@@ -385,9 +396,10 @@ void NearbyTabModel::retry() {
 
 void NearbyTabModel::locationAction() {
     if (!m_location) return;
-    if (locationBanner().allow) {
+    const NearbyTab::Banner banner = locationBanner();
+    if (banner.allow) {
         m_location->startNow();
-    } else {
+    } else if (!banner.action.isEmpty()) {
         m_location->openSettings();
     }
 }

@@ -74,11 +74,12 @@ public:
         bool shown = false;
         QString title;
         QString subtitle;
-        QString action;     // the location banner's button
+        QString action;     // the location banner's button; none: no button
         bool allow = false;  // the button asks for permission (else it opens the settings)
     };
-    // Without a live fix and with a settled status other than unknown.
-    static Banner locationBanner(LocationStatus status, bool live, const QString& fallbackLabel);
+    // Without a live fix and with a settled status other than unknown. Where the desktop has
+    // no location settings to open (`settings` false), the banner says what to do instead.
+    static Banner locationBanner(LocationStatus status, bool live, const QString& fallbackLabel, bool settings = true);
     // The major disruptions on the lines of the watched stations, in the store's order.
     static Banner disruptionBanner(const QList<Disruption>& major);
     // The lines of the first 8 entries.

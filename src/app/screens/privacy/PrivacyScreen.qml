@@ -40,7 +40,6 @@ SubPage {
             Layout.alignment: Qt.AlignHCenter
             text: policy.texts.reload
             flat: true
-            font.capitalization: Font.MixedCase
             font.weight: 700
             Material.foreground: Theme.scheme.primary
             background: Rectangle {

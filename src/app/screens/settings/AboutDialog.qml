@@ -127,7 +127,6 @@ Dialog {
                 flat: true
                 leftPadding: 0
                 text: about.texts.privacyPolicy
-                font.capitalization: Font.MixedCase
                 font.weight: 700
                 Material.foreground: Theme.scheme.primary
                 onClicked: {
@@ -145,7 +144,6 @@ Dialog {
             objectName: "aboutLicenses"
             flat: true
             text: about.texts.licenses
-            font.capitalization: Font.MixedCase
             font.weight: 700
             Material.foreground: Theme.scheme.primary
             onClicked: {
@@ -157,7 +155,6 @@ Dialog {
             objectName: "aboutClose"
             flat: true
             text: about.texts.close
-            font.capitalization: Font.MixedCase
             font.weight: 700
             Material.foreground: Theme.scheme.primary
             Layout.rightMargin: 12

@@ -36,7 +36,6 @@ SubPage {
                         objectName: "addPinButton"
                         flat: true
                         text: settings.texts.add
-                        font.capitalization: Font.MixedCase
                         font.weight: 700
                         icon.source: ""
                         leftPadding: 8

@@ -74,7 +74,6 @@ BottomSheet {
             Layout.rightMargin: 20
             highlighted: true
             text: pins.saveLabel
-            font.capitalization: Font.MixedCase
             font.weight: 700
             contentItem: Item {
                 implicitHeight: saveRow.implicitHeight
