@@ -228,6 +228,7 @@ private slots:
                                        QDateTime(kNow.date().addDays(1), QTime(6, 0)))),
         };
 
+        Screens::failOnQmlWarnings();
         QQmlApplicationEngine engine;
         kolvanePrepareEngine(&engine);
         QQmlContext* ctx = engine.rootContext();

@@ -42,6 +42,7 @@ private slots:
         QFETCH(QString, language);
         Theme::instance()->setMode(mode);
         useLanguage(language);
+        Screens::failOnQmlWarnings();
         QQmlApplicationEngine engine;
         kolvanePrepareEngine(&engine);
         // The gallery's own sample texts follow the language too.

@@ -59,6 +59,7 @@ bool AppDriver::start(const QString& mode, const QString& language, AppOptions o
     qputenv("KOLVANE_ROUTING_URL", m_server->baseUrl().toUtf8());
     clock().setNow(kStart);
 
+    Screens::failOnQmlWarnings();
     options.preferencesPath = m_prefsPath;
     if (options.railDataFolder.isEmpty()) options.railDataFolder = Fixtures::railData();
     m_app = std::make_unique<Application>(std::move(options));

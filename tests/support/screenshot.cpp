@@ -25,6 +25,11 @@ void addLooks() {
     QTest::newRow("dark en") << "dark" << "en";
 }
 
+void failOnQmlWarnings() {
+    // The engine's warnings name their file first.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^(qrc|file):/")));
+}
+
 bool waitForFrame(QQuickWindow* window, int timeoutMs) {
     if (!QTest::qWaitForWindowExposed(window, timeoutMs)) return false;
     // The frames are counted on this thread. The render thread's signal arrives queued: a spy

@@ -23,5 +23,9 @@ QStringList textFaults(QQuickWindow* window);
 QString screenshotDir();
 // Test data of the columns "mode" and "language": light and dark, in German and English.
 void addLooks();
+// Fails the running test function at every warning the QML engine logs (a script error, a
+// binding loop, an image that cannot be opened): a screen must show without any. Call it
+// inside the test function, before the QML loads; it holds until the function ends.
+void failOnQmlWarnings();
 
 }  // namespace Screens

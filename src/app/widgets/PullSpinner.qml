@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Kolvane
 
 // The turning spinner of a pull to refresh, fading in with the pull.
 BusyIndicator {

@@ -59,7 +59,7 @@ Item {
                 id: picture
                 objectName: "emojiPicture"
                 anchors.fill: parent
-                source: root.emoji === "" ? "" : "qrc:/" + Badges.assetOf(root.emoji)
+                source: Badges.pictureOf(root.emoji)
                 fillMode: Image.PreserveAspectFit
                 smooth: true
                 mipmap: true
@@ -68,7 +68,7 @@ Item {
             }
             Text {
                 objectName: "emojiText"
-                visible: picture.status === Image.Error
+                visible: picture.status !== Image.Ready
                 anchors.centerIn: parent
                 text: root.emoji
                 textFormat: Text.PlainText

@@ -1,6 +1,7 @@
 #include "widgets/line_badges.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJSEngine>
 #include <QQmlEngine>
 #include <cmath>
@@ -57,6 +58,12 @@ int VehicleMarker::emojiIndex(qint64 alignedStart) {
 }
 
 Badges::Badges(QObject* parent) : QObject(parent) {}
+
+QString Badges::pictureOf(const QString& emoji) {
+    if (emoji.isEmpty()) return {};
+    const QString asset = VehicleMarker::assetOf(emoji);
+    return QFile::exists(QStringLiteral(":/") + asset) ? QStringLiteral("qrc:/") + asset : QString();
+}
 
 Badges* Badges::instance() {
     static Badges* badges = new Badges(QCoreApplication::instance());

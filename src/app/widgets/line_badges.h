@@ -75,6 +75,8 @@ public:
     Q_INVOKABLE static int more(const QStringList& lines, int max);
     Q_INVOKABLE static QString moreText(int count) { return QStringLiteral("+%1").arg(count); }
     Q_INVOKABLE static QString assetOf(const QString& emoji) { return VehicleMarker::assetOf(emoji); }
+    // The picture's URL, empty when no picture ships for `emoji` (its text is drawn instead).
+    Q_INVOKABLE static QString pictureOf(const QString& emoji);
     Q_INVOKABLE static QString markerLabel(int kind, const QString& emoji);
     Q_INVOKABLE static QString kindIcon(int kind);
     Q_INVOKABLE static QString emojiFor(qint64 alignedStart) { return VehicleMarker::emojiFor(alignedStart); }
