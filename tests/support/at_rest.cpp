@@ -1,6 +1,7 @@
 #include "at_rest.h"
 
 #include <QQuickItem>
+#include <QSet>
 #include <QQuickWindow>
 #include <QtTest>
 #include <sys/resource.h>
@@ -28,7 +29,10 @@ QString pathOf(const QQuickItem* item) {
     return names.join(QLatin1Char('/'));
 }
 
-void collect(QObject* object, QList<Runner>& out) {
+void collect(QObject* object, QList<Runner>& out, QSet<QObject*>& seen) {
+    // An item can be reached both as a child object and as a child item: each once.
+    if (seen.contains(object)) return;
+    seen.insert(object);
     QQuickItem* item = OnScreen::itemOf(object);
     if (auto* phase = qobject_cast<LoopPhase*>(object)) {
         if (phase->ticking()) out.append({QStringLiteral("LoopPhase"), pathOf(item), OnScreen::isShown(item)});
@@ -36,11 +40,11 @@ void collect(QObject* object, QList<Runner>& out) {
         if (object->property("running").toBool())
             out.append({QString::fromLatin1(object->metaObject()->className()), pathOf(item), OnScreen::isShown(item)});
     }
-    for (QObject* child : object->children()) collect(child, out);
+    for (QObject* child : object->children()) collect(child, out, seen);
     // Items a loader or a repeater made may hang below their item only.
     if (auto* at = qobject_cast<QQuickItem*>(object))
         for (QQuickItem* child : at->childItems())
-            if (child->parent() != object) collect(child, out);
+            if (child->parent() != object) collect(child, out, seen);
 }
 
 }  // namespace
@@ -50,7 +54,8 @@ QList<Runner> runners(QQuickWindow* window) {
     if (!window) return out;
     // The overlay (sheets, popups) sits beside the content, under the window's root item.
     QQuickItem* root = window->contentItem();
-    collect(root->parentItem() ? root->parentItem() : root, out);
+    QSet<QObject*> seen;
+    collect(root->parentItem() ? root->parentItem() : root, out, seen);
     return out;
 }
 
