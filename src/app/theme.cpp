@@ -1,5 +1,8 @@
 #include "theme.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFont>
@@ -325,6 +328,17 @@ void Theme::warmFont(const FontUse& use) {
     }
     (void)QFontMetricsF(font).horizontalAdvance(use.face == FontUse::Icon ? QStringLiteral("search")
                                                                           : QStringLiteral("Abfahrt 12"));
+}
+
+qreal Theme::columnWidth(qreal span) {
+    // Before a layout has a size its width may be undefined (NaN) or negative.
+    if (!(span > 0)) return 0;
+    return std::min<qreal>(span, readableWidth());
+}
+
+qreal Theme::columnInset(qreal span) {
+    const qreal width = columnWidth(span);
+    return width > 0 ? std::floor((span - width) / 2) : 0;
 }
 
 QString Theme::iconGlyph(const QString& name) {

@@ -250,6 +250,9 @@ class KOLVANE_APP_EXPORT Theme : public QObject {
     Q_PROPERTY(QColor badge READ badge CONSTANT)
     Q_PROPERTY(int animationMs READ animationMs CONSTANT)
     Q_PROPERTY(int livePeriodMs READ livePeriodMs CONSTANT)
+    // The widest that lists, cards, forms and bars' contents grow: a wider window centres
+    // them in a column this wide and lets only page backgrounds and maps span it.
+    Q_PROPERTY(int readableWidth READ readableWidth CONSTANT)
     // The icon font: Material icon names ("cloud_off_rounded") become its glyphs.
     Q_PROPERTY(QString iconFamily READ iconFamily CONSTANT)
     // The style's body font (Roboto at 14 px where it is installed) until the style's module
@@ -281,6 +284,11 @@ public:
     static QColor badge() { return QColor::fromRgba(0xFFC62828); }
     static int animationMs() { return 200; }
     static int livePeriodMs() { return 1600; }
+    static int readableWidth() { return 640; }
+    // The readable column within `span` pixels (a page's, a list's, a bar's width): its width,
+    // and its left edge, on a whole pixel so that text in a centred column stays sharp.
+    Q_INVOKABLE static qreal columnWidth(qreal span);
+    Q_INVOKABLE static qreal columnInset(qreal span);
 
     static QString iconFamily();
     static QFont styleFont();

@@ -203,6 +203,29 @@ private slots:
         QCOMPARE(Theme::iconGlyph(name), glyph);
     }
 
+    // A narrow window's content takes its whole width; a wider one centres a column of the
+    // readable width, on whole pixels; a span not yet laid out gives an empty column.
+    void readableColumn_data() {
+        QTest::addColumn<qreal>("span");
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<qreal>("inset");
+        QTest::newRow("default window") << 430.0 << 430.0 << 0.0;
+        QTest::newRow("exactly readable") << 640.0 << 640.0 << 0.0;
+        QTest::newRow("maximised") << 1280.0 << 640.0 << 320.0;
+        QTest::newRow("odd margin") << 1001.0 << 640.0 << 180.0;
+        QTest::newRow("fractional span") << 700.5 << 640.0 << 30.0;
+        QTest::newRow("not laid out") << 0.0 << 0.0 << 0.0;
+        QTest::newRow("negative") << -20.0 << 0.0 << 0.0;
+        QTest::newRow("undefined") << qQNaN() << 0.0 << 0.0;
+    }
+    void readableColumn() {
+        QFETCH(qreal, span);
+        QFETCH(qreal, width);
+        QFETCH(qreal, inset);
+        QCOMPARE(Theme::columnWidth(span), width);
+        QCOMPARE(Theme::columnInset(span), inset);
+    }
+
     void iconFontIsShipped() {
         QCOMPARE(Theme::iconFamily(), QStringLiteral("Material Icons"));
         QVERIFY(QFontDatabase::families().contains(Theme::iconFamily()));
