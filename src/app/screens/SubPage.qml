@@ -27,6 +27,9 @@ T.Page {
         id: bar
         implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, contentWidth + leftPadding + rightPadding)
         implicitHeight: 56
+        // The bar spans the window; its back button and title keep to the readable column.
+        leftPadding: Theme.columnInset(width)
+        rightPadding: Theme.columnInset(width)
         background: Rectangle { implicitHeight: 48; color: Theme.components.appBarBackground }
         // Built only on pushed pages, and compiled with the first: a home tab never shows it.
         Loader {

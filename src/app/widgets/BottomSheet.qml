@@ -23,7 +23,9 @@ Popup {
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: 0
-    width: parent ? parent.width : 400
+    // In a wide window the sheet is the readable column, centred over the dimmed page.
+    width: parent ? Theme.columnWidth(parent.width) : 400
+    x: parent ? Theme.columnInset(parent.width) : 0
     height: share > 0 && parent ? parent.height * Math.min(maxShare, currentShare - handleDrag.pulled)
                                 : Math.min(implicitHeight, parent ? parent.height : implicitHeight)
     y: parent ? parent.height - height : 0

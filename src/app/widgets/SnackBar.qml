@@ -15,10 +15,11 @@ Item {
 
     Rectangle {
         id: card
-        anchors.left: parent.left
-        anchors.right: parent.right
+        // Along the bottom of the readable column.
+        x: Theme.columnInset(root.width) + 8
+        width: Theme.columnWidth(root.width) - 16
         anchors.bottom: parent.bottom
-        anchors.margins: 8
+        anchors.bottomMargin: 8
         implicitHeight: Math.max(48, row.implicitHeight + 12)
         radius: 8
         color: Theme.components.snackBackground

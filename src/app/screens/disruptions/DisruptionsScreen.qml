@@ -18,14 +18,12 @@ Page {
 
     header: Item {
         implicitHeight: 72 + 104
-        // Title block and refresh, 72 px.
+        // Title block and refresh, 72 px, in the readable column.
         RowLayout {
             id: bar
-            anchors.left: parent.left
-            anchors.right: parent.right
             anchors.top: parent.top
-            anchors.leftMargin: 20
-            anchors.rightMargin: 16
+            x: Theme.columnInset(parent.width) + 20
+            width: Theme.columnWidth(parent.width) - 36
             height: 72
             spacing: 12
             ColumnLayout {
@@ -67,17 +65,15 @@ Page {
         }
         // Tabs and filters, 104 px.
         ColumnLayout {
-            anchors.left: parent.left
-            anchors.right: parent.right
             anchors.top: bar.bottom
+            x: Theme.columnInset(parent.width)
+            width: Theme.columnWidth(parent.width)
             height: 104
             spacing: 0
             PillTabs {
                 id: tabs
                 objectName: "disruptionTabs"
                 Layout.fillWidth: true
-                Layout.maximumWidth: 640
-                Layout.alignment: Qt.AlignHCenter
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
                 Layout.topMargin: 8
@@ -172,7 +168,8 @@ Page {
                 id: empty
                 objectName: "disruptionsEmpty"
                 y: 60
-                width: parent.width
+                x: Theme.columnInset(parent.width)
+                width: Theme.columnWidth(parent.width)
                 icon: vm.emptyState.icon
                 title: vm.emptyState.title
                 subtitle: vm.emptyState.subtitle
@@ -196,8 +193,8 @@ Page {
             implicitHeight: loader.implicitHeight
             Loader {
                 id: loader
-                width: Math.min(delegate.width, 640)
-                x: (delegate.width - width) / 2
+                x: Theme.columnInset(delegate.width)
+                width: Theme.columnWidth(delegate.width)
                 sourceComponent: delegate.kind === "banner" ? bannerRow
                                : delegate.kind === "header" ? headerRow : cardRow
             }

@@ -21,6 +21,8 @@ Page {
         Material.foreground: Theme.components.appBarForeground
         Material.elevation: 0
         implicitHeight: 56
+        leftPadding: Theme.columnInset(width)
+        rightPadding: Theme.columnInset(width)
         RowLayout {
             anchors.fill: parent
             anchors.rightMargin: 12
@@ -60,10 +62,8 @@ Page {
         contentHeight: body.implicitHeight + 24
         interactive: !stationDrag.active
         clip: true
-        ColumnLayout {
+        ReadableColumn {
             id: body
-            width: parent.width
-            spacing: 0
             SectionHeader {
                 Layout.fillWidth: true
                 title: page.texts.myLines

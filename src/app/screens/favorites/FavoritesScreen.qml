@@ -26,6 +26,8 @@ Page {
         Material.foreground: Theme.components.appBarForeground
         Material.elevation: 0
         implicitHeight: 56
+        leftPadding: Theme.columnInset(width)
+        rightPadding: Theme.columnInset(width)
         RowLayout {
             anchors.fill: parent
             anchors.rightMargin: 8
@@ -80,10 +82,8 @@ Page {
             onRefresh: tab.refresh()
         }
 
-        ColumnLayout {
+        ReadableColumn {
             id: body
-            width: list.width
-            spacing: 0
 
             // 1. Top block
             SetupCard {

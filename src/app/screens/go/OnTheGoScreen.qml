@@ -27,6 +27,8 @@ Page {
         Material.foreground: Theme.components.appBarForeground
         Material.elevation: 0
         implicitHeight: 56
+        leftPadding: Theme.columnInset(width)
+        rightPadding: Theme.columnInset(width)
         RowLayout {
             anchors.fill: parent
             anchors.rightMargin: 12
@@ -84,9 +86,9 @@ Page {
 
         ColumnLayout {
             id: body
-            x: 16
+            x: Theme.columnInset(list.width) + 16
             y: 12
-            width: list.width - 32
+            width: Theme.columnWidth(list.width) - 32
             spacing: 12
 
             GoalCard {

@@ -16,8 +16,12 @@ Rectangle {
     color: Theme.components.navBarBackground
     Behavior on color { ColorAnimation { duration: Theme.animationMs } }
 
+    // The bar spans the window; its destinations share the readable column.
     Row {
-        anchors.fill: parent
+        id: row
+        x: Theme.columnInset(bar.width)
+        width: Theme.columnWidth(bar.width)
+        height: parent.height
         Repeater {
             id: destinations
             model: HomeNav.destinations
@@ -27,7 +31,7 @@ Rectangle {
                 required property var modelData
                 readonly property bool selected: bar.currentIndex === index
                 objectName: "navTab" + index
-                width: bar.width / Math.max(1, destinations.count)
+                width: row.width / Math.max(1, destinations.count)
                 height: bar.height
                 text: modelData.label
                 Accessible.role: Accessible.PageTab

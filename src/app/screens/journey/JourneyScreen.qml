@@ -66,6 +66,8 @@ Page {
         Material.foreground: Theme.components.appBarForeground
         Material.elevation: 0
         implicitHeight: 60
+        leftPadding: Theme.columnInset(width)
+        rightPadding: Theme.columnInset(width)
         RowLayout {
             anchors.fill: parent
             spacing: 8
@@ -142,7 +144,7 @@ Page {
         objectName: "rideError"
         visible: vm.state === "error"
         anchors.centerIn: parent
-        width: Math.min(parent.width, 640)
+        width: Theme.columnWidth(parent.width)
         message: vm.errorText
         onRetry: vm.retry()
     }
@@ -160,7 +162,7 @@ Page {
             JourneyStatusCard {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 12
-                cardWidth: Math.min(flow.width, 640) - 32
+                cardWidth: Theme.columnWidth(flow.width) - 32
                 card: vm.card
                 lineColor: vm.lineColor
                 texts: screen.texts
@@ -168,7 +170,7 @@ Page {
             JourneyVehicleLegend {
                 objectName: "vehicleLegend"
                 visible: vm.legendVisible
-                Layout.preferredWidth: Math.min(flow.width, 640) - 40
+                Layout.preferredWidth: Theme.columnWidth(flow.width) - 40
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 10
                 Layout.bottomMargin: 4
@@ -227,8 +229,8 @@ Page {
 
             Item {
                 id: content
-                width: Math.min(list.width, 640)
-                x: (list.width - width) / 2
+                x: Theme.columnInset(list.width)
+                width: Theme.columnWidth(list.width)
                 height: column.implicitHeight
 
                 Column {
@@ -336,8 +338,9 @@ Page {
             color: Theme.scheme.surface
             Rectangle { width: parent.width; height: 1; color: Theme.scheme.outlineVariant }
             RowLayout {
-                width: Math.min(parent.width, 640) - 32
-                anchors.centerIn: parent
+                x: Theme.columnInset(parent.width) + 16
+                width: Theme.columnWidth(parent.width) - 32
+                anchors.verticalCenter: parent.verticalCenter
                 spacing: 12
                 Button {
                     objectName: "changeExitButton"

@@ -35,8 +35,14 @@ Item {
             GradientStop { position: 1; color: Qt.rgba(Theme.scheme.surface.r, Theme.scheme.surface.g, Theme.scheme.surface.b, 0) }
         }
     }
-    // Blocks clicks through the bar while it takes input.
-    MouseArea { anchors.fill: parent; enabled: root.takesInput }
+    // Blocks clicks through the bar while it takes input; beside the readable column the
+    // list has nothing to click.
+    MouseArea {
+        x: Theme.columnInset(root.width)
+        width: Theme.columnWidth(root.width)
+        height: parent.height
+        enabled: root.takesInput
+    }
     // Software rendering has no blur: soft layers stand in for the shadow.
     Repeater {
         model: 3
@@ -53,9 +59,9 @@ Item {
     Rectangle {
         id: box
         objectName: "compactBox"
-        x: 16
+        x: Theme.columnInset(root.width) + 16
         y: 4
-        width: root.width - 32
+        width: Theme.columnWidth(root.width) - 32
         height: 48
         radius: 16
         color: Theme.scheme.surfaceContainerLow

@@ -18,8 +18,8 @@ Page {
     readonly property alias model: vm
     readonly property var texts: vm.texts
     readonly property bool pushed: screen.StackView.index > 0
-    readonly property real readableWidth: Math.min(list.width, 640)
-    readonly property real readableX: (list.width - readableWidth) / 2
+    readonly property real readableWidth: Theme.columnWidth(list.width)
+    readonly property real readableX: Theme.columnInset(list.width)
     // How far the direction card's bottom edge lies below the app bar's.
     readonly property real cardBelowBar: list.headerItem ? list.headerItem.y + list.headerItem.cardBottom - list.contentY : 1e6
     readonly property real compactVisibility: LineScreens.compactVisibility(cardBelowBar)
@@ -40,6 +40,8 @@ Page {
         Material.foreground: Theme.components.appBarForeground
         Material.elevation: 0
         implicitHeight: 60
+        leftPadding: Theme.columnInset(width)
+        rightPadding: Theme.columnInset(width)
         RowLayout {
             anchors.fill: parent
             spacing: 0

@@ -15,7 +15,6 @@ Page {
     readonly property real collapsed: 52
     // The page has scrolled under the bar.
     readonly property bool scrolled: list.contentY > 24
-    readonly property real columnWidth: Math.min(width, 640)
 
     LinesTabModel { id: vm; text: field.text }
 
@@ -55,12 +54,9 @@ Page {
             onRefresh: vm.refresh()
         }
 
-        ColumnLayout {
+        ReadableColumn {
             id: body
             y: screen.expanded
-            x: (list.width - width) / 2
-            width: screen.columnWidth
-            spacing: 0
 
             TextField {
                 id: field
@@ -248,8 +244,8 @@ Page {
 
         Item {
             id: barColumn
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: screen.columnWidth
+            x: Theme.columnInset(parent.width)
+            width: Theme.columnWidth(parent.width)
             height: parent.height
 
             // Open: the large title and the network status.

@@ -30,7 +30,7 @@ Page {
         spacing: 0
         ColumnLayout {
             Layout.fillWidth: true
-            Layout.maximumWidth: 640
+            Layout.maximumWidth: Theme.readableWidth
             Layout.alignment: Qt.AlignHCenter
             spacing: 0
             NearbyScreenHeader { Layout.fillWidth: true }
@@ -71,11 +71,8 @@ Page {
             onRefresh: tab.refresh()
         }
 
-        ColumnLayout {
+        ReadableColumn {
             id: body
-            width: Math.min(list.width, 640)
-            x: (list.width - width) / 2
-            spacing: 0
 
             NearbyScreenHeader { Layout.fillWidth: true }
             NearbyScreenSearch { Layout.fillWidth: true }

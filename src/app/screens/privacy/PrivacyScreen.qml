@@ -65,8 +65,8 @@ SubPage {
 
         ColumnLayout {
             id: body
-            width: Math.min(scroller.width - 40, 760)
-            x: (scroller.width - width) / 2
+            x: Theme.columnInset(scroller.width) + 20
+            width: Theme.columnWidth(scroller.width) - 40
             y: 20
             spacing: 10
 

@@ -35,6 +35,8 @@ Page {
         Material.foreground: Theme.components.appBarForeground
         Material.elevation: 0
         implicitHeight: 64
+        leftPadding: Theme.columnInset(width)
+        rightPadding: Theme.columnInset(width)
         RowLayout {
             anchors.fill: parent
             anchors.rightMargin: 12
@@ -86,8 +88,8 @@ Page {
             height: loader.item ? loader.item.implicitHeight : 0
             Loader {
                 id: loader
-                width: Math.min(row.width, 640)
-                x: (row.width - width) / 2
+                x: Theme.columnInset(row.width)
+                width: Theme.columnWidth(row.width)
                 sourceComponent: {
                     switch (row.value.kind) {
                     case "header": return headerRow

@@ -48,8 +48,8 @@ SubPage {
 
             Column {
                 id: body
-                width: Math.min(list.width, 640) - 32
-                x: (list.width - width) / 2
+                x: Theme.columnInset(list.width) + 16
+                width: Theme.columnWidth(list.width) - 32
                 y: 12
                 spacing: 12
 

@@ -39,6 +39,8 @@ Page {
         Material.foreground: Theme.components.appBarForeground
         Material.elevation: 0
         implicitHeight: 60
+        leftPadding: Theme.columnInset(width)
+        rightPadding: Theme.columnInset(width)
         RowLayout {
             anchors.fill: parent
             anchors.rightMargin: 12
@@ -120,8 +122,8 @@ Page {
             implicitHeight: loader.implicitHeight
             Loader {
                 id: loader
-                width: Math.min(delegate.width, 640)
-                x: (delegate.width - width) / 2
+                x: Theme.columnInset(delegate.width)
+                width: Theme.columnWidth(delegate.width)
                 sourceComponent: delegate.kind === "header" ? headerRow
                                : delegate.kind === "line" ? lineRow
                                : delegate.kind === "history" ? historyRow : stationRow

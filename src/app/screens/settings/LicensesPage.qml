@@ -20,7 +20,8 @@ SubPage {
         model: licenses.packages
         ScrollBar.vertical: ScrollBar {}
         header: ColumnLayout {
-            width: list.width
+            x: Theme.columnInset(list.width)
+            width: Theme.columnWidth(list.width)
             spacing: 4
             Item { implicitHeight: 16 }
             KolvaLogo { size: 64; Layout.alignment: Qt.AlignHCenter }
@@ -44,7 +45,8 @@ SubPage {
             required property var modelData
             required property int index
             property bool open: false
-            width: list.width
+            x: Theme.columnInset(list.width)
+            width: Theme.columnWidth(list.width)
             spacing: 0
             ItemDelegate {
                 objectName: "license" + entry.index

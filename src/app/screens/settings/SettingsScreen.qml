@@ -22,10 +22,8 @@ SubPage {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 
-        ColumnLayout {
+        ReadableColumn {
             id: column
-            width: scroller.width
-            spacing: 0
 
             // Widgets.
             SectionHeader {

@@ -10,9 +10,6 @@ BottomSheet {
     id: sheet
     objectName: "pinSheet"
     property alias station: pins.station
-    // A readable width, centred, in a wide window.
-    width: parent ? Math.min(parent.width, 640) : 400
-    x: parent ? (parent.width - width) / 2 : 0
 
     PinSheetModel { id: pins }
 

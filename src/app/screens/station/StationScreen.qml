@@ -44,11 +44,8 @@ Page {
             onRefresh: vm.refresh()
         }
 
-        ColumnLayout {
+        ReadableColumn {
             id: body
-            width: Math.min(list.width, 640)
-            x: (list.width - width) / 2
-            spacing: 0
 
             // Header, top row
             RowLayout {

@@ -18,8 +18,8 @@ Rectangle {
 
     Column {
         id: column
-        width: Math.min(parent.width - 32, 640)
-        x: (parent.width - width) / 2
+        x: Theme.columnInset(parent.width) + 16
+        width: Theme.columnWidth(parent.width) - 32
         y: 12
         spacing: 6
 

@@ -77,14 +77,15 @@ Page {
                         id: summaryCard
                         objectName: "tripSummary"
                         y: 222
-                        width: Math.min(parent.width - 32, 640)
-                        x: (parent.width - width) / 2
+                        x: Theme.columnInset(parent.width) + 16
+                        width: Theme.columnWidth(parent.width) - 32
                         height: implicitHeight
                         summary: vm.summary
                     }
+                    // Over the map, at the readable column's edge like every page's way back.
                     CircleIconButton {
                         objectName: "backButton"
-                        x: 12
+                        x: Theme.columnInset(parent.width) + 12
                         y: 12
                         size: 44
                         icon.name: "arrow_back_rounded"
@@ -98,8 +99,8 @@ Page {
                     delegate: DisruptionCard {
                         required property var modelData
                         objectName: "tripDisruption"
-                        width: Math.min(body.width - 32, 640)
-                        x: (body.width - width) / 2
+                        x: Theme.columnInset(body.width) + 16
+                        width: Theme.columnWidth(body.width) - 32
                         compact: true
                         disruption: modelData
                     }
@@ -107,8 +108,8 @@ Page {
 
                 Rectangle {
                     objectName: "tripLegs"
-                    width: Math.min(body.width - 32, 640)
-                    x: (body.width - width) / 2
+                    x: Theme.columnInset(body.width) + 16
+                    width: Theme.columnWidth(body.width) - 32
                     height: legs.height + 24
                     radius: 20
                     color: Theme.components.cardBackground
