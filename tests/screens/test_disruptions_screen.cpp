@@ -99,7 +99,7 @@ private slots:
         QVERIFY(m_driver.advanceUntil([&] { return item(QStringLiteral("disruptionCard_0_0")) != nullptr; }, 5000));
         QVERIFY(!item(QStringLiteral("allClearBanner")));
         QVERIFY(item(QStringLiteral("majorDot")));
-        Screens::save(m_window, QStringLiteral("disruptions_tab0_") + look);
+        QVERIFY(Screens::saveSizes(m_window, QStringLiteral("disruptions_tab0_") + look));
         QVERIFY(click(QStringLiteral("pillSegment1")));
         QVERIFY(m_driver.waitForItem(QStringLiteral("disruptionCard_2_1")));
         Screens::save(m_window, QStringLiteral("disruptions_tab1_") + look);
@@ -108,7 +108,7 @@ private slots:
         m_online = false;
         QVERIFY(startOnTab(mode, language));
         QVERIFY(m_driver.advanceUntil([&] { return item(QStringLiteral("disruptionsError")) != nullptr; }, 20000));
-        Screens::save(m_window, QStringLiteral("disruptions_error_") + look);
+        QVERIFY(Screens::saveSizes(m_window, QStringLiteral("disruptions_error_") + look));
     }
 
     // Filters by clicks: the counts and the dot follow; a section opened under one filter and

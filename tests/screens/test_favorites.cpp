@@ -93,6 +93,7 @@ class TestFavorites : public QObject {
         if (release) QTest::mouseRelease(m_window, Qt::LeftButton, {}, from + by);
     }
     void save(const QString& name) { QVERIFY(!m_driver.save(name).isNull()); }
+    void saveSizes(const QString& name) { QVERIFY(m_driver.saveSizes(name)); }
 
     bool startWith(const QString& mode, const QString& language) {
         AppOptions options;
@@ -154,13 +155,13 @@ private slots:
         QVERIFY(!item(QStringLiteral("nearHeader")));
         QCOMPARE(find(item(QStringLiteral("setupCard")), QStringLiteral("setupCount"))->childItems().at(0)->property("text").toString(),
                  english ? QStringLiteral("0 of 4") : QStringLiteral("0 von 4"));
-        save(prefix + QStringLiteral("empty"));
+        saveSizes(prefix + QStringLiteral("empty"));
 
         // The add sheet: all four rows while home and work are not set.
         QVERIFY(click(QStringLiteral("favoritesAdd")));
         QTRY_VERIFY(item(QStringLiteral("addRow_pickWork")));
         QTest::qWait(350);  // the sheet's entry
-        save(prefix + QStringLiteral("addsheet"));
+        saveSizes(prefix + QStringLiteral("addsheet"));
 
         // Save a station through the search: its card shows the fake server's departures.
         const int before = monitorRequests();
@@ -190,7 +191,15 @@ private slots:
         QCOMPARE(find(item(QStringLiteral("quickAction0")), QStringLiteral("tileLabel"))->property("text").toString(),
                  english ? QStringLiteral("Go home") : QStringLiteral("Nach Hause"));
         QTest::qWait(400);  // a countdown that just changed finishes its roll
-        save(prefix + QStringLiteral("full"));
+        saveSizes(prefix + QStringLiteral("full"));
+
+        // A disruption on my lines opens in full in its sheet.
+        QVERIFY(m_driver.click(find(item(QStringLiteral("onMyLinesCard")), QStringLiteral("tileTitle"))));
+        QTRY_VERIFY(item(QStringLiteral("sheetCard")));
+        QTest::qWait(350);  // the sheet's entry
+        saveSizes(prefix + QStringLiteral("notice_sheet"));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!item(QStringLiteral("sheetCard")));
 
         // A half-done swipe shows the red background; let go and the card comes back.
         QQuickItem* row = item(QStringLiteral("fav-60200657"));
@@ -220,7 +229,7 @@ private slots:
         QTRY_VERIFY(item(QStringLiteral("favoritesEditScreen")));
         QTRY_VERIFY(settled());
         QTRY_VERIFY(item(QStringLiteral("editRow1")));
-        save(prefix + QStringLiteral("editor"));
+        saveSizes(prefix + QStringLiteral("editor"));
         QQuickItem* handle = find(item(QStringLiteral("editRow0")), QStringLiteral("dragHandle"));
         QVERIFY(handle);
         drag(AppDriver::centre(handle), QPoint(0, 70));
@@ -249,7 +258,7 @@ private slots:
         QVERIFY(click(QStringLiteral("pinnedLinesAdd")));
         QTRY_VERIFY(item(QStringLiteral("pinLine_2")));
         QTest::qWait(350);
-        save(prefix + QStringLiteral("pinsheet"));
+        saveSizes(prefix + QStringLiteral("pinsheet"));
         QVERIFY(click(QStringLiteral("pinLine_2")));
         QTRY_COMPARE(store->pinnedLines(), (QStringList{"U1", "13A", "2"}));
         QQuickItem* strip = item(QStringLiteral("favoritesLines"));

@@ -168,7 +168,7 @@ private slots:
         QCOMPARE(item(QStringLiteral("snackAction"))->property("text").toString(),
                  english ? QStringLiteral("Undo") : QStringLiteral("Rückgängig"));
         QTest::qWait(200);  // the fade-in
-        Screens::save(m_window, prefix + QStringLiteral("snack"));
+        QVERIFY(Screens::saveSizes(m_window, prefix + QStringLiteral("snack")));
         QVERIFY(click(QStringLiteral("snackAction")));
         QVERIFY(undone);
 

@@ -110,6 +110,7 @@ class TestJourneyPage : public QObject {
     QQuickItem* item(const QString& name) { return m_driver.item(name); }
     bool click(const QString& name) { return m_driver.click(name); }
     void save(const QString& name) { QVERIFY(!m_driver.save(name).isNull()); }
+    void saveSizes(const QString& name) { QVERIFY(m_driver.saveSizes(name)); }
     QObject* model() {
         QQuickItem* screen = item(QStringLiteral("journeyScreen"));
         return screen ? screen->property("model").value<QObject*>() : nullptr;
@@ -197,7 +198,7 @@ private slots:
         QVERIFY(advanceTo(board.addSecs(60)));
         QTRY_COMPARE(cardLabel(), english ? QStringLiteral("GET OFF IN") : QStringLiteral("AUSSTEIGEN IN"));
         QTest::qWait(900);
-        save(prefix + QStringLiteral("riding_exit"));
+        saveSizes(prefix + QStringLiteral("riding_exit"));
 
         // "Change destination" from the top of the list: the exit comes into view two rows
         // below the top, past the fold tile.
@@ -242,7 +243,7 @@ private slots:
         QTRY_VERIFY(item(QStringLiteral("rideStopTip")));
         QCOMPARE(item(QStringLiteral("rideStopTip"))->property("text").toString(), nameAt(9));
         QTest::qWait(700);
-        save(prefix + QStringLiteral("map"));
+        saveSizes(prefix + QStringLiteral("map"));
         QTest::mouseMove(m_window, QPoint(5, m_window->height() / 2));
         QVERIFY(click(QStringLiteral("viewToggle")));
         QVERIFY(m_driver.waitForItem(QStringLiteral("rideStopList")));

@@ -100,6 +100,7 @@ class TestLinePage : public QObject {
     QQuickItem* item(const QString& name) { return m_driver.item(name); }
     bool click(const QString& name) { return m_driver.click(name); }
     void save(const QString& name) { QVERIFY(!m_driver.save(name).isNull()); }
+    void saveSizes(const QString& name) { QVERIFY(m_driver.saveSizes(name)); }
     QQuickItem* screen() { return item(QStringLiteral("lineScreen")); }
     LineScreenModel* model() {
         QQuickItem* s = screen();
@@ -188,7 +189,7 @@ private slots:
         QVERIFY(item(QStringLiteral("majorCard0")));
         QVERIFY(item(QStringLiteral("noticesButton")));
         QTest::qWait(1000);  // the vehicles' moves end
-        save(prefix + QStringLiteral("list"));
+        saveSizes(prefix + QStringLiteral("list"));
 
         // Two swaps: back on the first direction, the icon a full turn further.
         QQuickItem* swapIcon = AppDriver::find(item(QStringLiteral("swapButton")), QStringLiteral("swapIcon"));
@@ -243,7 +244,7 @@ private slots:
         const double lat = map->latitude(), lon = map->longitude(), zoom = map->zoom();
         QVERIFY(zoom > 12);
         QTest::qWait(300);
-        save(prefix + QStringLiteral("map"));
+        saveSizes(prefix + QStringLiteral("map"));
         // Drags and the wheel over the map move the map, not the page.
         const double pageY = list()->property("contentY").toDouble();
         const QPoint middle = AppDriver::centre(map);

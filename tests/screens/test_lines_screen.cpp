@@ -70,6 +70,7 @@ class TestLinesScreen : public QObject {
     QQuickItem* item(const QString& name) { return m_driver.item(name); }
     bool click(const QString& name) { return m_driver.click(name); }
     void save(const QString& name) { QVERIFY(!m_driver.save(name).isNull()); }
+    void saveSizes(const QString& name) { QVERIFY(m_driver.saveSizes(name)); }
     FavoritesStore* store() { return m_driver.app()->favorites(); }
     QString text(const QString& name) { return item(name) ? item(name)->property("text").toString() : QString(); }
 
@@ -139,7 +140,7 @@ private slots:
         QVERIFY(item(QStringLiteral("pinnedLinesPrompt")));
         QVERIFY(item(QStringLiteral("linesShowAll2")));
         QTest::qWait(300);
-        save(prefix + QStringLiteral("top"));
+        saveSizes(prefix + QStringLiteral("top"));
 
         // A long press on a tile pins the line; the strip shows it at once.
         hold(item(QStringLiteral("lineTile_1")));
@@ -208,7 +209,7 @@ private slots:
                  english ? QStringLiteral("3 pinned · tap to pin or unpin")
                          : QStringLiteral("3 angeheftet · antippen zum Anheften oder Lösen"));
         QTest::qWait(350);
-        save(prefix + QStringLiteral("sheet"));
+        saveSizes(prefix + QStringLiteral("sheet"));
         QVERIFY(click(QStringLiteral("pinLine_U6")));
         QTRY_COMPARE(store()->pinnedLines(), (QStringList{"U2", "13A", "1", "U6"}));
         QVERIFY(!SnackHost::instance()->shown());

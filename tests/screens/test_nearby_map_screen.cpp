@@ -81,6 +81,7 @@ class TestNearbyMapScreen : public QObject {
     bool click(QQuickItem* target) { return m_driver.click(target); }
     bool click(const QString& name) { return m_driver.click(name); }
     void save(const QString& name) { QVERIFY(!m_driver.save(name).isNull()); }
+    void saveSizes(const QString& name) { QVERIFY(m_driver.saveSizes(name)); }
 
     // The station sheet is a popup, not an item.
     bool sheetOpen() {
@@ -182,7 +183,7 @@ private slots:
         const QSet<int> first = markerIds(item(QStringLiteral("nearbyMarkers")));
         QVERIFY(first.contains(60201320));  // Stephansplatz
         QVERIFY(first.size() > 10);
-        save(prefix + QStringLiteral("markers"));
+        saveSizes(prefix + QStringLiteral("markers"));
 
         // A drag of about 680 m brings the stations around the new centre.
         QVERIFY(!nearby->userMoved());
@@ -277,7 +278,7 @@ private slots:
         QTRY_VERIFY(item(QStringLiteral("sheetRow3")));
         QVERIFY(!item(QStringLiteral("sheetRow4")));  // the first four groups
         QTest::qWait(350);
-        save(prefix + QStringLiteral("station_sheet"));
+        saveSizes(prefix + QStringLiteral("station_sheet"));
 
         QVERIFY(click(QStringLiteral("sheetRow0")));
         QTRY_COMPARE(m_driver.depth(), 3);

@@ -57,6 +57,7 @@ class TestNearbyScreen : public QObject {
     QQuickItem* item(const QString& name) { return m_driver.item(name); }
     bool click(const QString& name) { return m_driver.click(name); }
     void save(const QString& name) { QVERIFY(!m_driver.save(name).isNull()); }
+    void saveSizes(const QString& name) { QVERIFY(m_driver.saveSizes(name)); }
     NearbyTabModel* tab() {
         QQuickItem* screen = m_driver.anyItem(QStringLiteral("nearbyScreen"));
         return screen ? qobject_cast<NearbyTabModel*>(screen->property("model").value<QObject*>()) : nullptr;
@@ -133,7 +134,7 @@ private slots:
         QVERIFY(model);
         QVERIFY(m_driver.advanceUntil([&] { return model->feed()->updatedAt().isValid(); }, 10'000));
         QVERIFY(AppDriver::find(item(QStringLiteral("nearbyMarkers")), QStringLiteral("stationMarker-60201320")));
-        save(prefix + QStringLiteral("map"));
+        saveSizes(prefix + QStringLiteral("map"));
 
         // The list: the card from the server's departures, the cards, the banner, "More stations".
         QVERIFY(click(QStringLiteral("modeButton")));
@@ -151,7 +152,7 @@ private slots:
                      ->property("text").toString(),
                  english ? QStringLiteral("NEAR YOU") : QStringLiteral("IN DEINER NÄHE"));
         m_driver.advance(400);
-        save(prefix + QStringLiteral("list"));
+        saveSizes(prefix + QStringLiteral("list"));
         scrollTo(QStringLiteral("moreStations"));
         save(prefix + QStringLiteral("list_more"));
         scrollTo(QStringLiteral("nextDepartureCard"));
@@ -281,11 +282,7 @@ private slots:
             if (label->property("text").toString() == advice) shown = label->isVisible() && !label->property("truncated").toBool();
         QVERIFY2(shown, "the advice is shown whole");
         m_driver.advance(400);
-        save(prefix + QStringLiteral("location_off"));
-        m_window->resize(1280, 1000);
-        m_driver.advance(400);
-        save(prefix + QStringLiteral("location_off_1280"));
-        m_window->resize(430, 900);
+        saveSizes(prefix + QStringLiteral("location_off"));
 
         const QString marker = bin.filePath(QStringLiteral("started"));
         QFile program(bin.filePath(QStringLiteral("gnome-control-center")));

@@ -83,7 +83,7 @@ private slots:
         QVERIFY(m_driver.advanceUntil([this] { return item(QStringLiteral("optionCard")) != nullptr; }, 5000));
         QVERIFY(!item(QStringLiteral("locationBanner")));
         QVERIFY(item(QStringLiteral("footnote"))->property("text").toString().contains(QStringLiteral("80 m/min")));
-        m_driver.save(prefix + QStringLiteral("options"));
+        QVERIFY(m_driver.saveSizes(prefix + QStringLiteral("options")));
 
         QVERIFY(click(QStringLiteral("hurryPill")));
         QTRY_VERIFY(item(QStringLiteral("footnote"))->property("text").toString().contains(QStringLiteral("100 m/min")));

@@ -98,6 +98,7 @@ class TestRouteTab : public QObject {
     QQuickItem* item(const QString& name) { return m_driver.item(name); }
     bool click(const QString& name) { return m_driver.click(name); }
     void save(const QString& name) { QVERIFY(!m_driver.save(name).isNull()); }
+    void saveSizes(const QString& name) { QVERIFY(m_driver.saveSizes(name)); }
     PlannerController* planner() { return m_driver.app()->scope()->planner(); }
 
 private slots:
@@ -142,7 +143,16 @@ private slots:
         QTRY_VERIFY(item(QStringLiteral("favoriteChip0")));
         QVERIFY(!item(QStringLiteral("findButton")));
         QTest::qWait(200);
-        save(prefix + QStringLiteral("fresh"));
+        saveSizes(prefix + QStringLiteral("fresh"));
+
+        // The day and time sheet from the time row; cancelled, it changes nothing.
+        QVERIFY(click(QStringLiteral("timeRow")));
+        QTRY_VERIFY(item(QStringLiteral("headLine")));
+        QTest::qWait(350);  // the sheet's entry
+        saveSizes(prefix + QStringLiteral("time_sheet"));
+        QVERIFY(click(QStringLiteral("cancelButton")));
+        QTRY_VERIFY(!item(QStringLiteral("headLine")));
+        QVERIFY(!planner()->time());
 
         // Escape leaves the picker without a choice.
         QVERIFY(click(QStringLiteral("routeTo")));
@@ -178,7 +188,7 @@ private slots:
         QTRY_VERIFY(item(QStringLiteral("placeRow_remote-1-60201950-Wien, Gumpendorfer Gürtel")));
         QVERIFY(!item(QStringLiteral("placeRow_remote-1-60200470-Wien, Gumpendorfer Straße")));
         QTest::qWait(200);
-        save(prefix + QStringLiteral("picker_sections"));
+        saveSizes(prefix + QStringLiteral("picker_sections"));
 
         // Enter takes the station; without a position fix the search fails with its reason.
         QTest::keyClick(m_window, Qt::Key_Return);
@@ -202,7 +212,7 @@ private slots:
         QVERIFY(item(QStringLiteral("delayChip")));
         QVERIFY(item(QStringLiteral("tagChip")));
         QTest::qWait(300);
-        save(prefix + QStringLiteral("results"));
+        saveSizes(prefix + QStringLiteral("results"));
         QQuickItem* list = item(QStringLiteral("routeList"));
         list->setProperty("contentY", std::max(0.0, list->property("contentHeight").toReal() - list->height()));
         QTRY_VERIFY(item(QStringLiteral("laterButton")));

@@ -112,7 +112,7 @@ private slots:
         QVERIFY(m_driver.waitForItem(QStringLiteral("lineResult1")));
         QCOMPARE(item(QStringLiteral("lineResult0"))->property("text").toString(), QStringLiteral("U1"));
         QVERIFY(item(QStringLiteral("stationResult0")));
-        Screens::save(m_window, QStringLiteral("search_typed_") + look);
+        QVERIFY(Screens::saveSizes(m_window, QStringLiteral("search_typed_") + look));
     }
 
     // Typed and picked by a click: the station takes the search's place, so back leads to

@@ -94,7 +94,7 @@ private slots:
         QVERIFY(item(QStringLiteral("pinsCard"))->isVisible());
         QVERIFY(!item(QStringLiteral("pinsBanner"))->isVisible());
         QVERIFY(item(QStringLiteral("pinRow_60201095-U1_U4")));
-        Screens::save(m_window, prefix + QStringLiteral("top"));
+        QVERIFY(Screens::saveSizes(m_window, prefix + QStringLiteral("top")));
         reveal(QStringLiteral("language_en"));
         Screens::save(m_window, prefix + QStringLiteral("middle"));
         reveal(QStringLiteral("independenceNote"));
@@ -107,7 +107,7 @@ private slots:
         QVERIFY(click(QStringLiteral("aboutRow")));
         QTRY_VERIFY(item(QStringLiteral("aboutName")));
         QTest::qWait(300);  // the dialog's entry
-        Screens::save(m_window, prefix + QStringLiteral("about"));
+        QVERIFY(Screens::saveSizes(m_window, prefix + QStringLiteral("about")));
         QVERIFY(click(QStringLiteral("aboutSource0")));
         QTRY_COMPARE(m_launched.size(), 1);
         QVERIFY(m_launched.at(0).toString().startsWith(QStringLiteral("https://")));
@@ -124,7 +124,7 @@ private slots:
         QTRY_VERIFY(settled());
         QVERIFY(click(QStringLiteral("license1")));
         QVERIFY(Screens::waitForFrame(m_window));
-        Screens::save(m_window, prefix + QStringLiteral("licenses"));
+        QVERIFY(Screens::saveSizes(m_window, prefix + QStringLiteral("licenses")));
         QVERIFY(m_driver.click(AppDriver::find(item(QStringLiteral("licensesPage")), QStringLiteral("backButton"))));
         QTRY_COMPARE(depth(), 2);
         QTRY_VERIFY(settled());
@@ -138,7 +138,7 @@ private slots:
         QCOMPARE(item(QStringLiteral("privacyScreen"))->property("routeName").toString(), QStringLiteral("/datenschutz"));
         QVERIFY(item(QStringLiteral("privacyUpdated"))->property("text").toString().startsWith(
             english ? QStringLiteral("Last updated: ") : QStringLiteral("Stand: ")));
-        Screens::save(m_window, prefix + QStringLiteral("privacy"));
+        QVERIFY(Screens::saveSizes(m_window, prefix + QStringLiteral("privacy")));
     }
 
     // Removing a pin, clearing the history with undo, adding a pin through the picker and

@@ -150,6 +150,7 @@ class TestStationPage : public QObject {
     bool click(QQuickItem* target) { return m_driver.click(target); }
     int requests(const QString& path) { return m_driver.server().requestCount(path); }
     void save(const QString& name) { QVERIFY(!m_driver.save(name).isNull()); }
+    void saveSizes(const QString& name) { QVERIFY(m_driver.saveSizes(name)); }
     // Journey searches: each asks the planner three ways, once for the fastest trips.
     int searches() {
         int n = 0;
@@ -255,7 +256,8 @@ private slots:
         QVERIFY(body->width() <= 640);
         QCOMPARE(body->x(), (m_window->width() - body->width()) / 2);
         QTest::qWait(400);  // countdowns finish their roll
-        save(prefix + QStringLiteral("live"));
+        saveSizes(prefix + QStringLiteral("live"));
+        m_window->resize(1000, 900);
 
         // A notice whose title is cut opens on a tap and shows the whole title; one whose
         // whole text shows offers nothing to open. An open card stays open over a reload.
@@ -283,12 +285,8 @@ private slots:
         longCard = noticeCard(QStringLiteral("Haltestelle Stadionbrücke"));
         QVERIFY(longCard && cardModel(longCard)->property("expanded").toBool());
         QVERIFY(!find(longCard, QStringLiteral("compactHeading"))->property("truncated").toBool());
-        for (const QSize size : {QSize(430, 900), QSize(1280, 1000)}) {
-            m_window->resize(size);
-            QTest::qWait(250);
-            QVERIFY(!find(longCard, QStringLiteral("compactHeading"))->property("truncated").toBool());
-            save(prefix + QStringLiteral("notice_open_%1").arg(size.width()));
-        }
+        saveSizes(prefix + QStringLiteral("notice_open"));
+        QVERIFY(!find(longCard, QStringLiteral("compactHeading"))->property("truncated").toBool());
         m_window->resize(1000, 900);
         QVERIFY(click(longCard));
         QTRY_VERIFY(find(longCard, QStringLiteral("compactHeading"))->property("truncated").toBool());
@@ -377,7 +375,7 @@ private slots:
         scrollTo(item(QStringLiteral("dayHeader")));
         list->setProperty("contentY", std::max(0.0, list->property("contentY").toReal() - 140));
         QTest::qWait(300);
-        save(prefix + QStringLiteral("timetable"));
+        saveSizes(prefix + QStringLiteral("timetable"));
 
         // Later departures ask again from the last row.
         scrollTo(item(QStringLiteral("laterDepartures")));
@@ -401,7 +399,7 @@ private slots:
         QVERIFY(click(QStringLiteral("pinButton")));
         QTRY_VERIFY(item(QStringLiteral("pinSaved0")));
         QTest::qWait(350);
-        save(prefix + QStringLiteral("pinsheet"));
+        saveSizes(prefix + QStringLiteral("pinsheet"));
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_VERIFY(!item(QStringLiteral("pinSave")));
         // The sheet took that Escape: the station stays.

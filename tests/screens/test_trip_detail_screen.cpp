@@ -127,6 +127,7 @@ class TestTripDetailScreen : public QObject {
     bool click(const QString& name) { return m_driver.click(name); }
     bool click(QQuickItem* target) { return m_driver.click(target); }
     void save(const QString& name) { QVERIFY(!m_driver.save(name).isNull()); }
+    void saveSizes(const QString& name) { QVERIFY(m_driver.saveSizes(name)); }
     PlannerController* planner() { return m_driver.app()->scope()->planner(); }
     TripDetailModel* model() {
         QQuickItem* screen = item(QStringLiteral("tripDetailScreen"));
@@ -217,7 +218,7 @@ private slots:
                  english ? QStringLiteral("Platform 1") : QStringLiteral("Steig 1"));
         QCOMPARE(AppDriver::find(u1, QStringLiteral("legNote"), true)->property("textFormat").toInt(), int(Qt::PlainText));
         QTest::qWait(300);
-        save(prefix + QStringLiteral("map"));
+        saveSizes(prefix + QStringLiteral("map"));
 
         // Expand the U1 leg: its three intermediate stops.
         QVERIFY(!AppDriver::find(u1, QStringLiteral("legStop"), true));
@@ -261,7 +262,7 @@ private slots:
         QVERIFY(SnackHost::instance()->text().startsWith(english ? "Reminder" : "Erinnerung um "));
         SnackHost::instance()->dismiss();
         QTest::qWait(300);
-        save(prefix + QStringLiteral("reminded"));
+        saveSizes(prefix + QStringLiteral("reminded"));
         QVERIFY(click(QStringLiteral("reminderOnButton")));
         QTRY_VERIFY(item(QStringLiteral("followButton")));
         QCOMPARE(SnackHost::instance()->text(), english ? QStringLiteral("Reminder removed") : QStringLiteral("Erinnerung entfernt"));

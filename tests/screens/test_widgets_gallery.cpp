@@ -106,6 +106,27 @@ private slots:
         QVERIFY(undone);
         QVERIFY(!SnackHost::instance()->shown());
     }
+
+    // The readable column's check of the screen tests finds what strays from the column and
+    // the rows with dead margins, and lets maps and what is drawn over them be.
+    void columnCheck() {
+        Screens::failOnQmlWarnings();
+        QQmlApplicationEngine engine;
+        kolvanePrepareEngine(&engine);
+        engine.load(QUrl::fromLocalFile(QStringLiteral(KOLVANE_SOURCE_DIR "/tests/screens/qml/ColumnCheck.qml")));
+        QCOMPARE(engine.rootObjects().size(), 1);
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+        QVERIFY(window && Screens::waitForFrame(window));
+        QStringList faults = Screens::columnFaults(window);
+        faults.sort();
+        QCOMPARE(faults.size(), 4);
+        QVERIFY2(faults.at(0).startsWith(QStringLiteral("halfCard")) && faults.at(0).contains(QStringLiteral("a press at x 328 goes to nothing")),
+                 qPrintable(faults.at(0)));
+        QVERIFY2(faults.at(1).startsWith(QStringLiteral("paintedRow")) && faults.at(1).endsWith(QStringLiteral("(row outside the column)")),
+                 qPrintable(faults.at(1)));
+        QVERIFY2(faults.at(2).startsWith(QStringLiteral("strayText")), qPrintable(faults.at(2)));
+        QVERIFY2(faults.at(3).startsWith(QStringLiteral("wideArea")), qPrintable(faults.at(3)));
+    }
 };
 
 QTEST_MAIN(TestWidgetsGallery)

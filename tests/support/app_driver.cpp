@@ -151,6 +151,10 @@ QImage AppDriver::save(const QString& name) const {
     return Screens::save(m_window, name);
 }
 
+bool AppDriver::saveSizes(const QString& name) const {
+    return m_window && Screens::waitForFrame(m_window) && Screens::saveSizes(m_window, name);
+}
+
 QQuickItem* AppDriver::find(QQuickItem* root, const QString& name, bool visibleOnly) {
     if (!root) return nullptr;
     if (root->objectName() == name && (!visibleOnly || root->isVisible())) return root;

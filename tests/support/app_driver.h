@@ -85,6 +85,9 @@ public:
     bool advanceUntil(const std::function<bool()>& pred, qint64 maxMs, qint64 stepMs = 250);
     // Waits for a rendered frame and writes build/screenshots/<name>.png.
     QImage save(const QString& name) const;
+    // Saves <name> at 430 x 900 and <name>_1280 at 1280 x 1000 with the readable column's
+    // check (Screens::saveSizes); false at a fault.
+    bool saveSizes(const QString& name) const;
 
     // Free helpers, also for the galleries, which load their own QML.
     // The first item named `name` in the tree under `root`, depth first; null when there is

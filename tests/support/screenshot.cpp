@@ -5,12 +5,119 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
 #include "theme.h"
 
 namespace Screens {
+
+namespace {
+
+// Narrower clickables are buttons and chips; from this width on they are rows, tiles and cards.
+constexpr qreal kRowWidth = 120;
+
+QRectF sceneRect(const QQuickItem* item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+bool isText(const QQuickItem* item) {
+    return item->inherits("QQuickText") || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
+}
+
+bool hasTapHandler(const QQuickItem* item) {
+    for (const QObject* child : item->children())
+        if (child->inherits("QQuickTapHandler") && child->property("enabled").toBool()) return true;
+    return false;
+}
+
+// What a user presses to act: a control that is pressed, a mouse area, a tap handler's item.
+bool isClickable(const QQuickItem* item) {
+    if (!item->isEnabled()) return false;
+    if (item->inherits("QQuickAbstractButton")) return true;
+    if (item->inherits("QQuickMouseArea")) return item->acceptedMouseButtons() & Qt::LeftButton;
+    return hasTapHandler(item);
+}
+
+QString describe(const QQuickItem* item) {
+    if (!item) return QStringLiteral("nothing");
+    QString out = item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className()) : item->objectName();
+    if (isText(item)) out += QStringLiteral(" \"%1\"").arg(item->property("text").toString().left(30));
+    const QRectF r = sceneRect(item);
+    return out + QStringLiteral(" at x %1..%2").arg(std::round(r.left())).arg(std::round(r.right()));
+}
+
+bool hasPointerHandler(const QQuickItem* item) {
+    for (const QObject* child : item->children())
+        if (child->inherits("QQuickPointerHandler")) return true;
+    return false;
+}
+
+// Whether a press on the item stays with it. A text passes it on (it looks for links only),
+// and so does an item that takes presses only for pointer handlers other than a tap handler
+// (a hover handler of a badge, the drag handler of a swipe).
+bool keepsPress(const QQuickItem* item) {
+    if (!(item->acceptedMouseButtons() & Qt::LeftButton) || item->inherits("QQuickText")) return hasTapHandler(item);
+    const bool ownHandling = item->inherits("QQuickMouseArea") || item->inherits("QQuickControl") || item->inherits("QQuickFlickable")
+        || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit") || item->inherits("QQuickOverlay");
+    return ownHandling || !hasPointerHandler(item) || hasTapHandler(item);
+}
+
+// The topmost item under `scene` that a press stays with, in the order the window delivers it.
+QQuickItem* pressTarget(QQuickItem* item, const QPointF& scene) {
+    if (!item->isVisible() || !item->isEnabled()) return nullptr;
+    const QPointF local = item->mapFromScene(scene);
+    if (item->clip() && !item->contains(local)) return nullptr;
+    QList<QQuickItem*> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
+    for (auto it = children.crbegin(); it != children.crend(); ++it)
+        if (QQuickItem* hit = pressTarget(*it, scene)) return hit;
+    if (item->contains(local) && keepsPress(item)) return item;
+    return nullptr;
+}
+
+bool inOverlay(const QQuickItem* item) {
+    for (; item; item = item->parentItem())
+        if (item->inherits("QQuickOverlay")) return true;
+    return false;
+}
+
+bool paints(const QQuickItem* item) {
+    return item && item->isVisible() && item->inherits("QQuickRectangle")
+        && item->property("color").value<QColor>().alpha() > 0;
+}
+
+// A page's header or footer: a bar whose background spans the window like the page's.
+bool isPageBar(const QQuickItem* item) {
+    const QQuickItem* page = item->parentItem();
+    if (!page || !page->inherits("QQuickPage")) return false;
+    return page->property("header").value<QQuickItem*>() == item || page->property("footer").value<QQuickItem*>() == item;
+}
+
+// What shows as the row of a clickable: itself with its background, and what is painted
+// around it at the same height, up to the list, page or bar that holds it.
+QRectF rowRect(const QQuickItem* clickable) {
+    QRectF row = sceneRect(clickable);
+    if (clickable->inherits("QQuickControl"))
+        if (const auto* background = clickable->property("background").value<QQuickItem*>(); background && background->isVisible())
+            row |= sceneRect(background);
+    const qreal height = row.height();
+    for (const QQuickItem* up = clickable->parentItem(); up; up = up->parentItem()) {
+        const QQuickItem* holder = up->parentItem();
+        if (up->inherits("QQuickFlickable") || up->inherits("QQuickPage") || isPageBar(up)
+            || (holder && holder->inherits("QQuickFlickable")))
+            break;
+        const QRectF rect = sceneRect(up);
+        if (std::abs(rect.height() - height) > 8) break;
+        const auto* background = up->inherits("QQuickControl") ? up->property("background").value<QQuickItem*>() : nullptr;
+        if (paints(up) || paints(background)) row |= rect;
+    }
+    return row;
+}
+
+}  // namespace
 
 QString screenshotDir() {
     return QStringLiteral(KOLVANE_SCREENSHOT_DIR);
@@ -57,6 +164,88 @@ QImage save(QQuickWindow* window, const QString& name) {
     if (faults.isEmpty()) return image;
     for (const QString& text : faults) std::fprintf(stderr, "%s: not as written: %s\n", qPrintable(name), qPrintable(text));
     return {};
+}
+
+QStringList columnFaults(QQuickWindow* window) {
+    QStringList out;
+    if (!window || !window->contentItem()) return out;
+    QQuickItem* root = window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem();
+    const qreal left = Theme::columnInset(window->width());
+    const qreal right = left + Theme::columnWidth(window->width());
+    const auto inColumn = [&](const QRectF& r) { return r.left() >= left - 1 && r.right() <= right + 1; };
+    const QRectF windowRect(0, 0, window->width(), window->height());
+
+    QList<QRectF> maps;
+    const std::function<void(QQuickItem*)> findMaps = [&](QQuickItem* item) {
+        if (!item->isVisible()) return;
+        if (item->inherits("MapView")) maps.append(sceneRect(item));
+        for (QQuickItem* child : item->childItems()) findMaps(child);
+    };
+    findMaps(root);
+
+    struct Row {
+        QQuickItem* item;
+        QRectF clip;
+        bool popup;
+    };
+    QList<Row> rows;
+    const std::function<void(QQuickItem*, QRectF, bool)> visit = [&](QQuickItem* item, QRectF clip, bool popup) {
+        if (!item->isVisible() || item->opacity() <= 0.01 || item->inherits("MapView")) return;
+        if (item->parent() && item->parent()->inherits("QQuickToolTip")) return;
+        popup = popup || item->inherits("QQuickOverlay");
+        const QRectF rect = sceneRect(item);
+        // A map's own buttons and badges are drawn over it; cards over a map are content.
+        if (!popup && rect.width() < kRowWidth
+            && std::any_of(maps.cbegin(), maps.cend(), [&](const QRectF& map) { return map.adjusted(-1, -1, 1, 1).contains(rect); }))
+            return;
+        if (item->clip()) clip &= rect;
+        if (clip.isEmpty()) return;
+        const QRectF shown = rect & clip;
+        const bool field = item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
+        if (isText(item) && !shown.isEmpty() && (field || !item->property("text").toString().trimmed().isEmpty())
+            && !inColumn(shown))
+            out.append(describe(item) + QStringLiteral(" (outside the column)"));
+        if (isClickable(item) && rect.width() >= kRowWidth) rows.append({item, clip, popup});
+        for (QQuickItem* child : item->childItems()) visit(child, clip, popup);
+    };
+    visit(root, windowRect, false);
+
+    for (const Row& row : rows) {
+        const QRectF shown = rowRect(row.item) & row.clip;
+        if (shown.height() < 8 || shown.width() < 16) continue;
+        if (!inColumn(shown)) {
+            out.append(describe(row.item) + QStringLiteral(" (row outside the column)"));
+            continue;
+        }
+        const qreal y = shown.center().y();
+        for (const qreal x : {shown.left() + 8, shown.center().x(), shown.right() - 8}) {
+            QQuickItem* target = pressTarget(root, QPointF(x, y));
+            if (!row.popup && inOverlay(target)) break;  // under an open popup
+            if (!target || !isClickable(target)) {
+                out.append(describe(row.item) + QStringLiteral(" (a press at x %1 goes to %2)").arg(std::round(x)).arg(describe(target)));
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+bool saveSizes(QQuickWindow* window, const QString& name) {
+    const auto resize = [window](int width, int height) {
+        window->resize(width, height);
+        return QTest::qWaitFor([&] { return window->width() == width && window->height() == height; }, 5000);
+    };
+    bool ok = resize(kDefaultWidth, kDefaultHeight) && !save(window, name).isNull();
+    const QString wide = name + QStringLiteral("_1280");
+    if (!resize(kWideWidth, kWideHeight)) {
+        std::fprintf(stderr, "%s: the window did not take 1280 x 1000\n", qPrintable(wide));
+        return false;
+    }
+    ok = !save(window, wide).isNull() && ok;
+    const QStringList faults = columnFaults(window);
+    for (const QString& fault : faults) std::fprintf(stderr, "%s: %s\n", qPrintable(wide), qPrintable(fault));
+    ok = resize(kDefaultWidth, kDefaultHeight) && waitForFrame(window) && ok;
+    return ok && faults.isEmpty();
 }
 
 QStringList textFaults(QQuickWindow* window) {

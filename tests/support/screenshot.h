@@ -20,6 +20,19 @@ QImage save(QQuickWindow* window, const QString& name);
 // family other than the application's text family or its icon font ("text (family)"), or
 // with their letters' case changed by the font, as the style does on buttons ("text (case)").
 QStringList textFaults(QQuickWindow* window);
+// At a window wider than the readable column: its visible texts, fields and rows that lie
+// outside the centred column, and the rows that a press misses somewhere across their visible
+// width, as "what (why)". A row is a clickable item (a control that is pressed, a mouse area,
+// an item with a tap handler) at least 120 px wide, with whatever it paints of the same
+// height around it. Maps, what is drawn over them, page bars' backgrounds and tool tips are
+// exempt.
+QStringList columnFaults(QQuickWindow* window);
+// The window's default size and the maximised desktop size its screens are shot at.
+inline constexpr int kDefaultWidth = 430, kDefaultHeight = 900, kWideWidth = 1280, kWideHeight = 1000;
+// Saves <name> at the default size and <name>_1280 at 1280 x 1000, there with the column's
+// check, and gives the window its default size back. False, after saving and saying which,
+// when a shot has a text or column fault.
+bool saveSizes(QQuickWindow* window, const QString& name);
 QString screenshotDir();
 // Test data of the columns "mode" and "language": light and dark, in German and English.
 void addLooks();
