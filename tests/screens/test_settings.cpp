@@ -4,6 +4,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include "app.h"
@@ -95,6 +96,18 @@ private slots:
         QVERIFY(!item(QStringLiteral("pinsBanner"))->isVisible());
         QVERIFY(item(QStringLiteral("pinRow_60201095-U1_U4")));
         QVERIFY(Screens::saveSizes(m_window, prefix + QStringLiteral("top")));
+        // Maximised, the wheel over the page beside the column still scrolls it.
+        m_window->resize(Screens::kWideWidth, Screens::kWideHeight);
+        QTRY_COMPARE(m_window->width(), Screens::kWideWidth);
+        QVERIFY(Screens::waitForFrame(m_window));
+        QQuickItem* scroller = item(QStringLiteral("settingsScroller"));
+        const QPoint beside(60, m_window->height() / 2);
+        QWheelEvent wheel(beside, m_window->mapToGlobal(beside), {}, QPoint(0, -240), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(m_window, &wheel);
+        QTRY_VERIFY(scroller->property("contentY").toReal() > 0);
+        scroller->setProperty("contentY", 0);
+        m_window->resize(Screens::kDefaultWidth, Screens::kDefaultHeight);
+        QTRY_COMPARE(m_window->width(), Screens::kDefaultWidth);
         reveal(QStringLiteral("language_en"));
         Screens::save(m_window, prefix + QStringLiteral("middle"));
         reveal(QStringLiteral("independenceNote"));
