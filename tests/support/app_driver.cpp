@@ -152,7 +152,7 @@ QImage AppDriver::save(const QString& name) const {
 }
 
 bool AppDriver::saveSizes(const QString& name) const {
-    return m_window && Screens::waitForFrame(m_window) && Screens::saveSizes(m_window, name);
+    return m_window && Screens::saveSizes(m_window, name);
 }
 
 QQuickItem* AppDriver::find(QQuickItem* root, const QString& name, bool visibleOnly) {

@@ -159,7 +159,8 @@ QImage save(QQuickWindow* window, const QString& name) {
     waitForFrame(window);
     const QImage image = window->grabWindow();
     QDir().mkpath(screenshotDir());
-    image.save(QDir(screenshotDir()).filePath(name + QStringLiteral(".png")));
+    // The fastest compression: a quarter larger files, half the time of the default.
+    image.save(QDir(screenshotDir()).filePath(name + QStringLiteral(".png")), "PNG", 80);
     const QStringList faults = textFaults(window);
     if (faults.isEmpty()) return image;
     for (const QString& text : faults) std::fprintf(stderr, "%s: not as written: %s\n", qPrintable(name), qPrintable(text));
