@@ -29,7 +29,14 @@ struct Frames {
 
 void afterReveal(void* data) {
     auto* frames = static_cast<Frames*>(data);
-    frames->drawnAfterReveal = frames->window->isVisible() && frames->window->isExposed();
+    // The frame after show() can come before the X server has mapped the window: ask again
+    // a little later for the exposed window's frame (the loop's time-out fails the test if
+    // it never comes).
+    if (!frames->window->isVisible() || !frames->window->isExposed()) {
+        QTimer::singleShot(10, qApp, [frames] { kolvane_engine_on_next_frame(frames->engine, afterReveal, frames); });
+        return;
+    }
+    frames->drawnAfterReveal = true;
     QCoreApplication::exit(0);
 }
 
