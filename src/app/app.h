@@ -91,6 +91,9 @@ public:
     // Start-up steps done so far, in order.
     QStringList steps() const { return m_steps; }
     bool failed() const { return m_failed; }
+    // The first frame is on screen and the work held back for it (the disruption feed, the
+    // location source) has started.
+    bool frameReady() const { return m_frameReady; }
 
     AppScope* scope() const { return m_scope.get(); }
     QQmlEngine* engine() const { return m_engine.get(); }

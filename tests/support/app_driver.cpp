@@ -70,6 +70,12 @@ bool AppDriver::start(const QString& mode, const QString& language, AppOptions o
         return false;
     }
     m_window = m_app->window();
+    // The disruption feed and the location source start once the TLS library has loaded on
+    // a worker, in real time: a test that moved the clock before that would run past them.
+    if (!waitFor([this] { return m_app->frameReady(); }, 10000)) {
+        stop();
+        return false;
+    }
     return true;
 }
 
