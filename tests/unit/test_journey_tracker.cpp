@@ -524,7 +524,8 @@ private slots:
         QCOMPARE(tracker->positionAt(at(12, 0, 10)), (JourneyPosition{1, 0.0}));
     }
 
-    void aReloadWithAnotherStopSequenceStartsOver() {
+    void aReloadKeepsTheExitUntilTheStopSequenceChanges() {
+        m_server->enqueue(kDm, FakeResponse::json(dmRun("5", minuteStops({60200101, 60200102, 60200103, 60200104, 60200105}), 1)));
         m_server->enqueue(kDm, FakeResponse::json(dmRun("5", minuteStops({60200101, 60200102, 60200103, 60200104, 60200105}), 1)));
         m_server->enqueue(kDm, FakeResponse::json(dmRun("5", minuteStops({60200101, 60200102, 60200103, 60200104, 60200105}), 1)));
         m_server->enqueue(kDm, FakeResponse::json(dmRun("5", minuteStops({60200101, 60200102, 60200104}), 1)));
@@ -536,14 +537,21 @@ private slots:
         tracker->setDestination(4);
         tracker->setPaused(true);
 
-        // The same stops again: what was learned stays, the exit comes from its station again.
+        // The same stops again: what was learned stays, and so does the exit the user chose.
         clock().advance(121'000);
         (void)tracker->load();
         QVERIFY(idle(*tracker));
         QCOMPARE(tracker->journey()->stops.size(), 5);
         QCOMPARE(tracker->liveTimes().value(1), at(8, 3));
         QVERIFY(tracker->matches().contains(1));
-        QCOMPARE(tracker->destinationIndex(), 3);
+        QCOMPARE(tracker->destinationIndex(), 4);
+        // An exit the user removed does not come back with a reload either.
+        tracker->setDestination(4);
+        QVERIFY(!tracker->destinationIndex());
+        clock().advance(121'000);
+        (void)tracker->load();
+        QVERIFY(idle(*tracker));
+        QVERIFY(!tracker->destinationIndex());
 
         // Another stop sequence: what was kept by index is dropped, the exit derived anew.
         tracker->setDestination(4);

@@ -128,7 +128,8 @@ QCoro::Task<> JourneyTracker::load() {
         m_error = notFound();
     } else {
         Journey& run = *found.run;
-        if (!m_journey || !sameStops(*m_journey, run)) {
+        const bool newStops = !m_journey || !sameStops(*m_journey, run);
+        if (newStops) {
             // Another stop sequence: indexes of the old run mean nothing here.
             m_liveTimes.clear();
             m_matches.clear();
@@ -139,7 +140,9 @@ QCoro::Task<> JourneyTracker::load() {
         m_usedFallback = found.fallback;
         const int board = _board();
         if (m_ride.initialReal.isValid() && !m_journey->stops.isEmpty()) m_liveTimes[board] = m_ride.initialReal;
-        if (m_ride.destinationDiva) {
+        // The caller's exit is where the ride starts; a reload keeps the one the user chose
+        // (or removed) since.
+        if (newStops && m_ride.destinationDiva) {
             const int exit = m_journey->indexOfDiva(*m_ride.destinationDiva);
             if (exit > board) m_destinationIndex = exit;
         }
