@@ -1,8 +1,10 @@
 // The ride screen as a user sees it, the whole application against the fake operator
 // server and a fake tile server: opened from a departure chip of the station screen, a
-// stop tapped as the exit, "Change destination" with folded stops, the map and back, "End
-// ride"; then the same ride reopened until it arrives, and a ride that does not exist.
-// Screenshots light and dark, German and English.
+// stop tapped as the exit, the rows kept over a tick and the feeds' loads, "Change
+// destination" with folded stops, the map and back, "End ride"; then the same ride opened
+// far down its long line with the caller's exit, which a pull leaves as the user changed it,
+// and once more after it has arrived; and a ride that does not exist. Each opening scrolls
+// its row of interest two rows below the top. Screenshots light and dark, German and English.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +20,7 @@
 #include "fake_server.h"
 #include "screen_tiles.h"
 #include "monitor_answers.h"
+#include "services/monitor_feed.h"
 #include "screenshot.h"
 #include "virtual_clock.h"
 #include "widgets/map/map_layers.h"
@@ -27,7 +30,7 @@ namespace {
 
 constexpr int kStephansplatz = 60201234;
 constexpr int kBoardIndex = 5;
-constexpr int kStops = 18;
+constexpr int kStops = 30;
 const QString kMonitor = QStringLiteral("/ogd_realtime/monitor");
 const QString kDm = QStringLiteral("/ogd_routing/XML_DM_REQUEST");
 
@@ -123,6 +126,39 @@ class TestJourneyPage : public QObject {
         return m_driver.advanceUntil([&] { return m_driver.clock().nowMs() >= t.toMSecsSinceEpoch(); },
                                      AppDriver::kStart.msecsTo(t) + 5000, 5000);
     }
+    QDateTime now() { return QDateTime::fromMSecsSinceEpoch(m_driver.clock().nowMs()); }
+    // Where stop `index`'s row starts below the top of the list's view.
+    qreal rowTop(int index) {
+        QQuickItem* list = item(QStringLiteral("rideStopList"));
+        QQuickItem* row = item(QStringLiteral("stopRow%1").arg(index));
+        return list && row ? row->mapToItem(list, QPointF(0, 0)).y() : -1e9;
+    }
+    // The first scroll has put stop `index` two rows below the top of the list, at once.
+    void firstScrollShows(int index) {
+        QVERIFY(m_driver.waitForItem(QStringLiteral("stopRow%1").arg(index)));
+        QVERIFY2(AppDriver::waitFor([&] { return qAbs(rowTop(index) - 2 * 62) < 1.5; }),
+                 qPrintable(QStringLiteral("stop %1 at %2").arg(index).arg(rowTop(index))));
+        // Once: the list stays where it was put.
+        QTest::qWait(100);
+        QVERIFY(qAbs(rowTop(index) - 2 * 62) < 1.5);
+    }
+    void openRide(const QDateTime& planned, const QVariantMap& options = {}) {
+        QVERIFY(QMetaObject::invokeMethod(m_window, "openJourney", Q_ARG(QVariant, kStephansplatz),
+                                          Q_ARG(QVariant, QStringLiteral("U1")), Q_ARG(QVariant, planned),
+                                          Q_ARG(QVariant, QStringLiteral("Leopoldau")), Q_ARG(QVariant, options)));
+    }
+    void closeRide() {
+        const int depth = m_driver.depth();
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(m_driver.depth(), depth - 1);
+        QVERIFY(m_driver.waitSettled());
+    }
+    void pull() {
+        QVERIFY(m_driver.pressKey(Qt::Key_F5));
+        QVERIFY(model()->property("refreshing").toBool());
+        // The line feed's reload waits for its turn in the realtime client's budget.
+        QVERIFY(m_driver.advanceUntil([&] { return !model()->property("refreshing").toBool(); }, 20'000));
+    }
 
 private slots:
     void initTestCase() {
@@ -175,7 +211,7 @@ private slots:
 
         // Approaching: the boarding stop two rows below the top, three stops before it, the
         // earlier ones folded.
-        QVERIFY(m_driver.waitForItem(QStringLiteral("stopRow5")));
+        firstScrollShows(kBoardIndex);
         QCOMPARE(cardLabel(), english ? QStringLiteral("DEPARTS IN") : QStringLiteral("ABFAHRT IN"));
         QVERIFY(item(QStringLiteral("foldTile")));
         QVERIFY(!item(QStringLiteral("stopRow1")));
@@ -200,10 +236,35 @@ private slots:
         QTest::qWait(900);
         saveSizes(prefix + QStringLiteral("riding_exit"));
 
-        // "Change destination" from the top of the list: the exit comes into view two rows
-        // below the top, past the fold tile.
+        // The list where the user scrolled it, over a tick, the line feed's and the exit
+        // feed's loads and the tracker's poll: no row, dot, badge, bar or connection is
+        // built again, and the list stays put.
         auto* list = item(QStringLiteral("rideStopList"));
         QVERIFY(list);
+        list->setProperty("contentY", 62);
+        QVERIFY(item(QStringLiteral("connection")));
+        QVERIFY(item(QStringLiteral("otherLineBadge")));
+        auto* lineFeed = model()->property("lineFeed").value<MonitorFeed*>();
+        auto* exitFeed = model()->property("exitFeed").value<MonitorFeed*>();
+        const QDateTime lineLoaded = lineFeed->updatedAt();
+        const QDateTime exitLoaded = exitFeed->updatedAt();
+        const QStringList kept{QStringLiteral("stopRow6"), QStringLiteral("stopRow8"), QStringLiteral("otherLineBadge"),
+                               QStringLiteral("cardSegment"), QStringLiteral("connection"), QStringLiteral("otherDot")};
+        QMap<QString, int> built;
+        std::function<void(int)> step = [&](int i) {
+            if (i == kept.size()) {
+                QVERIFY(advanceTo(now().addSecs(16)));
+                QTRY_VERIFY(lineFeed->updatedAt() > lineLoaded && exitFeed->updatedAt() > exitLoaded);
+                return;
+            }
+            built[kept.at(i)] = m_driver.itemsBuiltDuring(kept.at(i), [&] { step(i + 1); });
+        };
+        step(0);
+        for (const QString& name : kept) QVERIFY2(built.value(name) == 0, qPrintable(name));
+        QCOMPARE(list->property("contentY").toReal(), 62.0);
+
+        // "Change destination" from the top of the list: the exit comes into view two rows
+        // below the top, past the fold tile.
         list->setProperty("contentY", 4 * 62);
         QVERIFY(click(QStringLiteral("stopRow12")));
         QTRY_COMPARE(model()->property("exitDiva").toInt(), divaAt(12));
@@ -254,18 +315,61 @@ private slots:
         QTRY_COMPARE(m_driver.depth(), depth - 1);
         QVERIFY(m_driver.waitSettled());
 
-        // Reopened without an exit, it rides to the last stop and arrives there.
+        // Opened far down the line with the caller's exit: the vehicle's stop two rows below
+        // the top. A tapped exit survives a pull, and so does its removal.
         const QDateTime planned = board;
-        QVERIFY(QMetaObject::invokeMethod(m_window, "openJourney", Q_ARG(QVariant, kStephansplatz),
-                                          Q_ARG(QVariant, QStringLiteral("U1")), Q_ARG(QVariant, planned),
-                                          Q_ARG(QVariant, QStringLiteral("Leopoldau")), Q_ARG(QVariant, QVariantMap())));
-        QVERIFY(m_driver.waitForItem(QStringLiteral("stopRow8")));
-        QVERIFY(!model()->property("hasExit").toBool());
-        QVERIFY(advanceTo(board.addSecs((kStops - 1 - kBoardIndex) * 120 + 30)));
-        QTRY_COMPARE(cardLabel(), english ? QStringLiteral("ARRIVED") : QStringLiteral("ANGEKOMMEN"));
+        QVERIFY(advanceTo(board.addSecs((15 - kBoardIndex) * 120 + 60)));
+        openRide(planned, {{QStringLiteral("destinationDiva"), divaAt(25)}});
         QVERIFY(m_driver.waitSettled());
+        firstScrollShows(15);
+        QTRY_COMPARE(model()->property("exitDiva").toInt(), divaAt(25));
+        QCOMPARE(cardLabel(), english ? QStringLiteral("GET OFF IN") : QStringLiteral("AUSSTEIGEN IN"));
+        // The progress bars stand at their values as they are shown and follow a resize at
+        // once: only a change of a value animates.
+        const auto barsAtTheirValues = [&] {
+            const QList<QQuickItem*> fills = m_driver.allItems(QStringLiteral("cardSegmentFill"));
+            return fills.size() == 25 - kBoardIndex && std::all_of(fills.begin(), fills.end(), [](QQuickItem* fill) {
+                const QQuickItem* bar = fill->parentItem();
+                return qAbs(fill->width() - bar->width() * bar->property("fill").toReal()) < 0.5;
+            });
+        };
+        QVERIFY(barsAtTheirValues());
+        QQuickItem* firstBar = m_driver.allItems(QStringLiteral("cardSegmentFill")).first()->parentItem();
+        QVERIFY(firstBar->property("fill").toReal() == 1 && firstBar->width() > 0);
+        const qreal barWidth = firstBar->width();
+        const int width = m_window->width();
+        m_window->setWidth(width - 60);
+        QVERIFY(AppDriver::waitFor([&] { return firstBar->width() < barWidth; }));
+        QVERIFY(barsAtTheirValues());
+        m_window->setWidth(width);
+        QVERIFY(AppDriver::waitFor([&] { return firstBar->width() == barWidth; }));
+        QVERIFY(barsAtTheirValues());
+        QTest::qWait(900);
+        save(prefix + QStringLiteral("riding_far"));
+        QVERIFY(click(QStringLiteral("stopRow18")));
+        QTRY_COMPARE(model()->property("exitDiva").toInt(), divaAt(18));
+        pull();
+        QCOMPARE(model()->property("exitDiva").toInt(), divaAt(18));
+        QVERIFY(item(QStringLiteral("rideActions")));
+        QVERIFY(click(QStringLiteral("stopRow18")));
+        QTRY_VERIFY(!model()->property("hasExit").toBool());
+        QTRY_VERIFY(!item(QStringLiteral("rideActions")));
+        pull();
+        QVERIFY(!model()->property("hasExit").toBool());
+        QVERIFY(!item(QStringLiteral("rideActions")));
+        QVERIFY(!item(QStringLiteral("connectionsHeader")));
+        closeRide();
+
+        // Opened after arriving at the caller's exit: the exit two rows below the top.
+        QVERIFY(advanceTo(board.addSecs((20 - kBoardIndex) * 120 + 30)));
+        openRide(planned, {{QStringLiteral("destinationDiva"), divaAt(20)}});
+        QVERIFY(m_driver.waitSettled());
+        firstScrollShows(20);
+        QTRY_COMPARE(cardLabel(), english ? QStringLiteral("ARRIVED") : QStringLiteral("ANGEKOMMEN"));
+        QVERIFY(!item(QStringLiteral("rideActions")));
         QTest::qWait(900);
         save(prefix + QStringLiteral("arrived"));
+        closeRide();
 
         // A ride the planner does not know.
         QVERIFY(QMetaObject::invokeMethod(m_window, "openJourney", Q_ARG(QVariant, kStephansplatz),

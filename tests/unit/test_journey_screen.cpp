@@ -510,6 +510,32 @@ private slots:
         QVERIFY(!model->tracker()->destinationIndex());
     }
 
+    // The caller's exit is where the ride starts: a pull keeps an exit the user tapped, and
+    // one the user removed stays removed, with no bottom bar and no connections.
+    void aPullKeepsTheExitTheUserChose() {
+        const Journey run = tram();
+        setNow(at(8, 7));
+        auto model = open(run, *run.stops[6].diva);
+        QCOMPARE(model->tracker()->destinationIndex(), 6);
+        const auto pull = [&] {
+            model->refresh();
+            QVERIFY(waitFor([&] { return !model->refreshing() && !model->tracker()->loading(); }));
+        };
+        model->tapRow(5);
+        QCOMPARE(model->tracker()->destinationIndex(), 5);
+        pull();
+        QCOMPARE(model->tracker()->destinationIndex(), 5);
+        QCOMPARE(model->exitFeed()->stations(), QList<int>{*run.stops[5].diva});
+
+        model->tapRow(5);
+        QVERIFY(!model->hasExit());
+        pull();
+        QVERIFY(!model->hasExit());
+        QVERIFY(!model->showActions());
+        QVERIFY(model->exitFeed()->stations().isEmpty());
+        QCOMPARE(model->connectionRows()->count(), 0);
+    }
+
     // The heavy haptic fires once per exit as the rider nears it, again after the exit moved.
     void getOffSoonHapticOncePerExit() {
         const Journey run = tram();

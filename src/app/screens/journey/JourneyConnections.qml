@@ -24,14 +24,14 @@ ColumnLayout {
     }
     Label {
         objectName: "noOtherLines"
-        visible: !root.model.connectionsLoading && root.model.connections.length === 0
+        visible: !root.model.connectionsLoading && root.model.connections.count === 0
         Layout.leftMargin: 20
         Layout.bottomMargin: 12
         text: root.model.texts.noOtherLines
         color: Theme.scheme.onSurfaceVariant
     }
     Rectangle {
-        visible: !root.model.connectionsLoading && root.model.connections.length > 0
+        visible: !root.model.connectionsLoading && root.model.connections.count > 0
         Layout.fillWidth: true
         Layout.leftMargin: 16
         Layout.rightMargin: 16
@@ -48,8 +48,7 @@ ColumnLayout {
                 model: root.model.connections
                 delegate: DepartureRow {
                     required property var modelData
-                    required property int index
-                    objectName: "connection" + index
+                    objectName: "connection"
                     width: rows.width
                     group: modelData
                     diva: root.model.exitDiva

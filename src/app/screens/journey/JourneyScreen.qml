@@ -43,9 +43,12 @@ Page {
     }
 
     property var pendingScroll: null
+    // A scroll waits until the list has its height and its rows: before them every target
+    // is clamped to the top.
     function applyScroll() {
         const list = listLoader.item
         if (!pendingScroll || !list || vm.showMap) return
+        if (list.height <= 0 || list.contentItemHeight < vm.rowsBottom) return
         const most = Math.max(0, list.contentHeight - list.height)
         const y = Math.max(0, Math.min(pendingScroll.y, most))
         if (pendingScroll.animated) {
@@ -218,7 +221,9 @@ Page {
             flickableDirection: Flickable.VerticalFlick
             clip: true
             ScrollBar.vertical: ScrollBar {}
-            onContentHeightChanged: if (screen.pendingScroll) Qt.callLater(screen.applyScroll)
+            readonly property real contentItemHeight: content.height
+            onContentItemHeightChanged: if (screen.pendingScroll) Qt.callLater(screen.applyScroll)
+            onHeightChanged: if (screen.pendingScroll) Qt.callLater(screen.applyScroll)
 
             PullToRefresh {
                 flickable: list
@@ -273,7 +278,7 @@ Page {
                             required property var model
                             objectName: "stopRow" + model.key
                             width: column.width
-                            value: model.value
+                            value: model.row
                             lineColor: vm.lineColor
                             kind: vm.kind
                             texts: screen.texts
@@ -300,12 +305,12 @@ Page {
                             required property var model
                             objectName: "otherDot"
                             x: screen.trackX - width / 2
-                            y: model.value.y - height / 2
+                            y: model.row.y - height / 2
                             color: vm.lineColor
                             kind: vm.kind
-                            emoji: model.value.emoji
-                            size: model.value.size
-                            borderWidth: 2 * model.value.size / 22
+                            emoji: model.row.emoji
+                            size: model.row.size
+                            borderWidth: 2 * model.row.size / 22
                             inset: 0.05
                             Behavior on y { NumberAnimation { duration: 900; easing.type: Easing.InOutQuad } }
                         }

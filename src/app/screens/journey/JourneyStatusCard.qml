@@ -118,20 +118,25 @@ Pulse {
                 spacing: 4
                 Repeater {
                     objectName: "cardSegments"
-                    model: (root.card.segments || []).length
+                    model: KeyedRows { source: root.card.segments || [] }
                     delegate: Rectangle {
-                        required property int index
-                        readonly property real value: (root.card.segments || [])[index] || 0
+                        id: segment
+                        required property var modelData
+                        objectName: "cardSegment"
+                        // A bar starts at its value; only a change of the value animates, not
+                        // a change of the bar's width.
+                        property real fill: modelData.fill || 0
+                        Behavior on fill { enabled: root.OnScreen.shown; NumberAnimation { duration: 800; easing.type: Easing.OutCubic } }
                         Layout.fillWidth: true
                         implicitHeight: 6
                         radius: 3
                         color: Qt.rgba(1, 1, 1, 0.16)
                         Rectangle {
+                            objectName: "cardSegmentFill"
                             height: parent.height
                             radius: 3
-                            width: parent.width * parent.value
+                            width: parent.width * segment.fill
                             color: root.soon ? "white" : root.lineColor
-                            Behavior on width { enabled: root.OnScreen.shown; NumberAnimation { duration: 800; easing.type: Easing.OutCubic } }
                         }
                     }
                 }

@@ -199,9 +199,10 @@ Item {
                         id: badges
                         spacing: 3
                         Repeater {
-                            model: row.value.otherLines || []
+                            model: KeyedRows { source: row.value.otherLines || [] }
                             delegate: LineBadge {
                                 required property string modelData
+                                objectName: "otherLineBadge"
                                 line: modelData
                                 size: 17
                                 TapHandler { onTapped: row.lineRequested(parent.modelData) }

@@ -25,35 +25,15 @@ std::optional<QDateTime> present(const QDateTime& t) { return t.isValid() ? std:
 
 }  // namespace
 
-// ---- keyed list
-
-QVariant JourneyKeyedList::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= m_items.size()) return {};
-    const Item& item = m_items.at(index.row());
-    if (role == KeyRole) return item.first;
-    if (role == ValueRole) return item.second;
-    return {};
-}
-
-QHash<int, QByteArray> JourneyKeyedList::roleNames() const { return {{KeyRole, "key"}, {ValueRole, "value"}}; }
-
-void JourneyKeyedList::update(const QList<Item>& items) {
-    const bool counted = reconcile(m_items, items, [](const Item& item) { return item.first; }, [this](int i, const Item& item) {
-        if (m_items[i].second == item.second) return;
-        m_items[i].second = item.second;
-        emit dataChanged(index(i), index(i), {ValueRole});
-    });
-    if (counted) emit countChanged();
-}
-
 // ---- model
 
 JourneyScreenModel::JourneyScreenModel(QObject* parent)
-    : QObject(parent), m_rowList(new JourneyKeyedList(this)), m_dotList(new JourneyKeyedList(this)) {
+    : QObject(parent), m_rowList(new KeyedRows(this)), m_dotList(new KeyedRows(this)), m_connectionRows(new KeyedRows(this)) {
     connect(Language::instance(), &Language::changed, this, [this] {
         recompute();
         emit connectionsChanged();
     });
+    connect(this, &JourneyScreenModel::connectionsChanged, this, &JourneyScreenModel::updateConnections);
 }
 
 JourneyScreenModel::~JourneyScreenModel() {
@@ -155,6 +135,7 @@ void JourneyScreenModel::onTracker() {
         m_exitDiva = exitDiva;
         m_exitFeed->setStations(exitDiva ? QList<int>{*exitDiva} : QList<int>{});
         m_warned = false;
+        updateConnections();
     }
     if (journey) {
         if (!m_lineStarted) {
@@ -208,12 +189,13 @@ void JourneyScreenModel::recompute() {
     m_card = std::move(f.card);
     m_map = std::move(f.map);
 
-    QList<JourneyKeyedList::Item> rowItems;
+    QList<KeyedRow> rowItems;
     rowItems.reserve(m_rows.rows.size());
-    for (const Row& r : std::as_const(m_rows.rows)) rowItems.append({QString::number(r.index), r.toMap()});
+    for (const Row& r : std::as_const(m_rows.rows)) rowItems.append({QString::number(r.index), {}, r.toMap(), {}});
     m_rowList->update(rowItems);
-    QList<JourneyKeyedList::Item> dotItems;
-    for (const Dot& d : std::as_const(m_rows.others)) dotItems.append({d.key, d.toMap()});
+    QList<KeyedRow> dotItems;
+    dotItems.reserve(m_rows.others.size());
+    for (const Dot& d : std::as_const(m_rows.others)) dotItems.append({d.key, {}, d.toMap(), {}});
     m_dotList->update(dotItems);
 
     if (!m_scrolled) {
@@ -296,10 +278,14 @@ QList<LineDeparturesPtr> JourneyScreenModel::connections() const {
     return JourneyView::connections(m_exitFeed->monitor(*m_exitDiva), m_inputs.line);
 }
 
-QVariantList JourneyScreenModel::connectionValues() const {
-    QVariantList out;
-    for (const LineDeparturesPtr& g : connections()) out.append(QVariant::fromValue(LineDeparturesView(g)));
-    return out;
+void JourneyScreenModel::updateConnections() {
+    QList<KeyedRow> rows;
+    QHash<QString, int> taken;
+    for (const LineDeparturesPtr& g : connections()) {
+        const QString key = KeyedRows::uniqueKey(g->line + u'|' + g->direction + u'|' + g->towards, taken);
+        rows.append({key, {}, {}, QVariant::fromValue(LineDeparturesView(g))});
+    }
+    m_connectionRows->update(rows);
 }
 
 QVariantMap JourneyScreenModel::texts() const {

@@ -22,7 +22,7 @@
 #include <QCoroTask>
 
 #include "app_export.h"
-#include "widgets/keyed_list_model.h"
+#include "widgets/keyed_rows.h"
 #include "screens/journey/journey_view.h"
 #include "services/journey_tracker.h"
 #include "services/live_ride_controller.h"
@@ -34,34 +34,6 @@ class LocationService;
 class MonitorFeed;
 class RealtimeApi;
 class StationRepository;
-
-// Rows of one key and one value map each; an update keeps each key's row, so delegates
-// keep their running animations.
-class KOLVANE_APP_EXPORT JourneyKeyedList : public KeyedListModel {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("from the ride screen")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
-public:
-    enum Role { KeyRole = Qt::UserRole + 1, ValueRole };
-    using Item = std::pair<QString, QVariantMap>;
-    using KeyedListModel::KeyedListModel;
-
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_items.size()); }
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-    int count() const { return int(m_items.size()); }
-    const QList<Item>& items() const { return m_items; }
-    // Moves, inserts, removes and changes rows so that each key keeps its row.
-    void update(const QList<Item>& items);
-    Q_INVOKABLE QVariantMap at(int row) const { return row >= 0 && row < m_items.size() ? m_items[row].second : QVariantMap(); }
-
-signals:
-    void countChanged();
-
-private:
-    QList<Item> m_items;
-};
 
 class KOLVANE_APP_EXPORT JourneyScreenModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
@@ -87,8 +59,11 @@ class KOLVANE_APP_EXPORT JourneyScreenModel : public QObject, public QQmlParserS
     Q_PROPERTY(QColor lineColor READ lineColor NOTIFY changed)
     Q_PROPERTY(bool hasJourney READ hasJourney NOTIFY changed)
     Q_PROPERTY(QVariantMap card READ cardValue NOTIFY changed)
-    Q_PROPERTY(JourneyKeyedList* rows READ rowList CONSTANT)
-    Q_PROPERTY(JourneyKeyedList* dots READ dotList CONSTANT)
+    // Rows keyed by stop index, dots by run; `row` holds the values.
+    Q_PROPERTY(KeyedRows* rows READ rowList CONSTANT)
+    Q_PROPERTY(KeyedRows* dots READ dotList CONSTANT)
+    // Where the last shown row ends within the list: the first scroll waits for it.
+    Q_PROPERTY(double rowsBottom READ rowsBottom NOTIFY changed)
     // Centre of the ridden vehicle's dot within the list; undefined when not on a shown row.
     Q_PROPERTY(QVariant riddenY READ riddenY NOTIFY changed)
     Q_PROPERTY(int firstShown READ firstShown NOTIFY changed)
@@ -102,7 +77,8 @@ class KOLVANE_APP_EXPORT JourneyScreenModel : public QObject, public QQmlParserS
     Q_PROPERTY(QVariant exitDiva READ exitDivaValue NOTIFY changed)
     Q_PROPERTY(QString connectionsTitle READ connectionsTitle NOTIFY changed)
     Q_PROPERTY(bool connectionsLoading READ connectionsLoading NOTIFY connectionsChanged)
-    Q_PROPERTY(QVariantList connections READ connectionValues NOTIFY connectionsChanged)
+    // Keyed by line and direction; `modelData` is the group.
+    Q_PROPERTY(KeyedRows* connections READ connectionRows CONSTANT)
     Q_PROPERTY(QVariantMap map READ mapValue NOTIFY changed)
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
@@ -161,8 +137,9 @@ public:
     const JourneyView::Card& card() const { return m_card; }
     QVariantMap cardValue() const { return m_card.toMap(); }
     const JourneyView::Rows& shownRows() const { return m_rows; }
-    JourneyKeyedList* rowList() const { return m_rowList; }
-    JourneyKeyedList* dotList() const { return m_dotList; }
+    KeyedRows* rowList() const { return m_rowList; }
+    KeyedRows* dotList() const { return m_dotList; }
+    double rowsBottom() const { return m_rows.rows.isEmpty() ? 0 : m_rows.rows.constLast().top + m_rows.rows.constLast().height; }
     QVariant riddenY() const { return m_rows.riddenY ? QVariant(*m_rows.riddenY) : QVariant(); }
     int firstShown() const { return m_rows.first; }
     QString foldTitle() const;
@@ -177,7 +154,7 @@ public:
     QString connectionsTitle() const;
     bool connectionsLoading() const;
     QList<LineDeparturesPtr> connections() const;
-    QVariantList connectionValues() const;
+    KeyedRows* connectionRows() const { return m_connectionRows; }
     const JourneyView::MapPicture& mapPicture() const { return m_map; }
     QVariantMap mapValue() const { return m_map.toMap(); }
     QVariantMap texts() const;
@@ -218,6 +195,7 @@ signals:
 private:
     void onTracker();
     void recompute();
+    void updateConnections();
 
     int m_boardDiva = 0;
     QString m_lineName;
@@ -235,8 +213,9 @@ private:
     bool m_released = false;
     MonitorFeed* m_exitFeed = nullptr;
     MonitorFeed* m_line = nullptr;
-    JourneyKeyedList* m_rowList = nullptr;
-    JourneyKeyedList* m_dotList = nullptr;
+    KeyedRows* m_rowList = nullptr;
+    KeyedRows* m_dotList = nullptr;
+    KeyedRows* m_connectionRows = nullptr;
 
     bool m_shown = true;
     bool m_showMap = false;

@@ -249,8 +249,11 @@ Rows rows(const JourneyTracker& tracker, const JourneyPosition& position, const 
 }
 
 QVariantMap Card::toMap() const {
+    // Keyed by hop, so a bar keeps its delegate (and its fill's animation) when the exit moves.
     QVariantList bars;
-    for (double s : segments) bars.append(s);
+    bars.reserve(segments.size());
+    for (qsizetype i = 0; i < segments.size(); ++i)
+        bars.append(QVariantMap{{QStringLiteral("key"), QString::number(i)}, {QStringLiteral("fill"), segments.at(i)}});
     return {
         {QStringLiteral("label"), label},     {QStringLiteral("name"), name},
         {QStringLiteral("detail"), detail},   {QStringLiteral("flag"), flag},
