@@ -1,6 +1,8 @@
 // A planned trip's page as a user sees it: the whole application against the fake operator
 // server and the fake tile server. A search for a U1 ride opens its trip over the favourites
-// tab; a leg expands; the refresh keys run the planner's refresh through the page's own
+// tab, with the major disruption on the U1 as a card; a leg expands, the card opens, and both
+// stay as they are over a tick, the planner's refresh with new delays and the notices'
+// reload; the refresh keys run the planner's refresh through the page's own
 // pull-to-refresh, which brings new delays and keeps the leg open and the camera where it
 // was; a reminder is set and removed from the bar; the ride is followed with its options and
 // the page goes back; leaving the page ends the planner's watch. A trip without coordinates
@@ -31,6 +33,26 @@
 namespace {
 
 const QString kTrip = QStringLiteral("/ogd_routing/XML_TRIP_REQUEST2");
+const QString kTraffic = QStringLiteral("/ogd_realtime/trafficInfoList");
+
+// A major disruption on the U1 whose text is longer than the compact card shows, and one on
+// a line the trip does not ride.
+QByteArray traffic() {
+    const QJsonArray infos{
+        QJsonObject{{"name", "stoerung_u1"},
+                    {"refTrafficInfoCategoryId", 2},
+                    {"title", "U1: Verspätungen nach Polizeieinsatz"},
+                    {"description", "Wegen eines Polizeieinsatzes im Bereich Stephansplatz kommt es auf der Linie U1 "
+                                    "in beiden Richtungen zu unregelmäßigen Intervallen. Die Züge halten in der "
+                                    "Station Stephansplatz nicht. Bitte benützen Sie die Straßenbahnlinien 1 und 2 "
+                                    "sowie die U3 zur Umfahrung."},
+                    {"relatedLines", QJsonArray{"U1"}}},
+        QJsonObject{{"name", "stoerung_13a"},
+                    {"refTrafficInfoCategoryId", 2},
+                    {"title", "13A: Umleitung"},
+                    {"relatedLines", QJsonArray{"13A"}}}};
+    return QJsonDocument(QJsonObject{{"data", QJsonObject{{"trafficInfos", infos}}}}).toJson(QJsonDocument::Compact);
+}
 
 struct Stop {
     int diva;
@@ -158,6 +180,7 @@ private slots:
         QVERIFY(m_tiles.start());
         m_driver.setHandler([this](const FakeRequest& r) -> std::optional<FakeResponse> {
             if (r.path == kTrip) return FakeResponse::json(u1Trip(r, m_delay));
+            if (r.path == kTraffic) return FakeResponse::json(traffic());
             return std::nullopt;
         });
     }
@@ -226,6 +249,46 @@ private slots:
         QTRY_VERIFY(AppDriver::find(leg(1), QStringLiteral("legStop"), true));
         QVERIFY(vm->isExpanded(1));
         QCOMPARE(vm->legs().at(1).toMap().value("stops").toList().size(), 3);
+
+        // The U1's disruption, and only that one, as a compact card; opened, it shows its
+        // whole text.
+        QTRY_COMPARE(m_driver.allItems(QStringLiteral("tripDisruption")).size(), 1);
+        QQuickItem* notice = item(QStringLiteral("tripDisruption"));
+        QObject* noticeCard = notice->property("model").value<QObject*>();
+        QVERIFY(noticeCard);
+        QCOMPARE(AppDriver::find(notice, QStringLiteral("compactHeading"), true)->property("text").toString(),
+                 QStringLiteral("U1: Verspätungen nach Polizeieinsatz"));
+        QTRY_VERIFY(noticeCard->property("expandable").toBool());
+        QVERIFY(!noticeCard->property("expanded").toBool());
+        QVERIFY(click(notice));
+        QTRY_VERIFY(noticeCard->property("expanded").toBool());
+        QTRY_VERIFY(!AppDriver::find(notice, QStringLiteral("compactBody"), true)->property("truncated").toBool());
+
+        // Over a tick, the planner's refresh with new delays and the notices' reload, the card
+        // stays open and the leg open: no card, leg or stop row is built again.
+        m_delay = 3;
+        const int plans = m_driver.server().requestCount(kTrip);
+        const int notices = m_driver.server().requestCount(kTraffic);
+        int cards = -1, legs = -1;
+        const int stops = m_driver.itemsBuiltDuring(QStringLiteral("legStop"), [&] {
+            legs = m_driver.itemsBuiltDuring(QStringLiteral("leg1"), [&] {
+                cards = m_driver.itemsBuiltDuring(QStringLiteral("tripDisruption"), [&] {
+                    QVERIFY(m_driver.advanceUntil([&] {
+                        return m_driver.server().requestCount(kTrip) > plans &&
+                               m_driver.server().requestCount(kTraffic) > notices &&
+                               vm->displayed().legs.at(1).origin.delayMinutes() == 3;
+                    }, 150'000, 5000));
+                });
+            });
+        });
+        QCOMPARE(cards, 0);
+        QCOMPARE(legs, 0);
+        QCOMPARE(stops, 0);
+        QVERIFY(noticeCard->property("expanded").toBool());
+        QCOMPARE(item(QStringLiteral("tripDisruption")), notice);
+        QVERIFY(vm->isExpanded(1));
+        QTest::qWait(300);
+        save(prefix + QStringLiteral("disruption"));
 
         // The refresh key runs the planner's refresh, once, through this page's pull-to-refresh
         // alone: new delays, the leg stays open, the camera stays where it was.

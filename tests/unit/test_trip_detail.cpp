@@ -319,6 +319,50 @@ private slots:
         late.start(trip, {nullptr, &lateClock, nullptr, &reminders, nullptr});
         QVERIFY(!late.bar().value("canRemind").toBool());
     }
+
+    // The control is offered, and the reminder planned, at one time: the control goes the
+    // moment it can no longer be set, and a press after that moment, before the screen has
+    // caught up, says so instead of doing nothing.
+    void theReminderControlAndItsPressShareOneTime() {
+        FakeOperatorServer server;
+        QVERIFY(server.listen());
+        JsonClient client;
+        RealtimeApi realtime(&client, server.baseUrl());
+        QTemporaryDir dir;
+        PreferenceStore prefs(dir.filePath("prefs.json"));
+        LeaveReminderStore reminders(&prefs, &realtime);
+        const Trip trip{{walk(5, at(8, 40)), ride("13A", LineKind::bus, at(8, 45), 3)}, 0};
+        SnackHost* snack = SnackHost::instance();
+        snack->dismiss();
+
+        // Offered at 08:38:50, ten seconds before the cut-off; pressed at 08:39:05 on the
+        // screen still showing 08:38:50: too late, and said; the screen then catches up.
+        m_clock->clock.setNow(at(8, 38, 50));
+        Clock clock;
+        TripDetailModel model;
+        model.start(trip, {nullptr, &clock, nullptr, &reminders, nullptr});
+        QVERIFY(model.bar().value("canRemind").toBool());
+        m_clock->clock.setNow(at(8, 39, 5));
+        model.toggleReminder();
+        QTRY_COMPARE(snack->text(), QStringLiteral("Too late for a reminder – it’s time to leave"));
+        QVERIFY(!reminders.current());
+        m_clock->clock.advance(0);
+        QVERIFY(!model.bar().value("canRemind").toBool());
+        QCOMPARE(model.now(), at(8, 39, 5));
+
+        // Leaving a minute later: offered until its own cut-off, and taken away right then.
+        const Trip later{{walk(5, at(8, 41)), ride("13A", LineKind::bus, at(8, 46), 3)}, 0};
+        TripDetailModel next;
+        next.start(later, {nullptr, &clock, nullptr, &reminders, nullptr});
+        QVERIFY(next.bar().value("canRemind").toBool());
+        m_clock->clock.advance(55'000);  // 08:40:00
+        QCOMPARE(clock.now(), at(8, 40));
+        QVERIFY(!next.bar().value("canRemind").toBool());
+
+        QCOMPARE(TripDetailScreen::reminderTooLateText(), QStringLiteral("Too late for a reminder – it’s time to leave"));
+        useLanguage(QStringLiteral("de"));
+        QCOMPARE(TripDetailScreen::reminderTooLateText(), QStringLiteral("Zu spät für eine Erinnerung – jetzt losgehen"));
+    }
 };
 
 QTEST_MAIN(TestTripDetail)

@@ -124,9 +124,10 @@ QCoro::Task<> DisruptionStore::refresh(bool silent, bool withNews, bool withTraf
     notify();
 }
 
-QList<Disruption> DisruptionStore::major() const {
+QList<Disruption> DisruptionStore::major() const { return majorAt(timeSource().now()); }
+
+QList<Disruption> DisruptionStore::majorAt(const QDateTime& now) const {
     QList<Disruption> out;
-    const QDateTime now = timeSource().now();
     for (const Disruption& d : m_traffic)
         if (d.kind == DisruptionKind::major && d.isActiveAt(now)) out.append(d);
     return sorted(out);
@@ -147,9 +148,13 @@ QList<Disruption> DisruptionStore::elevators() const {
 }
 
 QList<Disruption> DisruptionStore::majorFor(const QSet<QString>& lines) const {
+    return majorFor(lines, timeSource().now());
+}
+
+QList<Disruption> DisruptionStore::majorFor(const QSet<QString>& lines, const QDateTime& now) const {
     QList<Disruption> out;
     if (lines.isEmpty()) return out;
-    for (const Disruption& d : major())
+    for (const Disruption& d : majorAt(now))
         if (d.affectsAny(lines)) out.append(d);
     return out;
 }

@@ -63,12 +63,15 @@ public:
 
     // Active major disruptions, most urgent first.
     QList<Disruption> major() const;
+    // The same active at `now`: a screen's own time.
+    QList<Disruption> majorAt(const QDateTime& now) const;
     // Minor disruptions, ended ones included, most urgent first.
     QList<Disruption> minor() const;
     // Lift outages in feed order.
     QList<Disruption> elevators() const;
     // The entries of major() that concern any of `lines`.
     QList<Disruption> majorFor(const QSet<QString>& lines) const;
+    QList<Disruption> majorFor(const QSet<QString>& lines, const QDateTime& now) const;
     // Each notice's current traffic entry, or the notice without its times when unknown.
     QList<Disruption> resolve(const QList<Disruption>& notices) const;
 

@@ -18,7 +18,7 @@ using std::chrono::milliseconds;
 
 namespace {
 
-constexpr qint64 kMinLeadMs = 60'000;
+constexpr qint64 kMinLeadMs = LeaveReminderStore::kMinLeadSecs * 1000;
 constexpr qint64 kMatchWindowS = 120;
 
 qint64 wholeSeconds(qint64 ms) { return ms / 1000; }
@@ -204,7 +204,11 @@ std::optional<LeaveReminder> LeaveReminderStore::plan(const Trip& trip, const QD
 }
 
 QCoro::Task<std::optional<LeaveReminder>> LeaveReminderStore::remind(Trip trip, std::optional<QString> then) {
-    const std::optional<LeaveReminder> planned = plan(trip, timeSource().now(), then);
+    return remind(std::move(trip), std::move(then), timeSource().now());
+}
+
+QCoro::Task<std::optional<LeaveReminder>> LeaveReminderStore::remind(Trip trip, std::optional<QString> then, QDateTime at) {
+    const std::optional<LeaveReminder> planned = plan(trip, at, then);
     if (planned) co_await _apply(*planned);
     co_return planned;
 }

@@ -83,6 +83,8 @@ public:
     static inline const QString kPreId = QStringLiteral("leave-pre");
     static inline const QString kNowId = QStringLiteral("leave-now");
     static constexpr qint64 kCheckMs = 60'000;
+    // No reminder is planned for a leave time this close or closer.
+    static constexpr qint64 kMinLeadSecs = 60;
     // A reminder stays current this long after its expected departure.
     static constexpr qint64 kStaleAfterMs = 300'000;
     // Live data is watched only while the ride is at most this far away.
@@ -103,6 +105,8 @@ public:
                                              const std::optional<QString>& then = std::nullopt);
     // Plans `trip` for now and, when that gives a reminder, makes it the one reminder.
     QCoro::Task<std::optional<LeaveReminder>> remind(Trip trip, std::optional<QString> then = std::nullopt);
+    // The same planned at `at`, the moment a screen decided on.
+    QCoro::Task<std::optional<LeaveReminder>> remind(Trip trip, std::optional<QString> then, QDateTime at);
     Q_INVOKABLE bool isFor(const Trip& trip) const;
     // Removes the reminder and its notifications; nothing without one.
     QCoro::Task<> cancel();

@@ -95,7 +95,7 @@ Page {
                 }
 
                 Repeater {
-                    model: vm.disruptions
+                    model: vm.disruptionRows
                     delegate: DisruptionCard {
                         required property var modelData
                         objectName: "tripDisruption"
@@ -120,7 +120,7 @@ Page {
                         y: 12
                         width: parent.width - 8
                         Repeater {
-                            model: vm.legs
+                            model: vm.legRows
                             delegate: Loader {
                                 id: legLoader
                                 required property var modelData

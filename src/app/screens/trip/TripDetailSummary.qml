@@ -67,7 +67,7 @@ Rectangle {
             Layout.topMargin: 4
             spacing: 6
             Repeater {
-                model: root.summary.pills || []
+                model: KeyedRows { source: root.summary.pills || [] }
                 delegate: TripDetailPill {
                     required property string modelData
                     objectName: "summaryPill"

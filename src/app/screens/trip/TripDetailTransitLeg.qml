@@ -109,7 +109,7 @@ Column {
             }
 
             Repeater {
-                model: root.leg.notes
+                model: KeyedRows { source: root.leg.notes || [] }
                 delegate: Row {
                     required property string modelData
                     width: body.width
@@ -171,7 +171,7 @@ Column {
     }
 
     Repeater {
-        model: root.leg.stops
+        model: KeyedRows { source: root.leg.stops || []; keyField: "name" }
         delegate: TripDetailStopLine {
             required property var modelData
             objectName: "legStop"

@@ -193,9 +193,14 @@ QString TripDetailScreen::reminderSetText(const LeaveReminder& r) {
 
 QString TripDetailScreen::reminderRemovedText() { return t("Reminder removed", "Erinnerung entfernt"); }
 
+QString TripDetailScreen::reminderTooLateText() {
+    return t("Too late for a reminder – it’s time to leave", "Zu spät für eine Erinnerung – jetzt losgehen");
+}
+
 // ---------------------------------------------------------------- model
 
-TripDetailModel::TripDetailModel(QObject* parent) : QObject(parent) {
+TripDetailModel::TripDetailModel(QObject* parent)
+    : QObject(parent), m_disruptionRows(new KeyedRows(this)), m_legRows(new KeyedRows(this)) {
     connect(Language::instance(), &Language::changed, this, &TripDetailModel::recompute);
 }
 
@@ -239,7 +244,10 @@ void TripDetailModel::recompute() {
     std::optional<Trip> newer = m_services.planner ? m_services.planner->updated(m_opened) : std::nullopt;
     m_displayed = newer ? *newer : m_opened;
     const Trip& trip = m_displayed;
-    const QDateTime now = m_services.clock ? m_services.clock->now() : timeSource().now();
+    // One time for all the screen shows and offers: the clock's, never before the plan's data.
+    const std::optional<QDateTime> updatedAt = m_services.planner ? m_services.planner->updatedAt() : std::nullopt;
+    m_now = notBefore(m_services.clock ? m_services.clock->now() : timeSource().now(), {updatedAt});
+    const QDateTime& now = m_now;
     m_followable = TripDetailScreen::followableLeg(trip, now);
 
     const QDateTime leave = trip.leaveAt();
@@ -252,16 +260,22 @@ void TripDetailModel::recompute() {
                                                        : trip.legs.constFirst().origin.name + QStringLiteral(" → ") +
                                                              trip.legs.constLast().destination.name) +
                                       QStringLiteral(" · ") + TripDetailScreen::transfersText(trip.interchanges)},
-        {QStringLiteral("pills"),
-         TripDetailScreen::pills(trip, m_services.planner ? m_services.planner->updatedAt() : std::nullopt, now)},
+        {QStringLiteral("pills"), TripDetailScreen::pills(trip, updatedAt, now)},
     };
 
     QSet<QString> lines;
     for (const TripLeg& leg : trip.legs)
         if (leg.kind != LineKind::walk) lines.insert(leg.line);
     m_disruptions.clear();
-    if (m_services.disruptions)
-        for (const Disruption& d : m_services.disruptions->majorFor(lines)) m_disruptions.append(QVariant::fromValue(d));
+    QList<KeyedRow> disruptionRows;
+    if (m_services.disruptions) {
+        QHash<QString, int> taken;
+        for (const Disruption& d : m_services.disruptions->majorFor(lines, now)) {
+            m_disruptions.append(QVariant::fromValue(d));
+            disruptionRows.append({KeyedRows::uniqueKey(d.name, taken), {}, {}, m_disruptions.constLast()});
+        }
+    }
+    m_disruptionRows->update(disruptionRows);
 
     const auto repository = m_services.repository;
     const std::function<bool(int)> known = [repository](int diva) { return repository && repository->byDiva(diva); };
@@ -312,18 +326,31 @@ void TripDetailModel::recompute() {
             {QStringLiteral("destination"), stopRows.constLast().toMap(known)},
         });
     }
-    // The Repeater re-creates its rows on every new list: only hand over real changes.
     if (legs != m_legs) {
         m_legs = legs;
         emit legsChanged();
     }
+    // A leg keeps its rows (an opened stop list, a running flow) across the planner's refreshes.
+    QList<KeyedRow> legRows;
+    legRows.reserve(m_legs.size());
+    for (int i = 0; i < m_legs.size(); ++i) {
+        const QVariantMap leg = m_legs.at(i).toMap();
+        legRows.append({QStringLiteral("%1-%2-%3").arg(i).arg(leg.value(QStringLiteral("kind")).toString(),
+                                                         leg.value(QStringLiteral("line")).toString()),
+                        leg.value(QStringLiteral("kind")).toString(), leg, {}});
+    }
+    m_legRows->update(legRows);
 
     const bool reminded = m_services.reminders && m_services.reminders->isFor(trip);
     const std::optional<QString> then = m_followable >= 0 ? TripDetailScreen::thenAfter(trip, m_followable) : std::nullopt;
+    const bool canRemind = !reminded && m_services.reminders && LeaveReminderStore::plan(trip, now, then);
+    // The control goes when a reminder can no longer be set, not up to a tick later.
+    if (canRemind && m_services.clock)
+        m_services.clock->wakeAt(std::optional(trip.leaveAt().addSecs(-LeaveReminderStore::kMinLeadSecs)));
     m_bar = {
         {QStringLiteral("shown"), m_followable >= 0},
         {QStringLiteral("reminded"), reminded},
-        {QStringLiteral("canRemind"), !reminded && m_services.reminders && LeaveReminderStore::plan(trip, now, then)},
+        {QStringLiteral("canRemind"), canRemind},
         {QStringLiteral("caption"),
          TripDetailScreen::reminderCaption(reminded ? m_services.reminders->current() : std::nullopt)},
         {QStringLiteral("then"), then.value_or(QString())},
@@ -407,11 +434,20 @@ QCoro::Task<> TripDetailModel::toggle() {
     std::optional<QString> then;
     if (m_followable >= 0) then = TripDetailScreen::thenAfter(m_displayed, m_followable);
     Trip trip = m_displayed;
-    QCoro::Task<std::optional<LeaveReminder>> reminding = reminders->remind(std::move(trip), std::move(then));
+    // The press decides and plans at one moment: now, never before what the screen showed.
+    const QDateTime at = notBefore(timeSource().now(), {m_now});
+    QCoro::Task<std::optional<LeaveReminder>> reminding = reminders->remind(std::move(trip), std::move(then), at);
     const std::optional<LeaveReminder> made = co_await std::move(reminding);
     if (!self) co_return;
     m_busy = false;
-    if (made && store) SnackHost::instance()->show(TripDetailScreen::reminderSetText(*made));
+    if (!store) co_return;
+    if (made) {
+        SnackHost::instance()->show(TripDetailScreen::reminderSetText(*made));
+        co_return;
+    }
+    SnackHost::instance()->show(TripDetailScreen::reminderTooLateText());
+    // The screen catches up with the press, and the control goes.
+    if (m_services.clock) m_services.clock->wakeAt(std::optional(at));
 }
 
 QCoro::Task<> TripDetailModel::refreshNow() {

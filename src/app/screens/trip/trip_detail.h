@@ -27,6 +27,7 @@
 #include "app_export.h"
 #include "models/trip.h"
 #include "services/leave_reminder_store.h"
+#include "widgets/keyed_rows.h"
 
 class Clock;
 class DisruptionStore;
@@ -109,6 +110,8 @@ public:
     // The snack after a reminder was set.
     static QString reminderSetText(const LeaveReminder& reminder);
     static QString reminderRemovedText();
+    // The snack for a press that came after a reminder could still be set.
+    static QString reminderTooLateText();
 };
 
 class KOLVANE_APP_EXPORT TripDetailModel : public QObject, public QQmlParserStatus {
@@ -120,11 +123,14 @@ class KOLVANE_APP_EXPORT TripDetailModel : public QObject, public QQmlParserStat
     Q_PROPERTY(Trip displayed READ displayed NOTIFY changed)
     // times, duration, route, pills
     Q_PROPERTY(QVariantMap summary READ summary NOTIFY changed)
-    Q_PROPERTY(QVariantList disruptions READ disruptions NOTIFY changed)
+    // The major disruptions on the trip's lines, keyed by notice; `modelData` is the notice.
+    Q_PROPERTY(KeyedRows* disruptionRows READ disruptionRows CONSTANT)
     // One map per leg: kind "walk" (hidden, first, text, last) or "transit" (line, lineKind,
     // color, direction, summary, expandable, expanded, notes, follow, then, origin, stops,
     // destination); rows are maps of StopRow.
     Q_PROPERTY(QVariantList legs READ legs NOTIFY legsChanged)
+    // The same legs keyed by place and kind, for the page's rows.
+    Q_PROPERTY(KeyedRows* legRows READ legRows CONSTANT)
     Q_PROPERTY(int followable READ followable NOTIFY changed)
     // shown, reminded, canRemind, caption, then
     Q_PROPERTY(QVariantMap bar READ bar NOTIFY changed)
@@ -157,7 +163,11 @@ public:
     const Trip& displayed() const { return m_displayed; }
     QVariantMap summary() const { return m_summary; }
     QVariantList disruptions() const { return m_disruptions; }
+    KeyedRows* disruptionRows() const { return m_disruptionRows; }
     QVariantList legs() const { return m_legs; }
+    KeyedRows* legRows() const { return m_legRows; }
+    // The time the screen shows and acts at: the clock's, never before the plan's update.
+    QDateTime now() const { return m_now; }
     int followable() const { return m_followable; }
     QVariantMap bar() const { return m_bar; }
     QVariantList mapLines() const { return m_mapLines; }
@@ -203,8 +213,11 @@ private:
     QSet<int> m_expanded;
     int m_followable = -1;
     QVariantMap m_summary;
+    QDateTime m_now;
     QVariantList m_disruptions;
+    KeyedRows* m_disruptionRows = nullptr;
     QVariantList m_legs;
+    KeyedRows* m_legRows = nullptr;
     QVariantMap m_bar;
     QVariantList m_mapLines;
     QVariantList m_mapPoints;
