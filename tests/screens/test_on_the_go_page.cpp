@@ -1,7 +1,8 @@
 // The on-the-go page as a user sees it: opened from the favourites tab's quick action,
 // first without a fix (the amber banner, "Retry"), then with one: the cards of the fake
-// server's departures, the hurry switch, a favourite station as destination, and a card's
-// tap opening its ride. Screenshots light and dark, German and English.
+// server's departures, the hurry switch, a favourite station as destination, and a press
+// on a card held over a tick and the feed's next load, which opens its ride when released.
+// Screenshots light and dark, German and English.
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -15,9 +16,12 @@
 #include "services/favorites_store.h"
 #include "services/leave_reminder_store.h"
 #include "services/location_service.h"
+#include "services/monitor_feed.h"
 #include "services/planner_controller.h"
 #include "services/shell_controller.h"
 #include "task_outcome.h"
+#include "monitor_answers.h"
+#include "virtual_clock.h"
 #include "widgets/snack_host.h"
 
 namespace {
@@ -44,13 +48,17 @@ class TestOnTheGoPage : public QObject {
     Q_OBJECT
     AppDriver m_driver;
     FakePositionSource* m_source = nullptr;
+    int m_loads = 0;
 
     QQuickItem* item(const QString& name) const { return m_driver.item(name); }
     bool click(const QString& name) const { return m_driver.click(name); }
 
 private slots:
     void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Material")); }
-    void cleanup() { m_driver.stop(); }
+    void cleanup() {
+        m_driver.stop();
+        m_driver.setHandler({});
+    }
 
     void looks_data() { Screens::addLooks(); }
     void looks() {
@@ -58,6 +66,18 @@ private slots:
         QFETCH(QString, language);
         const bool english = language == QLatin1String("en");
         const QString prefix = QStringLiteral("on_the_go_%1_%2_").arg(mode, language);
+        // Every station: a 13A in 18 minutes, each board a little later than the one before.
+        m_loads = 0;
+        m_driver.setHandler([this](const FakeRequest& r) -> std::optional<FakeResponse> {
+            if (r.path != QLatin1String("/ogd_realtime/monitor")) return std::nullopt;
+            const QDateTime planned = AppDriver::kStart.addSecs(18 * 60);
+            const MonitorDeparture next{std::nullopt, planned, planned.addSecs(20 * ++m_loads), std::nullopt};
+            QList<MonitorBoard> boards;
+            for (const QString& id : r.values(QStringLiteral("diva")))
+                boards.append({id, {{QStringLiteral("13A"), QStringLiteral("Hauptbahnhof"), QStringLiteral("H"),
+                                     QStringLiteral("ptBusCity"), {next}}}});
+            return FakeResponse::json(monitorAnswer(boards));
+        });
         AppOptions options;
         options.systemLanguages = QStringList{"de-AT"};
         options.positionSource = [this](QObject* parent) {
@@ -97,12 +117,30 @@ private slots:
         QCOMPARE(item(QStringLiteral("goSection"))->property("title").toString(),
                  english ? QStringLiteral("Gets you to your destination faster") : QStringLiteral("Bringt dich schneller ans Ziel"));
 
-        // Back to all options, and a card opens its ride.
+        // Back to all options. A press on a card held over a tick and the feed's next load:
+        // no card is built again, the pressed one stays pressed, and the release opens its ride.
         QVERIFY(click(QStringLiteral("clearGoal")));
         QTRY_VERIFY(item(QStringLiteral("optionCard")));
+        QObject* vm = item(QStringLiteral("onTheGoPage"))->property("model").value<QObject*>();
+        auto* feed = vm->property("feed").value<MonitorFeed*>();
+        QVERIFY(feed);
+        QPointer<QQuickItem> card = item(QStringLiteral("optionCard"));
+        const QPoint at = AppDriver::centre(card);
+        const QDateTime loaded = feed->updatedAt();
+        const qint64 pressedAt = m_driver.clock().nowMs();
         const int depth = m_driver.depth();
-        QVERIFY(click(QStringLiteral("optionCard")));
+        const int built = m_driver.itemsBuiltDuring(QStringLiteral("optionCard"), [&] {
+            QTest::mousePress(m_driver.window(), Qt::LeftButton, {}, at);
+            QVERIFY(m_driver.advanceUntil([&] {
+                return feed->updatedAt() > loaded && m_driver.clock().nowMs() >= pressedAt + 16'000;
+            }, 30'000, 1000));
+        });
+        QCOMPARE(built, 0);
+        QVERIFY(card && card->property("pressed").toBool());
+        QCOMPARE(m_driver.depth(), depth);
+        QTest::mouseRelease(m_driver.window(), Qt::LeftButton, {}, at);
         QTRY_COMPARE(m_driver.depth(), depth + 1);
+        QTRY_VERIFY(item(QStringLiteral("journeyScreen")));
     }
 
     // The leave reminder's banner before and after the leave time; "Home" picked on the

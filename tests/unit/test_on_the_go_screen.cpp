@@ -2,6 +2,7 @@
 // watches as the user walks, the hurry switch, the card lists with and without a
 // destination, the announcements of new options, the card texts and the destination rules.
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include "api/http.h"
@@ -270,6 +271,33 @@ private slots:
         m->clearGoal();  // the metros were announced with the destination
         QCoreApplication::processEvents();
         QVERIFY(Haptics::instance()->recorded().isEmpty());
+    }
+
+    // Options are chosen, and their cards count, at one time, never before the boards' fetch:
+    // fetched ten seconds after the clock's last tick, a departure 55 s after the fetch is
+    // tight and amber, though it would have had 65 s of slack at the tick.
+    void optionsAndCardsShareTheTimeOfTheData() {
+        m_alpha = {{QStringLiteral("5"), QStringLiteral("West"), QStringLiteral("H"), QStringLiteral("ptTram"),
+                    {{std::nullopt, kStart.addSecs(65), kStart.addSecs(65), std::nullopt}}}};
+        auto m = model();
+        startFix();
+        time().advance(10'000);
+        QCOMPARE(m_clock->now(), kStart);
+        load(*m);
+        QCOMPARE(m->now(), kStart.addSecs(10));
+        QCOMPARE(m->shownOptions().size(), 1);
+        QCOMPARE(m->shownOptions().first().slack.count(), 55);
+        const QVariantMap card = m->optionCards().first().toMap();
+        QCOMPARE(card.value("tight").toString(), QStringLiteral("tight – walk fast"));
+        QCOMPARE(card.value("color").toString(), QStringLiteral("#B45309"));
+        QVERIFY(card.value("now").toBool());  // under a minute from the fetch
+
+        // A recompute over the same data signals nothing on the cards.
+        QSignalSpy changes(m->optionRows(), &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(m->optionRows(), &QAbstractItemModel::rowsInserted);
+        m_live->favorites()->addFavorite(11);
+        QCOMPARE(m->chips().size(), 3);
+        QCOMPARE(changes.count() + inserted.count(), 0);
     }
 
     void cardTexts_data() {

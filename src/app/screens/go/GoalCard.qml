@@ -58,10 +58,11 @@ Rectangle {
             Layout.topMargin: 4
             spacing: 8
             Repeater {
-                model: card.model.chips
+                model: KeyedRows { source: card.model.chips }
                 delegate: AbstractButton {
                     id: chip
-                    objectName: "goalChip_" + modelData.action + (modelData.diva ? "_" + modelData.diva : "")
+                    required property var modelData
+                    objectName: "goalChip_" + chip.modelData.action + (chip.modelData.diva ? "_" + chip.modelData.diva : "")
                     implicitHeight: 34
                     implicitWidth: chipText.implicitWidth + 28
                     background: Rectangle {
@@ -71,7 +72,7 @@ Rectangle {
                     }
                     contentItem: Label {
                         id: chipText
-                        text: modelData.label
+                        text: chip.modelData.label
                         textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
@@ -80,9 +81,9 @@ Rectangle {
                         color: "white"
                     }
                     onClicked: {
-                        if (modelData.action === "setHome") card.setHome()
-                        else if (modelData.action === "search") card.model.chooseGoalFrom(card)
-                        else card.model.chooseChip(modelData.index)
+                        if (chip.modelData.action === "setHome") card.setHome()
+                        else if (chip.modelData.action === "search") card.model.chooseGoalFrom(card)
+                        else card.model.chooseChip(chip.modelData.index)
                     }
                 }
             }

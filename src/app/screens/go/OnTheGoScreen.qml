@@ -159,23 +159,26 @@ Page {
             Repeater {
                 model: vm.options
                 delegate: OptionCard {
+                    required property var modelData
                     Layout.fillWidth: true
                     option: modelData
-                    onOpen: screen.openOption(modelData)
+                    onOpen: screen.openOption(option)
                 }
             }
 
             SectionHeader {
+                objectName: "alsoNearbyHeader"
                 Layout.fillWidth: true
-                visible: vm.alsoNearby.length > 0
+                visible: vm.alsoNearby.count > 0
                 title: screen.texts.alsoNearby
             }
             Repeater {
                 model: vm.alsoNearby
                 delegate: OptionCard {
+                    required property var modelData
                     Layout.fillWidth: true
                     option: modelData
-                    onOpen: screen.openOption(modelData)
+                    onOpen: screen.openOption(option)
                 }
             }
 

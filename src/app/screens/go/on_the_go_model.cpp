@@ -40,7 +40,8 @@ QString stationsRidden(int n) {
 
 QUrl OnTheGoScreen::route() { return QUrl(QStringLiteral("qrc:/qt/qml/Kolvane/screens/go/OnTheGoScreen.qml")); }
 
-OnTheGoModel::OnTheGoModel(QObject* parent) : QObject(parent) {
+OnTheGoModel::OnTheGoModel(QObject* parent)
+    : QObject(parent), m_optionRows(new KeyedRows(this)), m_alsoRows(new KeyedRows(this)) {
     m_picker = [](QQuickItem* context) {
         return PlaceSearchScreen::pick(context, pick(QStringLiteral("Where are you going?"), QStringLiteral("Wohin gehst du?")),
                                        false);
@@ -122,16 +123,21 @@ OnTheGoModel::View OnTheGoModel::compute(const QList<NearbyStation>& nearby, con
                                          const std::optional<LatLon>& goal, const std::optional<LatLon>& own, bool fast,
                                          const QDateTime& now, const StationRepository& repository) {
     View view;
-    const QList<GoOption> all = OnTheGo::options(nearby, boards, goal, own, fast, now, repository);
+    // Which options there are and how their cards count down are decided at one time, never
+    // before the newest data: an option chosen at an older time could show green and not
+    // "tight" on a card counting from a later one.
+    view.now = now;
+    for (const NearbyStation& n : nearby)
+        if (const auto it = boards.constFind(n.station.diva); it != boards.cend() && *it && (*it)->fetchedAt > view.now)
+            view.now = (*it)->fetchedAt;
+    const QList<GoOption> all = OnTheGo::options(nearby, boards, goal, own, fast, view.now, repository);
     for (const GoOption& o : all) {
         if (!goal || o.help) view.shown << o;
         else view.also << o;
     }
     const auto add = [&](QVariantList& cards, const GoOption& o) {
-        // A card never counts from before its data.
-        const QDateTime t = notBefore(now, {o.departure.fetchedAt.isValid() ? std::optional(o.departure.fetchedAt) : std::nullopt});
-        cards << card(o, t);
-        const QDateTime here = o.departure.hereFrom(t);
+        cards << card(o, view.now);
+        const QDateTime here = o.departure.hereFrom(view.now);
         if (here.isValid() && (!view.wake || here < *view.wake)) view.wake = here;
     };
     for (int i = 0; i < view.shown.size() && i < kShown; ++i) add(view.cards, view.shown.at(i));
@@ -157,12 +163,30 @@ void OnTheGoModel::recompute() {
     View view;
     if (m_services.repository && m_feed)
         view = compute(m_nearby, m_feed->monitors(), goalPoint(), ownPosition(), m_fast, now, *m_services.repository);
+    m_now = view.now.isValid() ? view.now : now;
     m_shownOptions = std::move(view.shown);
     m_alsoOptions = std::move(view.also);
     m_cards = std::move(view.cards);
     m_also = std::move(view.alsoCards);
+    const auto rowsOf = [](const QVariantList& cards) {
+        QList<KeyedRow> rows;
+        rows.reserve(cards.size());
+        QHash<QString, int> taken;
+        for (const QVariant& c : cards) {
+            const QVariantMap values = c.toMap();
+            rows.append({KeyedRows::uniqueKey(values.value(QStringLiteral("key")).toString(), taken), {}, values, {}});
+        }
+        return rows;
+    };
+    m_optionRows->update(rowsOf(m_cards));
+    m_alsoRows->update(rowsOf(m_also));
     if (m_services.clock && view.wake) m_services.clock->wakeAt(view.wake);
     notifyNew(m_shownOptions);
+    QVariantList chips = chipValues();
+    if (chips != m_chips) {
+        m_chips = std::move(chips);
+        emit chipsChanged();
+    }
     emit changed();
 }
 
@@ -232,7 +256,7 @@ QVariantMap OnTheGoModel::goalCard() const {
     const std::optional<LatLon> to = goalPoint();
     if (own && to) {
         const auto walk = OnTheGo::walkTime(m_fast, haversine(*own, *to));
-        const QDateTime now = m_services.clock ? m_services.clock->now() : timeSource().now();
+        const QDateTime& now = m_now;
         const QString d = duration(std::chrono::duration_cast<std::chrono::milliseconds>(walk));
         const QString t = hm(now.addSecs(walk.count()));
         line = isGerman() ? QStringLiteral("zu Fuß ") + d + QStringLiteral(" · an ") + t
@@ -243,10 +267,11 @@ QVariantMap OnTheGoModel::goalCard() const {
             {QStringLiteral("walk"), line}};
 }
 
-QVariantList OnTheGoModel::chips() const {
+QVariantList OnTheGoModel::chipValues() const {
     QVariantList out;
     const auto chip = [&out](const QString& label, const QString& action, int diva = 0) {
-        out << QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("action"), action},
+        out << QVariantMap{{QStringLiteral("key"), action + u'-' + QString::number(diva)},
+                           {QStringLiteral("label"), label}, {QStringLiteral("action"), action},
                            {QStringLiteral("diva"), diva}, {QStringLiteral("index"), out.size()}};
     };
     FavoritesStore* store = m_services.favorites;

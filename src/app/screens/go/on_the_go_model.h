@@ -29,6 +29,7 @@
 #include "services/monitor_feed.h"
 #include "services/on_the_go.h"
 #include "utils/geo.h"
+#include "widgets/keyed_rows.h"
 
 class Clock;
 class DepartureService;
@@ -66,7 +67,8 @@ class KOLVANE_APP_EXPORT OnTheGoModel : public QObject, public QQmlParserStatus 
     // Goal card: caption, name, walk line (may be empty); chips: label, action, index.
     Q_PROPERTY(bool hasGoal READ hasGoal NOTIFY changed)
     Q_PROPERTY(QVariantMap goal READ goalCard NOTIFY changed)
-    Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
+    // Signalled only when the chips change.
+    Q_PROPERTY(QVariantList chips READ chips NOTIFY chipsChanged)
     // Location banner: shown, title, subtitle, retry.
     Q_PROPERTY(QVariantMap locationBanner READ locationBanner NOTIFY changed)
     Q_PROPERTY(QString sectionTitle READ sectionTitle NOTIFY changed)
@@ -78,8 +80,10 @@ class KOLVANE_APP_EXPORT OnTheGoModel : public QObject, public QQmlParserStatus 
     Q_PROPERTY(bool waiting READ waiting NOTIFY changed)
     // Empty banner: shown, title, subtitle, icon, color.
     Q_PROPERTY(QVariantMap emptyBanner READ emptyBanner NOTIFY changed)
-    Q_PROPERTY(QVariantList options READ optionCards NOTIFY changed)
-    Q_PROPERTY(QVariantList alsoNearby READ alsoNearbyCards NOTIFY changed)
+    // The cards keyed by option (station, line, towards): a card keeps its delegate, and a
+    // press on it, while its option stays listed.
+    Q_PROPERTY(KeyedRows* options READ optionRows CONSTANT)
+    Q_PROPERTY(KeyedRows* alsoNearby READ alsoRows CONSTANT)
     Q_PROPERTY(QString footnote READ footnote NOTIFY changed)
 public:
     struct Services {
@@ -118,7 +122,7 @@ public:
     QVariantMap texts() const;
     bool hasGoal() const { return m_goal.has_value(); }
     QVariantMap goalCard() const;
-    QVariantList chips() const;
+    QVariantList chips() const { return m_chips; }
     QVariantMap locationBanner() const;
     QString sectionTitle() const;
     QString liveText() const;
@@ -127,6 +131,10 @@ public:
     QVariantMap emptyBanner() const;
     QVariantList optionCards() const { return m_cards; }
     QVariantList alsoNearbyCards() const { return m_also; }
+    KeyedRows* optionRows() const { return m_optionRows; }
+    KeyedRows* alsoRows() const { return m_alsoRows; }
+    // The time the last recompute chose and counted at.
+    QDateTime now() const { return m_now; }
     QString footnote() const;
     // What the last recompute showed, in order.
     const QList<GoOption>& shownOptions() const { return m_shownOptions; }
@@ -147,8 +155,10 @@ public:
     static QVariantMap card(const GoOption& option, const QDateTime& now);
 
     // What one recompute shows: the listed options and their cards, and the next moment a
-    // card turns to "now".
+    // card turns to "now". `now` is the one time all of it is worked out at: the given time,
+    // or the newest board's fetch time when that is later.
     struct View {
+        QDateTime now;
         QList<GoOption> shown;
         QList<GoOption> also;
         QVariantList cards;
@@ -165,11 +175,13 @@ public:
 signals:
     void changed();
     void shownChanged();
+    void chipsChanged();
 
 private:
     void onLocation();
     void recompute();
     void notifyNew(const QList<GoOption>& shown);
+    QVariantList chipValues() const;
     std::optional<LatLon> goalPoint() const;
     std::optional<LatLon> ownPosition() const;
 
@@ -187,6 +199,10 @@ private:
 
     QList<GoOption> m_shownOptions;
     QList<GoOption> m_alsoOptions;
+    QDateTime m_now;
     QVariantList m_cards;
     QVariantList m_also;
+    QVariantList m_chips;
+    KeyedRows* m_optionRows = nullptr;
+    KeyedRows* m_alsoRows = nullptr;
 };
