@@ -1,8 +1,9 @@
 // The route tab as a user sees it, the whole application against the fake operator server:
 // the fresh tab, the place picker empty and with both sections for a typed destination
 // with "ß", the error without a position fix, then trip cards with tags, delays and a
-// disruption; a card opens its trip, F5 searches again, the live refresh follows the tab.
-// Screenshots light and dark, German and English.
+// disruption, kept as they are, scrolled, over a tick and the planner's live refresh; a card
+// opens its trip, F5 searches again, the live refresh follows the tab. Screenshots light and
+// dark, German and English.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -225,6 +226,26 @@ private slots:
         QVERIFY(bar->property("size").toReal() < 1.0);
         QTest::qWait(200);
         save(prefix + QStringLiteral("results_end"));
+
+        // The list where the user left it, over a tick and the planner's live refresh: no card,
+        // chip or piece of a leg strip is built again, and the list stays put.
+        const int queries = m_driver.server().requestCount(kTripPath);
+        const qreal scrolled = list->property("contentY").toReal();
+        QMap<QString, int> built;
+        const QStringList kept{QStringLiteral("tripCard1"), QStringLiteral("tagChip"), QStringLiteral("delayChip"),
+                               QStringLiteral("stripDelay")};
+        std::function<void(int)> step = [&](int i) {
+            if (i == kept.size()) {
+                QVERIFY(m_driver.advanceUntil([&] { return m_driver.server().requestCount(kTripPath) > queries; },
+                                              70'000, 5000));
+                QVERIFY(m_driver.advanceUntil([&] { return !planner()->loading(); }, 5000));
+                return;
+            }
+            built[kept.at(i)] = m_driver.itemsBuiltDuring(kept.at(i), [&] { step(i + 1); });
+        };
+        step(0);
+        for (const QString& name : kept) QVERIFY2(built.value(name) == 0, qPrintable(name));
+        QCOMPARE(list->property("contentY").toReal(), scrolled);
         list->setProperty("contentY", 0);
         QCOMPARE(AppDriver::find(item(QStringLiteral("tripCard0")), QStringLiteral("footerStart"), true)->property("text").toString(),
                  english ? QStringLiteral("from Zieglergasse") : QStringLiteral("ab Zieglergasse"));

@@ -87,8 +87,8 @@ class TestPlaceSearch : public QObject {
     // "kind:title" per row.
     QStringList shown() const {
         QStringList out;
-        for (const PlanRows::Row& row : m_model->rows()->rows()) {
-            const QVariantMap v = row.value.toMap();
+        for (const KeyedRow& row : m_model->rows()->rows()) {
+            const QVariantMap& v = row.values;
             const QString kind = v.value("kind").toString();
             QString title = v.value("title").toString();
             if (kind == "station") title = v.value("station").value<Station>().name;

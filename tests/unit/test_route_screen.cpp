@@ -10,6 +10,7 @@
 
 #include "api/efa_api.h"
 #include "api/http.h"
+#include "api/realtime_api.h"
 #include "data/station_repository.h"
 #include "efa_answers.h"
 #include "fake_server.h"
@@ -17,6 +18,7 @@
 #include "screens/route/route_screen.h"
 #include "services/app_lifecycle.h"
 #include "services/clock.h"
+#include "services/disruption_store.h"
 #include "services/favorites_store.h"
 #include "services/planner_controller.h"
 #include "services/preference_store.h"
@@ -75,12 +77,14 @@ class TestRouteScreen : public QObject {
     std::optional<Place> m_picked;
     std::optional<TripTime> m_time;
 
-    RouteScreenModel& fresh() {
+    RouteScreenModel& fresh(DisruptionStore* disruptions = nullptr, Clock* clock = nullptr) {
         m_model = std::make_unique<RouteScreenModel>();
         RouteScreenModel::Services s;
         s.planner = m_planner.get();
         s.shell = m_shell.get();
         s.favorites = m_store.get();
+        s.disruptions = disruptions;
+        s.clock = clock;
         s.repository = StationRepository::fromStations({station(60200905, "Praterstern"), station(60201234, "Stephansplatz")});
         m_model->setServices(s);
         m_model->setPickers([this](QQuickItem*, QString) { return placeAfter(&m_gate, m_picked); },
@@ -166,7 +170,7 @@ private slots:
         RouteScreenModel& m = fresh();
         QCOMPARE(m.favoriteStations().size(), 1);
         QVERIFY(!m.quickEmpty());
-        QCOMPARE(m.recent()->keyAt(0), QStringLiteral("quick-4-null-Daheim"));
+        QCOMPARE(m.recent()->keys().value(0), QStringLiteral("quick-4-null-Daheim"));
         m_planner->setFrom(kHome);
         m.chooseFavorite(0);
         // The search runs without the button, which never shows in this flow.
@@ -220,6 +224,40 @@ private slots:
         QCOMPARE(RouteScreenModel::liveTextOf(kMorning, {shown.value(1), timetable}),
                  QStringLiteral("Live · 08:00 · Zug: Fahrplan"));
         QCOMPARE(RouteScreenModel::liveTextOf(std::nullopt, {timetable}), QString());
+    }
+
+    // Which notices are major is decided at each recompute of the cards, at its time: a
+    // notice that has ended takes the red outline with it at the next tick, not with the
+    // store's next refresh.
+    void majorNoticesAreThoseOfTheCardsTime() {
+        const QString traffic = QStringLiteral("/ogd_realtime/trafficInfoList");
+        m_server->serve(traffic, FakeResponse::json(R"({"data":{"trafficInfos":[{"name":"u1","refTrafficInfoCategoryId":2,
+            "title":"U1: Fahrtbehinderung","relatedLines":["U1"],
+            "time":{"start":"2026-12-15T07:00:00.000+0100","end":"2026-12-15T08:00:20.000+0100"}}]}})"));
+        m_server->serve(QStringLiteral("/ogd_realtime/newsList"), FakeResponse::json(R"({"data":{"pois":[]}})"));
+        RealtimeApi realtime(m_client.get(), m_server->baseUrl());
+        DisruptionStore disruptions(&realtime);
+        disruptions.start();
+        QTRY_VERIFY(!disruptions.loading());
+        Clock clock;
+        RouteScreenModel& m = fresh(&disruptions, &clock);
+        m_planner->setFrom(kHome);
+        m_planner->setTo(kPrater);
+        m.search();
+        settled();
+        const auto card = [&] { return m.cards()->rows().at(0).values.value("card").value<TripCardView>(); };
+        QVERIFY(card().severe);
+        QCOMPARE(card().disruptionTitle, QStringLiteral("U1: Fahrtbehinderung"));
+        m_clock->clock.advance(15'000);  // 08:00:15
+        QVERIFY(card().severe);
+        m_clock->clock.advance(15'000);  // 08:00:30, past its end
+        QVERIFY(!card().hasDisruption);
+        QVERIFY(!card().severe);
+        QCOMPARE(m_server->requestCount(traffic), 1);
+        // A tick that changes nothing on a card signals nothing.
+        QSignalSpy changes(m.cards(), &QAbstractItemModel::dataChanged);
+        m_clock->clock.advance(15'000);
+        QCOMPARE(changes.count(), 0);
     }
 
     void backToNowAndTheTimeSheet() {

@@ -43,6 +43,8 @@ public:
 
     QVariant divaValue() const { return diva ? QVariant(*diva) : QVariant(); }
     QVariant positionValue() const { return position ? QVariant::fromValue(*position) : QVariant(); }
+
+    friend bool operator==(const TripStop&, const TripStop&) = default;
 };
 
 struct KOLVANE_APP_EXPORT TripLeg {
@@ -74,6 +76,8 @@ public:
     // The leg as a vehicle run over its stops with a planned time; none for a walk or when
     // fewer than two stops have a planned time.
     std::optional<Journey> asJourney() const;
+
+    friend bool operator==(const TripLeg&, const TripLeg&) = default;
 };
 
 struct KOLVANE_APP_EXPORT Trip {
@@ -106,6 +110,9 @@ public:
     // "line@plannedEpochMs>destination" per vehicle leg, joined with "|"; "null" for an
     // unknown planned time; empty without vehicles.
     QString planKey() const;
+
+    // A refresh that brought the same trip compares equal, so lists holding it signal nothing.
+    friend bool operator==(const Trip&, const Trip&) = default;
 };
 
 namespace PlaceTypes {

@@ -11,7 +11,8 @@ Flow {
     objectName: "legStrip"
     spacing: 2
     Repeater {
-        model: root.items
+        // Keyed by line (walks by their place among the walks), so a changed delay keeps its piece.
+        model: KeyedRows { source: root.items; keyField: "line" }
         delegate: Row {
             id: piece
             required property var modelData

@@ -82,7 +82,7 @@ Page {
             id: row
             required property int index
             required property string key
-            required property var value
+            required property var modelData
             objectName: "placeRow_" + key
             width: ListView.view.width
             height: loader.item ? loader.item.implicitHeight : 0
@@ -91,7 +91,7 @@ Page {
                 x: Theme.columnInset(row.width)
                 width: Theme.columnWidth(row.width)
                 sourceComponent: {
-                    switch (row.value.kind) {
+                    switch (row.modelData.kind) {
                     case "header": return headerRow
                     case "station": return stationRow
                     case "place": return remoteRow
@@ -105,8 +105,8 @@ Page {
             Component {
                 id: headerRow
                 SectionHeader {
-                    title: row.value.title
-                    trailing: row.value.clear ? clearButton : (row.value.spinner ? spinner : null)
+                    title: row.modelData.title
+                    trailing: row.modelData.clear ? clearButton : (row.modelData.spinner ? spinner : null)
                 }
             }
             Component {
@@ -138,7 +138,7 @@ Page {
                             color: Theme.scheme.secondaryContainer
                             MaterialIcon {
                                 anchors.centerIn: parent
-                                name: row.value.icon
+                                name: row.modelData.icon
                                 size: 22
                                 color: Theme.scheme.onSecondaryContainer
                             }
@@ -148,7 +148,7 @@ Page {
                             spacing: 5
                             Label {
                                 Layout.fillWidth: true
-                                text: row.value.station.name
+                                text: row.modelData.station.name
                                 textFormat: Text.PlainText
                                 font.weight: 700
                                 elide: Text.ElideRight
@@ -156,8 +156,8 @@ Page {
                             }
                             LineBadgeRow {
                                 Layout.fillWidth: true
-                                visible: row.value.station.lines.length > 0
-                                lines: row.value.station.lines
+                                visible: row.modelData.station.lines.length > 0
+                                lines: row.modelData.station.lines
                                 max: 8
                                 size: 17
                             }
@@ -169,7 +169,7 @@ Page {
                 id: remoteRow
                 PlaceTile {
                     objectName: "placeRemote"
-                    place: row.value.place
+                    place: row.modelData.place
                     location: AppScope.location
                     onTap: vm.choose(row.index)
                 }
@@ -184,7 +184,7 @@ Page {
                         id: tile
                         objectName: "recentTile"
                         width: parent.width
-                        place: row.value.place
+                        place: row.modelData.place
                         location: AppScope.location
                         trailing: removeButton
                         onTap: vm.choose(row.index)
@@ -210,9 +210,9 @@ Page {
                         objectName: "placeEmpty"
                         y: 40
                         width: parent.width
-                        icon: row.value.icon
-                        title: row.value.title
-                        subtitle: row.value.subtitle
+                        icon: row.modelData.icon
+                        title: row.modelData.title
+                        subtitle: row.modelData.subtitle
                     }
                 }
             }
@@ -232,7 +232,7 @@ Page {
                             color: Theme.scheme.primaryContainer
                             MaterialIcon {
                                 anchors.centerIn: parent
-                                name: row.value.icon
+                                name: row.modelData.icon
                                 size: 22
                                 color: Theme.scheme.onPrimaryContainer
                             }
@@ -242,7 +242,7 @@ Page {
                             spacing: 0
                             Label {
                                 Layout.fillWidth: true
-                                text: row.value.title
+                                text: row.modelData.title
                                 textFormat: Text.PlainText
                                 font.weight: 700
                                 elide: Text.ElideRight
@@ -251,7 +251,7 @@ Page {
                             Label {
                                 Layout.fillWidth: true
                                 visible: text !== ""
-                                text: row.value.subtitle
+                                text: row.modelData.subtitle
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 color: Theme.scheme.onSurfaceVariant

@@ -118,7 +118,7 @@ Column {
                 width: parent.width
                 spacing: 8
                 Repeater {
-                    model: root.vm.favoriteStations
+                    model: KeyedRows { source: root.vm.favoriteStations; keyField: "diva" }
                     delegate: PlainButton {
                         required property var modelData
                         required property int index

@@ -37,7 +37,7 @@ ColumnLayout {
                     id: recentRow
                     required property int index
                     required property string key
-                    required property var value
+                    required property var modelData
                     objectName: "recentRow" + index
                     width: recentColumn.width
                     Rectangle { visible: recentRow.index > 0; width: parent.width; height: 1; color: Theme.scheme.outlineVariant }
@@ -46,7 +46,7 @@ ColumnLayout {
                         onRemoved: root.vm.removeRecent(recentRow.index)
                         PlaceTile {
                             width: parent.width
-                            place: recentRow.value
+                            place: recentRow.modelData
                             location: AppScope.location
                             trailing: Component {
                                 CircleIconButton {

@@ -23,13 +23,12 @@ ColumnLayout {
         model: root.vm.cards
         delegate: TripCard {
             required property int index
-            required property var value
-            required property var extra
+            required property var row
             objectName: "tripCard" + index
             Layout.fillWidth: true
-            card: value
-            trip: extra
-            onOpen: ApplicationWindow.window.openTrip(extra)
+            card: row.card
+            trip: row.trip
+            onOpen: ApplicationWindow.window.openTrip(row.trip)
         }
     }
     Loader {

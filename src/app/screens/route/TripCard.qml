@@ -57,11 +57,11 @@ Rectangle {
                 Layout.fillWidth: true
                 spacing: 6
                 Repeater {
-                    model: root.card.tags
+                    model: KeyedRows { source: root.card.tags; keyField: "label" }
                     TripTagChip { required property var modelData; tag: modelData }
                 }
                 Repeater {
-                    model: root.card.delayChips
+                    model: KeyedRows { source: root.card.delayChips }
                     TripDelayChip { required property var modelData; text: modelData }
                 }
             }

@@ -17,6 +17,11 @@
 
 namespace {
 
+// A row of the list: its values, and their kind for the delegate to choose its form by.
+KeyedRow keyedRow(const QString& key, const QVariantMap& values) {
+    return {key, values.value(QStringLiteral("kind")).toString(), values, {}};
+}
+
 QString placeKey(const QString& prefix, const Place& place) {
     return prefix + QString::number(int(place.type())) + QLatin1Char('-') + place.id().value_or(QStringLiteral("null")) +
            QLatin1Char('-') + place.name();
@@ -42,7 +47,7 @@ QVariantMap placeRow(const QString& kind, const Place& place) {
 
 }  // namespace
 
-PlaceSearchModel::PlaceSearchModel(QObject* parent) : QObject(parent), m_rows(new PlanRows(this)) {
+PlaceSearchModel::PlaceSearchModel(QObject* parent) : QObject(parent), m_rows(new KeyedRows(this)) {
     connect(Language::instance(), &Language::changed, this, [this] {
         rebuild();
         emit changed();
@@ -164,28 +169,27 @@ Place PlaceSearchModel::currentLocation() {
 }
 
 void PlaceSearchModel::rebuild() {
-    QList<PlanRows::Row> rows;
-    auto add = [&rows](const QString& key, const QVariantMap& value) { rows.append({key, value, {}}); };
+    QList<KeyedRow> rows;
+    auto add = [&rows](const QString& key, const QVariantMap& value) { rows.append(keyedRow(key, value)); };
     if (!m_text.trimmed().isEmpty()) {
-        QList<PlanRows::Row> stations;
+        QList<KeyedRow> stations;
         if (!m_local.isEmpty()) {
-            stations.append({QStringLiteral("head-stations"), header(pick(QStringLiteral("Stations"), QStringLiteral("Stationen"))), {}});
+            stations.append(keyedRow(QStringLiteral("head-stations"), header(pick(QStringLiteral("Stations"), QStringLiteral("Stationen")))));
             for (const Station& s : m_local)
-                stations.append({QStringLiteral("station-") + QString::number(s.diva),
-                                 stationRow(s, QStringLiteral("directions_transit_rounded")), {}});
+                stations.append(keyedRow(QStringLiteral("station-") + QString::number(s.diva),
+                                         stationRow(s, QStringLiteral("directions_transit_rounded"))));
         }
-        QList<PlanRows::Row> remote;
+        QList<KeyedRow> remote;
         if (!m_remote.isEmpty() || m_loading) {
-            remote.append({QStringLiteral("head-remote"),
-                           header(pick(QStringLiteral("More places & addresses"), QStringLiteral("Weitere Orte & Adressen")),
-                                  false, m_loading),
-                           {}});
+            remote.append(keyedRow(QStringLiteral("head-remote"),
+                                   header(pick(QStringLiteral("More places & addresses"), QStringLiteral("Weitere Orte & Adressen")),
+                                          false, m_loading)));
             QSet<QString> seen;
             for (const Place& p : m_remote) {
                 QString key = placeKey(QStringLiteral("remote-"), p);
                 while (seen.contains(key)) key += QLatin1Char('+');
                 seen.insert(key);
-                remote.append({key, placeRow(QStringLiteral("place"), p), {}});
+                remote.append(keyedRow(key, placeRow(QStringLiteral("place"), p)));
             }
         }
         if (lookingForAddress()) rows << remote << stations;
@@ -221,11 +225,11 @@ void PlaceSearchModel::rebuild() {
         }
     }
     if (store && m_services.repository) {
-        QList<PlanRows::Row> favourites;
+        QList<KeyedRow> favourites;
         for (int diva : store->favorites())
             if (const Station* s = m_services.repository->byDiva(diva))
-                favourites.append({QStringLiteral("favorite-") + QString::number(diva),
-                                   stationRow(*s, QStringLiteral("star_rounded")), {}});
+                favourites.append(keyedRow(QStringLiteral("favorite-") + QString::number(diva),
+                                           stationRow(*s, QStringLiteral("star_rounded"))));
         if (!favourites.isEmpty()) {
             add(QStringLiteral("head-favorites"), header(pick(QStringLiteral("Favorites"), QStringLiteral("Favoriten"))));
             rows << favourites;
@@ -267,7 +271,7 @@ void PlaceSearchModel::choosePlace(const Place& place, bool record) {
 }
 
 void PlaceSearchModel::choose(int row) {
-    const QVariantMap value = m_rows->valueAt(row).toMap();
+    const QVariantMap value = row >= 0 && row < m_rows->count() ? m_rows->rows().at(row).values : QVariantMap();
     const QString kind = value.value(QStringLiteral("kind")).toString();
     if (kind == QLatin1String("station")) {
         const Station s = value.value(QStringLiteral("station")).value<Station>();
@@ -280,7 +284,7 @@ void PlaceSearchModel::choose(int row) {
 }
 
 void PlaceSearchModel::removeRecent(int row) {
-    const QVariantMap value = m_rows->valueAt(row).toMap();
+    const QVariantMap value = row >= 0 && row < m_rows->count() ? m_rows->rows().at(row).values : QVariantMap();
     if (value.value(QStringLiteral("kind")).toString() != QLatin1String("recent") || !m_favorites) return;
     m_favorites->removeRecentPlace(value.value(QStringLiteral("place")).value<Place>());
 }

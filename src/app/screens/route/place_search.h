@@ -18,7 +18,7 @@
 #include "app_export.h"
 #include "models/station.h"
 #include "models/trip.h"
-#include "screens/route/plan_rows.h"
+#include "widgets/keyed_rows.h"
 
 class EfaApi;
 class FavoritesStore;
@@ -37,7 +37,7 @@ class KOLVANE_APP_EXPORT PlaceSearchModel : public QObject {
     // Rows of {kind, ...}: kind "header" (title, clear, spinner), "station" (station, icon),
     // "place" and "recent" (place), "current", "saved" (place, icon, title, subtitle) and
     // "empty" (icon, title, subtitle).
-    Q_PROPERTY(PlanRows* rows READ rows CONSTANT)
+    Q_PROPERTY(KeyedRows* rows READ rows CONSTANT)
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
     Q_PROPERTY(bool done READ done NOTIFY finished)
 public:
@@ -65,7 +65,7 @@ public:
     QString text() const { return m_text; }
     void setText(const QString& text);
     bool loading() const { return m_loading; }
-    PlanRows* rows() const { return m_rows; }
+    KeyedRows* rows() const { return m_rows; }
     QVariantMap texts() const;
     bool done() const { return m_done; }
 
@@ -113,7 +113,7 @@ private:
     int m_searches = 0;
     bool m_done = false;
     Timer* m_debounce = nullptr;
-    PlanRows* m_rows;
+    KeyedRows* m_rows;
     QMetaObject::Connection m_storeConnection;
 };
 

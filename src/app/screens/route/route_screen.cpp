@@ -18,7 +18,7 @@
 #include "widgets/snack_host.h"
 
 RouteScreenModel::RouteScreenModel(QObject* parent)
-    : QObject(parent), m_cards(new PlanRows(this)), m_recent(new PlanRows(this)) {
+    : QObject(parent), m_cards(new KeyedRows(this)), m_recent(new KeyedRows(this)) {
     m_placePicker = [](QQuickItem* context, QString title) {
         return PlaceSearchScreen::pick(context, std::move(title));
     };
@@ -84,13 +84,8 @@ void RouteScreenModel::connectServices() {
     if (s.reminders) m_connections << connect(s.reminders, &LeaveReminderStore::changed, this, &RouteScreenModel::changed);
     if (s.clock) m_connections << connect(s.clock, &Clock::ticked, this, &RouteScreenModel::updateCards);
     m_clockConnected = bool(s.clock);
-    if (s.disruptions)
-        m_connections << connect(s.disruptions, &DisruptionStore::changed, this, [this] {
-            reindexMajors();
-            updateCards();
-        });
+    if (s.disruptions) m_connections << connect(s.disruptions, &DisruptionStore::changed, this, &RouteScreenModel::updateCards);
     if (s.favorites) m_connections << connect(s.favorites, &FavoritesStore::changed, this, &RouteScreenModel::updateQuick);
-    reindexMajors();
     updateCards();
     updateQuick();
     emit changed();
@@ -240,13 +235,16 @@ bool RouteScreenModel::reminderShown() const {
 
 // ---- updates
 
-void RouteScreenModel::reindexMajors() {
-    m_majors = TripCards::index(m_services.disruptions ? m_services.disruptions->major() : QList<Disruption>());
+void RouteScreenModel::reindexMajors(const QDateTime& now) {
+    // Which notices are major is decided at the cards' own time, so a notice that ended loses
+    // its outline with the next tick; the index is built again only when the list changed.
+    QList<Disruption> active = m_services.disruptions ? m_services.disruptions->majorAt(now) : QList<Disruption>();
+    if (active != m_majors.list) m_majors = TripCards::index(active);
 }
 
 void RouteScreenModel::updateCards() {
     const auto* p = m_services.planner.data();
-    QList<PlanRows::Row> rows;
+    QList<KeyedRow> rows;
     if (p && !p->trips().isEmpty() && !m_clockConnected && m_clockFromScope) {
         if (AppScope* scope = AppScope::current()) m_services.clock = scope->clock();
         if (m_services.clock) {
@@ -256,22 +254,26 @@ void RouteScreenModel::updateCards() {
     }
     if (p) {
         const QList<Trip>& trips = p->trips();
-        const QList<TripCardView> cards =
-            TripCards::cards(trips, p->tags(), m_majors, m_services.clock ? m_services.clock->now() : timeSource().now());
+        const QDateTime now = m_services.clock ? m_services.clock->now() : timeSource().now();
+        reindexMajors(now);
+        const QList<TripCardView> cards = TripCards::cards(trips, p->tags(), m_majors, now);
         QSet<QString> seen;
         rows.reserve(trips.size());
         for (int i = 0; i < trips.size(); ++i) {
             QString key = PlannerController::mergeKey(trips.at(i));
             while (seen.contains(key)) key += QLatin1Char('+');
             seen.insert(key);
-            rows.append({key, QVariant::fromValue(cards.at(i)), QVariant::fromValue(trips.at(i))});
+            rows.append({key, {},
+                         {{QStringLiteral("card"), QVariant::fromValue(cards.at(i))},
+                          {QStringLiteral("trip"), QVariant::fromValue(trips.at(i))}},
+                         {}});
         }
     }
     m_cards->update(rows);
 }
 
 void RouteScreenModel::updateQuick() {
-    QList<PlanRows::Row> rows;
+    QList<KeyedRow> rows;
     if (m_services.favorites) {
         QSet<QString> seen;
         for (const Place& place : m_services.favorites->recentPlaces()) {
@@ -279,7 +281,7 @@ void RouteScreenModel::updateQuick() {
                           place.id().value_or(QStringLiteral("null")) + QLatin1Char('-') + place.name();
             while (seen.contains(key)) key += QLatin1Char('+');
             seen.insert(key);
-            rows.append({key, QVariant::fromValue(place), {}});
+            rows.append({key, {}, {}, QVariant::fromValue(place)});
         }
     }
     m_recent->update(rows);
@@ -349,12 +351,12 @@ void RouteScreenModel::chooseFavorite(int index) {
 
 void RouteScreenModel::chooseRecent(int row) {
     if (row < 0 || row >= m_recent->count()) return;
-    goTo(m_recent->valueAt(row).value<Place>());
+    goTo(m_recent->rows().at(row).item.value<Place>());
 }
 
 void RouteScreenModel::removeRecent(int row) {
     if (row < 0 || row >= m_recent->count() || !m_services.favorites) return;
-    m_services.favorites->removeRecentPlace(m_recent->valueAt(row).value<Place>());
+    m_services.favorites->removeRecentPlace(m_recent->rows().at(row).item.value<Place>());
 }
 
 void RouteScreenModel::clearRecent() {

@@ -22,7 +22,7 @@
 #include "app_export.h"
 #include "models/station.h"
 #include "models/trip.h"
-#include "screens/route/plan_rows.h"
+#include "widgets/keyed_rows.h"
 #include "screens/route/trip_card.h"
 #include "widgets/time_sheet.h"
 
@@ -63,14 +63,14 @@ class KOLVANE_APP_EXPORT RouteScreenModel : public QObject, public QQmlParserSta
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     // Whether the planner's live refresh should run: tab 1 shows trips.
     Q_PROPERTY(bool liveActive READ liveActive NOTIFY changed)
-    // Rows keyed by trip, value a TripCardView, extra the Trip.
-    Q_PROPERTY(PlanRows* cards READ cards CONSTANT)
+    // Rows keyed by trip; `row` holds the card (a TripCardView) and the trip.
+    Q_PROPERTY(KeyedRows* cards READ cards CONSTANT)
     Q_PROPERTY(bool hasHome READ hasHome NOTIFY quickChanged)
     Q_PROPERTY(bool hasWork READ hasWork NOTIFY quickChanged)
     // Station values of the known favourites, in the user's order.
     Q_PROPERTY(QVariantList favoriteStations READ favoriteStations NOTIFY quickChanged)
-    // Rows keyed "quick-…", value the Place.
-    Q_PROPERTY(PlanRows* recent READ recent CONSTANT)
+    // Rows keyed "quick-…"; `modelData` is the Place.
+    Q_PROPERTY(KeyedRows* recent READ recent CONSTANT)
     Q_PROPERTY(bool quickEmpty READ quickEmpty NOTIFY quickChanged)
     Q_PROPERTY(bool reminderShown READ reminderShown NOTIFY changed)
 public:
@@ -121,11 +121,11 @@ public:
     bool loadingMore() const;
     bool busy() const;
     bool liveActive() const;
-    PlanRows* cards() const { return m_cards; }
+    KeyedRows* cards() const { return m_cards; }
     bool hasHome() const;
     bool hasWork() const;
     QVariantList favoriteStations() const;
-    PlanRows* recent() const { return m_recent; }
+    KeyedRows* recent() const { return m_recent; }
     bool quickEmpty() const;
     bool reminderShown() const;
 
@@ -160,7 +160,7 @@ private:
     void goTo(const Place& place);
     void updateCards();
     void updateQuick();
-    void reindexMajors();
+    void reindexMajors(const QDateTime& now);
 
     Services m_services;
     bool m_hasServices = false;
@@ -170,8 +170,8 @@ private:
     QPointer<QQuickItem> m_context;
     PlacePicker m_placePicker;
     TimePicker m_timePicker;
-    PlanRows* m_cards;
-    PlanRows* m_recent;
+    KeyedRows* m_cards;
+    KeyedRows* m_recent;
     TripCards::Majors m_majors;
     QList<QMetaObject::Connection> m_connections;
 };

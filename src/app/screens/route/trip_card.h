@@ -26,6 +26,7 @@ public:
     QString label;
     QString icon;
     bool fastest = false;
+    friend bool operator==(const TripCardTag&, const TripCardTag&) = default;
 };
 
 // One piece of the leg sequence: a walk with its minutes, or a line with its delay mark.
@@ -44,6 +45,7 @@ public:
     QString line;
     int kind = int(LineKind::other);
     QString plus;
+    friend bool operator==(const LegStripItem&, const LegStripItem&) = default;
 };
 
 struct KOLVANE_APP_EXPORT TripCardView {
@@ -84,6 +86,8 @@ public:
     bool fastest = false;
     bool hasDisruption = false;
     QString disruptionTitle;
+    // An unchanged card compares equal, so a tick that changes nothing signals nothing.
+    friend bool operator==(const TripCardView&, const TripCardView&) = default;
 };
 
 class KOLVANE_APP_EXPORT TripCards {
