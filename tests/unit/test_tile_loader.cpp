@@ -111,6 +111,9 @@ private slots:
         QTRY_COMPARE(sink.failed.size(), 1);
         QCOMPARE(sink.failed.first(), (TileId{12, 2201, 1400}));
         QTRY_COMPARE(server.requestCount(), 4);
+        // The back-off counts from the answer: time moves on only once the loader has it
+        // (the server having seen a request says nothing of its answer being read).
+        QTRY_VERIFY(loader->isFailed({12, 2200, 1400}) && loader->isFailed({12, 2202, 1400}));
 
         // 429 without Retry-After backs off 1 s; 503 waits the 2 s it asked for.
         time.clock.advance(1000);
