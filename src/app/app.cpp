@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QQmlEngine>
 #include <QQmlError>
 #include <QQmlComponent>
@@ -38,6 +40,7 @@
 #include "services/location_service.h"
 #include "services/planner_controller.h"
 #include "services/preference_store.h"
+#include "widgets/map/tile_loader.h"
 #include "services/settings_store.h"
 #include "services/shell_controller.h"
 #include "services/widget_sync.h"
@@ -215,6 +218,12 @@ QCoro::Task<bool> Application::start() {
     m_json = std::make_unique<JsonClient>();
     m_realtime = std::make_unique<RealtimeApi>(m_json.get());
     m_efa = std::make_unique<EfaApi>(m_json.get());
+    // An answer of the operator's interfaces means requests get through: map tiles that
+    // failed are worth another try.
+    if (auto* network = m_json->findChild<QNetworkAccessManager*>())
+        connect(network, &QNetworkAccessManager::finished, this, [](QNetworkReply* reply) {
+            if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) TileLoader::noteNetworkAnswer();
+        });
     step(QStringLiteral("network"));
 
     m_favorites = std::make_unique<FavoritesStore>(m_preferences.get());

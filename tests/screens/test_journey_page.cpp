@@ -179,6 +179,37 @@ private slots:
         m_window = nullptr;
     }
 
+    // The ride's map keeps its markers: a tick and the feeds' loads build none anew.
+    void mapKeepsItsMarkers() {
+        AppOptions options;
+        options.systemLanguages = QStringList{"de-AT"};
+        options.loadRepository = [] { return fewStations(); };
+        QVERIFY(m_driver.start(QStringLiteral("light"), QStringLiteral("de"), options));
+        m_window = m_driver.window();
+        QVERIFY(QMetaObject::invokeMethod(m_window, "openJourney", Q_ARG(QVariant, kStephansplatz),
+                                          Q_ARG(QVariant, QStringLiteral("U1")), Q_ARG(QVariant, AppDriver::kStart.addSecs(4 * 60)),
+                                          Q_ARG(QVariant, QStringLiteral("Leopoldau")), Q_ARG(QVariant, QVariantMap())));
+        QVERIFY(m_driver.waitForItem(QStringLiteral("stopRow8")));
+        QVERIFY(m_driver.waitSettled());
+        QVERIFY(click(QStringLiteral("viewToggle")));
+        QVERIFY(m_driver.waitForItem(QStringLiteral("rideMapView")));
+        auto* loader = qobject_cast<QQuickItem*>(m_driver.anyItem(QStringLiteral("riddenMarker")));
+        QVERIFY(loader);
+        QTRY_VERIFY(loader->property("item").value<QObject*>());
+        QObject* ridden = loader->property("item").value<QObject*>();
+        const QString stops = QStringLiteral("rideStopMarker");
+        const qsizetype circles = m_driver.allItems(stops).size();
+        QVERIFY(circles >= kStops - 1);  // every stop but the exit, which has its flag
+        const int requests = m_driver.server().requestCount();
+        QCOMPARE(m_driver.itemsBuiltDuring(stops, [&] {
+            // The next poll with its answer, and a tick (15 s).
+            QVERIFY(m_driver.advanceUntil([&] { return m_driver.server().requestCount() > requests; }, 30'000));
+            (void)m_driver.advanceUntil([] { return false; }, 15'000);
+        }), 0);
+        QCOMPARE(m_driver.allItems(stops).size(), circles);
+        QCOMPARE(loader->property("item").value<QObject*>(), ridden);
+    }
+
     void ride_data() { Screens::addLooks(); }
     void ride() {
         QFETCH(QString, mode);

@@ -57,11 +57,12 @@ QCoro::Task<std::shared_ptr<const StationRepository>> lineStations() {
 MonitorDeparture in(int minutes) { return {minutes, {}, {}, std::nullopt}; }
 
 // U1 towards Leopoldau at every stop: trains between the stops behind the ones that leave
-// soonest; the other way a single train.
-QByteArray lineBoards(const QStringList& divas) {
+// soonest; the other way a single train. `later` puts every train that many minutes back.
+QByteArray lineBoards(const QStringList& divas, int later = 0) {
     const QHash<int, QList<MonitorDeparture>> leopoldau{
-        {60200657, {in(3), in(8)}}, {60201234, {in(1), in(5)}}, {60201095, {in(3), in(7)}},
-        {60201040, {in(0), in(5)}}, {60200905, {in(2), in(6)}}, {60200820, {in(4), in(9)}}};
+        {60200657, {in(3 + later), in(8 + later)}}, {60201234, {in(1 + later), in(5 + later)}},
+        {60201095, {in(3 + later), in(7 + later)}}, {60201040, {in(0 + later), in(5 + later)}},
+        {60200905, {in(2 + later), in(6 + later)}}, {60200820, {in(4 + later), in(9 + later)}}};
     QList<MonitorBoard> boards;
     for (const QString& id : divas) {
         QList<MonitorLine> lines;
@@ -96,6 +97,7 @@ class TestLinePage : public QObject {
     ScreenTiles m_tiles;
     QQuickWindow* m_window = nullptr;
     bool m_holdLine = false;
+    int m_later = 0;
 
     QQuickItem* item(const QString& name) { return m_driver.item(name); }
     bool click(const QString& name) { return m_driver.click(name); }
@@ -130,16 +132,88 @@ private slots:
             const QStringList divas = r.values(QStringLiteral("diva"));
             // The line's feed asks for all its stops at once.
             if (m_holdLine && divas.size() > 1) return FakeResponse::hold();
-            return FakeResponse::json(lineBoards(divas));
+            return FakeResponse::json(lineBoards(divas, m_later));
         });
     }
     void init() {
         QVERIFY(m_tiles.begin());
+        m_later = 0;
     }
     void cleanup() {
         m_driver.stop();
         m_tiles.end();
         m_window = nullptr;
+    }
+
+    // On the map: a drag that starts on a stop pans and opens nothing, a tap opens the stop;
+    // a tick and a feed load keep every marker, and a vehicle that moves glides there.
+    void mapMarkers() {
+        AppOptions options;
+        options.systemLanguages = QStringList{"de-AT"};
+        options.loadRepository = [] { return lineStations(); };
+        QVERIFY(m_driver.start(QStringLiteral("dark"), QStringLiteral("en"), options));
+        m_window = m_driver.window();
+        QVERIFY(QMetaObject::invokeMethod(m_window, "openLine", Q_ARG(QVariant, QStringLiteral("U1")),
+                                          Q_ARG(QVariant, QString()), Q_ARG(QVariant, 0)));
+        QVERIFY(m_driver.waitForItem(QStringLiteral("lineScreen")));
+        QVERIFY(m_driver.waitSettled());
+        LineScreenModel* vm = model();
+        QVERIFY(vm);
+        QTRY_VERIFY(vm->mapVehicles()->count() > 0);
+        QVERIFY(click(QStringLiteral("mapToggle")));
+        QVERIFY(m_driver.waitForItem(QStringLiteral("lineMapView")));
+        QVERIFY(tilesSettle());
+        auto* map = qobject_cast<MapView*>(item(QStringLiteral("lineMapView")));
+        const int depth = m_driver.depth();
+
+        QQuickItem* stop = item(QStringLiteral("lineMapStop-2"));
+        QVERIFY(stop);
+        const QPoint on = AppDriver::centre(stop);
+        const double lat = map->latitude();
+        QTest::mousePress(m_window, Qt::LeftButton, {}, on);
+        for (int i = 1; i <= 10; ++i) QTest::mouseMove(m_window, on + QPoint(0, 8 * i));
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, on + QPoint(0, 80));
+        QVERIFY(map->latitude() > lat);
+        QVERIFY(QLineF(AppDriver::centre(stop), on + QPoint(0, 80)).length() <= 1.5);  // it followed the pointer
+        m_driver.advance(MapView::tapDelayMs() + 100);
+        QCOMPARE(m_driver.depth(), depth);
+        QVERIFY(tilesSettle());
+
+        const QString stops = QStringLiteral("lineMapStop-*"), vehicles = QStringLiteral("lineMapVehicle-*");
+        auto tickAndLoad = [&] {
+            const int loads = m_driver.server().requestCount(kMonitor);
+            QVERIFY(m_driver.advanceUntil([&] { return m_driver.server().requestCount(kMonitor) > loads; }, 30'000));
+            (void)m_driver.advanceUntil([] { return false; }, 15'000);  // its answer, and past a 15 s tick
+        };
+        const int stopCount = int(m_driver.allItems(stops).size());
+        QCOMPARE(stopCount, 6);
+        QCOMPARE(m_driver.itemsBuiltDuring(stops, tickAndLoad), 0);
+        // The trains leave a minute later: each one's marker moves, and glides.
+        m_later = 1;
+        const KeyedRow first = vm->mapVehicles()->rows().first();
+        QQuickItem* glider = nullptr;
+        QCOMPARE(m_driver.itemsBuiltDuring(vehicles, [&] {
+            QVERIFY(m_driver.advanceUntil([&] {
+                const KeyedRow* now = vm->mapVehicles()->find(first.key);
+                return now && now->values.value("lat") != first.values.value("lat");
+            }, 30'000));
+            glider = m_driver.anyItem(QStringLiteral("lineMapVehicle-") + first.key);
+            QVERIFY(glider);
+            // On its way: not where the model now has it.
+            QVERIFY(glider->property("lat").toDouble() != vm->mapVehicles()->find(first.key)->values.value("lat").toDouble());
+        }), 0);
+        QVERIFY(glider);
+        QTRY_COMPARE(glider->property("lat").toDouble(), vm->mapVehicles()->find(first.key)->values.value("lat").toDouble());
+        QCOMPARE(m_driver.allItems(stops).size(), stopCount);
+
+        // A press let go on a stop opens it.
+        stop = item(QStringLiteral("lineMapStop-3"));
+        QVERIFY(stop);
+        QVERIFY(m_driver.click(stop));
+        m_driver.advance(MapView::tapDelayMs());
+        QTRY_COMPARE(m_driver.depth(), depth + 1);
+        QVERIFY(m_driver.waitForItem(QStringLiteral("stationScreen")));
+        QCOMPARE(item(QStringLiteral("stationScreen"))->property("station").value<Station>().diva, 60201040);
     }
 
     void line_data() { Screens::addLooks(); }

@@ -23,6 +23,7 @@
 #include "utils/hosts.h"
 #include "widgets/map/map_layers.h"
 #include "widgets/map/map_view.h"
+#include "widgets/map/tile_loader.h"
 
 namespace {
 
@@ -130,6 +131,16 @@ class TestNearbyMapScreen : public QObject {
         }
         return nullptr;
     }
+    QPoint centreOf(QQuickItem* marker) { return AppDriver::centre(marker); }
+    // The nearby tab on its map around a live fix at Stephansplatz, its tiles in.
+    bool openAtStephansplatz() {
+        m_driver.app()->scope()->location()->startNow();
+        if (!m_source) return false;
+        m_source->deliver(kFixLat, kFixLon);
+        if (!AppDriver::waitFor([&] { return m_driver.app()->scope()->location()->hasFix(); })) return false;
+        if (!click(QStringLiteral("navTab0")) || !m_driver.waitForItem(QStringLiteral("nearbyMap"))) return false;
+        return m_driver.waitSettled() && mapView() && model() && tilesSettle();
+    }
     bool startWith(const QString& mode, const QString& language) {
         AppOptions options;
         options.systemLanguages = QStringList{"de-AT"};
@@ -148,7 +159,8 @@ private slots:
         QVERIFY(m_tiles.start());
     }
     void init() {
-        // A fresh cache for every look: each run fetches its tiles.
+        // A fresh cache for every look: each run fetches its tiles, from a server that is up.
+        m_tiles.tiles().setAll(std::nullopt);
         QVERIFY(m_tiles.begin());
     }
     void cleanup() {
@@ -207,6 +219,7 @@ private slots:
         QVERIFY(marker);
         const int diva = marker->objectName().mid(14).toInt();
         QVERIFY(click(marker));
+        m_driver.advance(MapView::tapDelayMs());  // no second press: a tap
         QTRY_VERIFY(item(QStringLiteral("sheetAllDepartures")));
         QVERIFY(sheetOpen());
         QQuickItem* sheetName = item(QStringLiteral("sheetStationName"));
@@ -248,6 +261,145 @@ private slots:
         }
     }
 
+    // Gestures that start on a station marker are the map's: a drag pans (the marker's sheet
+    // stays shut), a double click and the wheel zoom; a press let go in place opens the sheet.
+    void gesturesOnMarkers() {
+        QVERIFY(startWith(QStringLiteral("light"), QStringLiteral("en")));
+        QVERIFY(openAtStephansplatz());
+        MapView* map = mapView();
+        // The point under a press, where the map now draws it.
+        auto underPress = [map](const QPoint& scene) {
+            const QPointF p = map->mapFromScene(scene);
+            const QVariantMap c = map->toCoordinate(p.x(), p.y());
+            return std::function<QPointF()>(
+                [map, c] { return map->mapToScene(map->toPoint(c.value("lat").toDouble(), c.value("lon").toDouble())); });
+        };
+        QQuickItem* marker = lonelyMarker();
+        QVERIFY(marker);
+        QPoint from = centreOf(marker);
+        auto pressed = underPress(from);
+        drag(from, QPoint(-90, 60));
+        QVERIFY(model()->userMoved());
+        QVERIFY(QLineF(pressed(), from + QPoint(-90, 60)).length() < 1.5);  // it follows the pointer
+        m_driver.advance(MapView::tapDelayMs() + 100);
+        QVERIFY(!sheetOpen());
+
+        // Fast: it flings on past where it was let go.
+        marker = lonelyMarker();
+        QVERIFY(marker);
+        from = centreOf(marker);
+        pressed = underPress(from);
+        QTest::mousePress(m_window, Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 6; ++i) {
+            m_driver.advance(10);
+            QTest::mouseMove(m_window, from + QPoint(12 * i, 0));
+        }
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, from + QPoint(72, 0));
+        QVERIFY(map->isFlinging());
+        m_driver.advance(3000);
+        QVERIFY(!map->isFlinging());
+        QVERIFY(pressed().x() > from.x() + 100);
+        QVERIFY(!sheetOpen());
+        QVERIFY(tilesSettle());
+
+        marker = lonelyMarker();
+        QVERIFY(marker);
+        const double zoom = map->zoom();
+        QTest::mouseDClick(m_window, Qt::LeftButton, {}, centreOf(marker));
+        QCOMPARE(map->zoom(), std::floor(zoom + 1e-9) + 1);
+        m_driver.advance(MapView::tapDelayMs() + 100);
+        QVERIFY(!sheetOpen());
+        QVERIFY(tilesSettle());
+
+        marker = lonelyMarker();
+        QVERIFY(marker);
+        const double before = map->zoom();
+        const QPointF at = centreOf(marker);
+        QWheelEvent wheel(at, m_window->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(m_window, &wheel);
+        QCOMPARE(map->zoom(), before - 0.5);
+        m_driver.advance(MapView::kWheelSettleMs + MapView::tapDelayMs());
+        QVERIFY(!sheetOpen());
+        QVERIFY(tilesSettle());
+
+        // A plain tap opens the sheet, once the double-click interval has passed.
+        marker = lonelyMarker();
+        QVERIFY(marker);
+        QVERIFY(click(marker));
+        QVERIFY(!sheetOpen());
+        m_driver.advance(MapView::tapDelayMs());
+        QTRY_VERIFY(sheetOpen());
+        QCOMPARE(item(QStringLiteral("sheetStationName"))->property("text").toString(),
+                 marker->property("row").toMap().value("station").value<Station>().name);
+    }
+
+    // The markers are kept by station: a tick and a feed load build none anew, and a reload
+    // after a long pan builds only those of the stations that came into range.
+    void markersKeepTheirItems() {
+        QVERIFY(startWith(QStringLiteral("dark"), QStringLiteral("de")));
+        QVERIFY(openAtStephansplatz());
+        const QString markers = QStringLiteral("stationMarker-*");
+        const int shown = int(m_driver.allItems(markers).size());
+        QVERIFY(shown > 10);
+        const int loads = m_driver.server().requestCount(QStringLiteral("/ogd_realtime/monitor"));
+        QCOMPARE(m_driver.itemsBuiltDuring(markers, [&] {
+            // A tick, and the feed's next load (every 15 s) with its answer in.
+            QVERIFY(m_driver.advanceUntil(
+                [&] { return m_driver.server().requestCount(QStringLiteral("/ogd_realtime/monitor")) > loads; }, 16'000));
+            (void)m_driver.advanceUntil([] { return false; }, 1000);
+        }), 0);
+
+        const QSet<int> before = markerIds(item(QStringLiteral("nearbyMarkers")));
+        int built = -1;
+        built = m_driver.itemsBuiltDuring(markers, [&] {
+            drag(AppDriver::centre(mapView()) + QPoint(120, 0), QPoint(-250, 0));  // some 550 m
+            QTRY_VERIFY(markerIds(item(QStringLiteral("nearbyMarkers"))) != before);
+        });
+        const QSet<int> after = markerIds(item(QStringLiteral("nearbyMarkers")));
+        QVERIFY(before.intersects(after));
+        QCOMPARE(built, int((after - before).size()));
+    }
+
+    // Tiles that failed while the server was down come back by themselves once requests get
+    // through again: no gesture, only time passing, the nearby feed polling on.
+    void tilesComeBack() {
+        QVERIFY(startWith(QStringLiteral("light"), QStringLiteral("de")));
+        FakeResponse down;
+        down.mode = FakeResponse::Mode::Reset;
+        m_tiles.tiles().setAll(down);
+        m_driver.app()->scope()->location()->startNow();
+        QVERIFY(m_source);
+        m_source->deliver(kFixLat, kFixLon);
+        QTRY_VERIFY(m_driver.app()->scope()->location()->hasFix());
+        QVERIFY(click(QStringLiteral("navTab0")));
+        QVERIFY(m_driver.waitForItem(QStringLiteral("nearbyMap")));
+        QVERIFY(m_driver.waitSettled());
+        auto* tiles = qobject_cast<TileLayer*>(item(QStringLiteral("baseMapTiles")));
+        QVERIFY(tiles);
+        // The tiles in view give up (one of them is tried again now and then).
+        QVERIFY(m_driver.advanceUntil([&] { return tiles->failedCount() >= 4; }, 60'000, 500));
+        QCOMPARE(tiles->readyCount(), 0);
+        QTest::qWait(300);
+        save(QStringLiteral("nearby_map_light_de_tiles_down"));
+
+        m_tiles.tiles().setAll(std::nullopt);
+        const LatLon camera = mapView()->camera().center();
+        const double zoom = mapView()->zoom();
+        const int polls = m_driver.server().requestCount(QStringLiteral("/ogd_realtime/monitor"));
+        // Within a few of the feed's polls (15 s apart), a try that hangs timing out after 15 s.
+        const bool back = m_driver.advanceUntil([&] { return tiles->readyCount() >= 6 && tiles->wanted().isEmpty(); }, 45'000, 500);
+        QVERIFY2(back, qPrintable(QStringLiteral("ready %1, failed %2, wanted %3, in flight %4, polls %5")
+                                      .arg(tiles->readyCount()).arg(tiles->failedCount()).arg(tiles->wanted().size())
+                                      .arg(m_tiles.loader()->inFlight())
+                                      .arg(m_driver.server().requestCount(QStringLiteral("/ogd_realtime/monitor")) - polls)));
+        QCOMPARE(tiles->failedCount(), 0);
+        QCOMPARE(mapView()->camera().center().lat, camera.lat);  // nothing moved the map
+        QCOMPARE(mapView()->zoom(), zoom);
+        m_driver.advance(TileLayer::kFadeMs + 20);
+        QTest::qWait(300);
+        save(QStringLiteral("nearby_map_light_de_tiles_back"));
+    }
+
     // A station's own map: its board in the sheet; a row's tap closes the sheet first.
     void stationMap_data() { Screens::addLooks(); }
     void stationMap() {
@@ -275,6 +427,7 @@ private slots:
         QQuickItem* marker = item(QStringLiteral("stationMarker-60201320"));
         QVERIFY(marker);
         QVERIFY(click(marker));
+        m_driver.advance(MapView::tapDelayMs());
         QTRY_VERIFY(item(QStringLiteral("sheetRow3")));
         QVERIFY(!item(QStringLiteral("sheetRow4")));  // the first four groups
         QTest::qWait(350);

@@ -194,6 +194,35 @@ private slots:
         m_window = nullptr;
     }
 
+    // The map's markers stay through ticks and the planner's live refresh with new delays.
+    void mapKeepsItsMarkers() {
+        AppOptions options;
+        options.systemLanguages = QStringList{"de-AT"};
+        QVERIFY(m_driver.start(QStringLiteral("dark"), QStringLiteral("en"), options));
+        m_window = m_driver.window();
+        PlannerController* p = planner();
+        m_driver.app()->scope()->shell()->go(ShellController::Favorites);
+        QVERIFY(m_driver.waitForItem(QStringLiteral("favoritesScreen")));
+        p->setFrom(Place::station(kU1[0].diva, "Karlsplatz", kU1[0].lat, kU1[0].lon));
+        p->setTo(Place::station(kU1[4].diva, "Praterstern", kU1[4].lat, kU1[4].lon));
+        (void)p->search(m_driver.app()->scope()->location());
+        QTRY_VERIFY(!p->loading());
+        QVERIFY(!p->trips().isEmpty());
+        openTrip(p->trips().first());
+        QVERIFY(tilesSettle());
+        m_delay = 5;
+        const int searches = m_driver.server().requestCount(kTrip);
+        for (const QString& name : {QStringLiteral("tripMapView"), QStringLiteral("tripStartDot"), QStringLiteral("tripEndPin")}) {
+            QCOMPARE(m_driver.itemsBuiltDuring(name, [&] {
+                // Ticks, and the planner's 60 s refresh with its answer.
+                (void)m_driver.advanceUntil([] { return false; }, 61'000, 1000);
+            }), 0);
+            QCOMPARE(m_driver.allItems(name).size(), 1);
+        }
+        QVERIFY(m_driver.server().requestCount(kTrip) > searches);
+        QTRY_COMPARE(model()->displayed().legs.at(1).origin.delayMinutes(), 5);
+    }
+
     void tripDetail_data() { Screens::addLooks(); }
     void tripDetail() {
         QFETCH(QString, mode);

@@ -199,8 +199,10 @@ void AppDriver::type(QQuickWindow* window, const QString& text) {
 QList<QQuickItem*> AppDriver::allItems(const QString& name) const {
     QList<QQuickItem*> found;
     if (!m_window) return found;
+    const bool prefix = name.endsWith(QLatin1Char('*'));
+    const QString stem = prefix ? name.chopped(1) : name;
     const std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
-        if (at->objectName() == name) found.append(at);
+        if (prefix ? at->objectName().startsWith(stem) : at->objectName() == name) found.append(at);
         for (QQuickItem* child : at->childItems()) walk(child);
     };
     QQuickItem* root = m_window->contentItem();

@@ -100,7 +100,8 @@ public:
     // letter arrives ("ß", umlauts, capitals, spaces).
     static void type(QQuickWindow* window, const QString& text);
 
-    // Every item named `name` in the window or its overlay, hidden ones too.
+    // Every item named `name` in the window or its overlay, hidden ones too; a name ending
+    // in '*' stands for every name that begins with what comes before it.
     QList<QQuickItem*> allItems(const QString& name) const;
     // Runs `step` and counts the items named `name` it built anew: 0 when every such item
     // after it was there before (a recompute that kept its rows kept their delegates).

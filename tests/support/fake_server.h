@@ -48,6 +48,8 @@ struct FakeResponse {
     int truncateAt = 0;
     int chunkSize = 256;
     int chunkDelayMs = 20;
+    // false: no Content-Length, the body ends with the connection (a server that streams).
+    bool sendLength = true;
 
     static FakeResponse json(const QByteArray& body, int status = 200);
     static FakeResponse text(int status, const QByteArray& body = {});

@@ -537,7 +537,7 @@ private slots:
         QCOMPARE(model.vehicles()->count(), 2);
         for (int i = 0; i < 2; ++i) {
             const QVariantMap listed = model.vehicles()->at(i);
-            const QVariantMap mapped = model.mapVehicles()->at(i);
+            const QVariantMap mapped = model.mapVehicles()->rows().at(i).values;
             QCOMPARE(mapped.value("key"), listed.value("key"));
             QCOMPARE(listed.value("emoji").toString(), VehicleMarker::emojiFor(vehicles.at(i).tripId->alignedStart));
             QCOMPARE(mapped.value("emoji"), listed.value("emoji"));

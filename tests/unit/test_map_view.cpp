@@ -1,5 +1,8 @@
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -12,6 +15,7 @@
 namespace {
 
 enum class Action { Drag, Wheel, DoubleClick, DoubleTapDrag, MoveTo, Fit, Resize, Interaction };
+enum class OnMarker { Tap, Jitter, Drag, Fling, DoubleClick, Wheel, TapThenPressElsewhere };
 
 QList<int> sources(const QSignalSpy& spy) {
     QList<int> out;
@@ -25,6 +29,25 @@ class TestMapView : public QObject {
     Q_OBJECT
     std::unique_ptr<QQuickWindow> window;
     MapView* map = nullptr;
+
+    // A 30 px marker at `at` with a tap area 4 px wider on each side, as the maps' markers.
+    MapTapArea* addMarker(const LatLon& at) {
+        auto* markers = map->findChild<MarkerLayer*>();
+        if (!markers) {
+            markers = new MarkerLayer;
+            markers->setParentItem(map);
+        }
+        auto* marker = new QQuickItem;
+        marker->setSize({30, 30});
+        auto* attached = MapMarker::of(marker, true);
+        attached->setLat(at.lat);
+        attached->setLon(at.lon);
+        marker->setParentItem(markers);
+        auto* area = new MapTapArea(marker);
+        area->setPosition({-4, -4});
+        area->setSize({38, 38});
+        return area;
+    }
 
 private slots:
     void init() {
@@ -119,6 +142,131 @@ private slots:
         QVERIFY2(std::all_of(got.begin(), got.end(), [&](int s) { return s == source; }), qPrintable(QTest::toString(got)));
         QCOMPARE(sources(ended), QList<int>{source});  // one end per move
         QCOMPARE(MapView::isUserSource(source), source <= MapView::Wheel);
+    }
+
+    // Whatever starts on a marker is the map's gesture; only a press let go in place (within
+    // the drag threshold) is the marker's tap, once no second press made it a double click.
+    void gesturesOnAMarker_data() {
+        QTest::addColumn<OnMarker>("gesture");
+        QTest::addColumn<int>("taps");
+        QTest::addColumn<bool>("pans");
+        QTest::addColumn<double>("zoomBy");
+        QTest::newRow("tap") << OnMarker::Tap << 1 << false << 0.0;
+        QTest::newRow("jitter within the threshold") << OnMarker::Jitter << 1 << false << 0.0;
+        QTest::newRow("drag") << OnMarker::Drag << 0 << true << 0.0;
+        QTest::newRow("fling") << OnMarker::Fling << 0 << true << 0.0;
+        QTest::newRow("double click") << OnMarker::DoubleClick << 0 << false << 1.0;
+        QTest::newRow("wheel") << OnMarker::Wheel << 0 << false << 0.5;
+        QTest::newRow("tap, then a press elsewhere") << OnMarker::TapThenPressElsewhere << 1 << false << 0.0;
+    }
+    void gesturesOnAMarker() {
+        QFETCH(OnMarker, gesture);
+        QFETCH(int, taps);
+        QFETCH(bool, pans);
+        QFETCH(double, zoomBy);
+        ScopedVirtualClock time;
+        MapTapArea* area = addMarker({48.2082, 16.3738});
+        const QPoint on(200, 200);  // the marker's middle
+        QCOMPARE(MapTapArea::at(map, map->mapToScene(on)), area);
+        QSignalSpy tapped(area, &MapTapArea::tapped);
+        QSignalSpy ended(map, &MapView::moveEnded);
+        const double zoom = map->zoom();
+        const int threshold = QGuiApplication::styleHints()->startDragDistance();
+        switch (gesture) {
+        case OnMarker::Tap:
+            QTest::mouseClick(window.get(), Qt::LeftButton, {}, on);
+            break;
+        case OnMarker::Jitter:
+            QTest::mousePress(window.get(), Qt::LeftButton, {}, on);
+            QTest::mouseMove(window.get(), on + QPoint(threshold / 2, 0));
+            QTest::mouseRelease(window.get(), Qt::LeftButton, {}, on + QPoint(threshold / 2, threshold / 2));
+            break;
+        case OnMarker::Drag:
+        case OnMarker::Fling: {
+            const bool fast = gesture == OnMarker::Fling;
+            QTest::mousePress(window.get(), Qt::LeftButton, {}, on);
+            for (int i = 1; i <= 6; ++i) {
+                time.clock.advance(fast ? 10 : 200);
+                QTest::mouseMove(window.get(), on + QPoint(20 * i, 0));
+            }
+            if (!fast) time.clock.advance(200);
+            QTest::mouseRelease(window.get(), Qt::LeftButton, {}, on + QPoint(120, 0));
+            // The point under the press follows the pointer.
+            QVERIFY(QLineF(map->toPoint(48.2082, 16.3738), QPointF(320, 200)).length() < 1e-6);
+            QCOMPARE(map->isFlinging(), fast);
+            break;
+        }
+        case OnMarker::DoubleClick:
+            QTest::mouseDClick(window.get(), Qt::LeftButton, {}, on);
+            break;
+        case OnMarker::Wheel: {
+            QWheelEvent wheel(on, window->mapToGlobal(on), {}, QPoint(0, 120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(window.get(), &wheel);
+            break;
+        }
+        case OnMarker::TapThenPressElsewhere:
+            QTest::mouseClick(window.get(), Qt::LeftButton, {}, on);
+            QCOMPARE(tapped.size(), 0);
+            // A press far off can make no double click of it: the tap is one at once.
+            QTest::mousePress(window.get(), Qt::LeftButton, {}, QPoint(60, 340));
+            QCOMPARE(tapped.size(), 1);
+            QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(60, 340));
+            break;
+        }
+        if (gesture == OnMarker::Tap || gesture == OnMarker::Jitter) {
+            // The tap waits out the double-click interval, counted from the press.
+            time.clock.advance(MapView::tapDelayMs() - 1);
+            QCOMPARE(tapped.size(), 0);
+            QVERIFY(map->tapPending());
+        }
+        time.clock.advance(5000);
+        QCOMPARE(tapped.size(), taps);
+        QVERIFY(!map->tapPending());
+        QCOMPARE(map->zoom(), zoom + zoomBy);
+        const QPointF marker = map->toPoint(48.2082, 16.3738);
+        if (pans) {
+            // A drag stays where it was let go; a fling carries on.
+            QVERIFY(marker.x() > 319.5);
+            QCOMPARE(marker.x() > 321, gesture == OnMarker::Fling);
+            QCOMPARE(sources(ended).first(), int(MapView::Drag));
+        } else if (zoomBy == 0) {
+            QCOMPARE(marker, QPointF(200, 200));
+            QVERIFY(ended.isEmpty());
+        }
+    }
+
+    // A child that takes presses itself (a button on the map) keeps its clicks, but a drag
+    // that starts on it is the map's, and so is a double click.
+    void gesturesOnAButton() {
+        ScopedVirtualClock time;
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nMouseArea { x: 180; y: 180; width: 40; height: 40 }", QUrl());
+        auto* button = qobject_cast<QQuickItem*>(component.create());
+        QVERIFY2(button, qPrintable(component.errorString()));
+        button->setParentItem(map);
+        QSignalSpy clicked(button, SIGNAL(clicked(QQuickMouseEvent*)));
+        QSignalSpy canceled(button, SIGNAL(canceled()));
+        const QPoint on(200, 200);
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, on);
+        QCOMPARE(clicked.size(), 1);
+        const LatLon before = map->camera().center();
+
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, on);
+        for (int i = 1; i <= 5; ++i) {
+            time.clock.advance(200);
+            QTest::mouseMove(window.get(), on + QPoint(0, 20 * i));
+        }
+        time.clock.advance(200);
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, on + QPoint(0, 100));
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(canceled.size(), 1);
+        QVERIFY(map->latitude() > before.lat);
+        QVERIFY(QLineF(map->toPoint(before.lat, before.lon), QPointF(200, 300)).length() < 1e-6);
+
+        const double zoom = map->zoom();
+        QTest::mouseDClick(window.get(), Qt::LeftButton, {}, on);
+        QCOMPARE(map->zoom(), std::floor(zoom + 1e-9) + 1);
     }
 
     void flingEndsOnTheClock() {
@@ -233,6 +381,56 @@ private slots:
             QCOMPARE(panned.size(), expected.size());
             QVERIFY2(differing(panned, expected) < 40, qPrintable(QString::number(differing(panned, expected))));
         }
+    }
+
+    // The tile server down, then back: the tiles that failed in view come back once another
+    // request gets through, without a gesture; a camera change a short while after a failure
+    // asks again too, but not at once.
+    void failedTilesComeBack() {
+        ScopedVirtualClock time;
+        FakeOperatorServer server;
+        QVERIFY(server.listen());
+        FakeTiles tiles;
+        tiles.install(server);
+        FakeResponse down;
+        down.mode = FakeResponse::Mode::Reset;
+        tiles.setAll(down);
+        QTemporaryDir cache;
+        TileLoader loader(FakeTiles::urlTemplate(server), cache.path());
+        auto* layer = new TileLayer;
+        layer->setLoader(&loader);
+        layer->setParentItem(map);
+        auto inView = [&] { return int(map->camera().visibleTiles(15).size()); };
+        QVERIFY(inView() >= 4);
+        auto allFailed = [&] {
+            return QTest::qWaitFor([&] { return loader.inFlight() == 0; }, 2000) && layer->failedCount() == inView();
+        };
+        // Every try fails; time runs on until the last one has.
+        for (int s = 0; s < 40 && !allFailed(); ++s) time.clock.advance(1000);
+        QVERIFY(allFailed());
+        QCOMPARE(layer->readyCount(), 0);
+
+        tiles.setAll(std::nullopt);
+        server.clearLog();
+        // Too soon after the failure, a camera change asks nothing.
+        map->moveTo(map->latitude() + 1e-7, map->longitude());
+        QTest::qWait(50);
+        QCOMPARE(server.requestCount(), 0);
+        // The operator's interface answers: one tile is tried, gets through, and the rest follow.
+        loader.networkAnswered();
+        QTRY_COMPARE(layer->readyCount(15), inView());
+        QCOMPARE(layer->failedCount(), 0);
+        QCOMPARE(server.requestCount(), inView());
+
+        // Down again, at another place: a camera change after the short wait asks again.
+        tiles.setAll(down);
+        map->moveTo(48.25, 16.30);
+        for (int s = 0; s < 40 && !allFailed(); ++s) time.clock.advance(1000);
+        QVERIFY(allFailed());
+        tiles.setAll(std::nullopt);
+        time.clock.advance(TileLoader::kRetryWaitMs);
+        map->moveTo(map->latitude() + 1e-7, map->longitude());
+        QTRY_COMPARE(layer->readyCount(15), inView());
     }
 
     void tilesAndMarkers() {

@@ -1,4 +1,6 @@
+#include <QBuffer>
 #include <QNetworkDiskCache>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,6 +24,23 @@ struct Sink : QObject {
         };
     }
 };
+
+QByteArray pngOf(const QSize& size) {
+    // One bit a pixel: a real picture of any size in a few bytes.
+    QImage image(size, QImage::Format_Mono);
+    image.fill(0);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+FakeResponse down() {
+    FakeResponse r;
+    r.mode = FakeResponse::Mode::Reset;
+    return r;
+}
 
 }  // namespace
 
@@ -111,6 +130,9 @@ private slots:
         QTRY_COMPARE(sink.failed.size(), 1);
         QCOMPARE(sink.failed.first(), (TileId{12, 2201, 1400}));
         QTRY_COMPARE(server.requestCount(), 4);
+        // The back-off counts from the answer: time moves on only once the loader has it
+        // (the server having seen a request says nothing of its answer being read).
+        QTRY_VERIFY(loader->isFailed({12, 2200, 1400}) && loader->isFailed({12, 2202, 1400}));
 
         // 429 without Retry-After backs off 1 s; 503 waits the 2 s it asked for.
         time.clock.advance(1000);
@@ -135,6 +157,114 @@ private slots:
         loader->request(&sink, {12, 2201, 1400}, {}, sink.done());
         QTRY_COMPARE(sink.failed.size(), 1);
         QCOMPARE(server.requestCount(FakeTiles::path(12, 1400, 2201)), 1);
+    }
+
+    // A picture's header is read first: anything but 256 or 512 px square is refused before
+    // it is decoded. A body is bounded while it streams, announced or not.
+    void boundedTiles_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("256") << QSize(256, 256) << true;
+        QTest::newRow("512") << QSize(512, 512) << true;
+        QTest::newRow("5000") << QSize(5000, 5000) << false;
+        QTest::newRow("300") << QSize(300, 300) << false;
+        QTest::newRow("256 x 128") << QSize(256, 128) << false;
+        QTest::newRow("1 x 1") << QSize(1, 1) << false;
+    }
+    void boundedTiles() {
+        QFETCH(QSize, size);
+        QFETCH(bool, shown);
+        tiles.script(13, 2840, 4467, FakeResponse::text(200, pngOf(size)));
+        auto loader = makeLoader();
+        Sink sink;
+        const int decoded = TileLoader::decodedCount();
+        loader->request(&sink, {13, 4467, 2840}, ColorMatrix::baseMapDark(), sink.done());
+        QTRY_COMPARE(sink.calls, 1);
+        QCOMPARE(sink.images.size(), shown ? 1 : 0);
+        QCOMPARE(TileLoader::decodedCount() - decoded, shown ? 1 : 0);  // refused unread
+        if (shown) QCOMPARE(sink.images.begin().value().size(), size);
+        // A refused tile is not asked again soon, and the next one is shown.
+        sink.failed.clear();
+        loader->request(&sink, {13, 4467, 2840}, {}, sink.done());
+        loader->request(&sink, {13, 4468, 2840}, {}, sink.done());
+        QTRY_VERIFY(sink.images.contains({13, 4468, 2840}));
+        QCOMPARE(server.requestCount(FakeTiles::path(13, 2840, 4467)), 1);
+    }
+    void oversizedBodies_data() {
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("Content-Length") << true;
+        QTest::newRow("streamed") << false;
+    }
+    void oversizedBodies() {
+        QFETCH(bool, announced);
+        ScopedVirtualClock time;  // stands still: no time-out ends the body for the loader
+        // 24 MB, 32 KB every 20 ms: the whole would take 15 s to come.
+        FakeResponse huge = FakeResponse::text(200, QByteArray(24 * 1024 * 1024, 'x'));
+        huge.mode = FakeResponse::Mode::Slow;
+        huge.chunkSize = 32 * 1024;
+        huge.sendLength = announced;
+        tiles.script(13, 2840, 4469, huge);
+        auto loader = makeLoader();
+        Sink sink;
+        loader->request(&sink, {13, 4469, 2840}, {}, sink.done());
+        QTRY_COMPARE(sink.failed, (QList<TileId>{{13, 4469, 2840}}));
+        QCOMPARE(loader->inFlight(), 0);
+        QVERIFY(loader->isFailed({13, 4469, 2840}));
+        time.clock.advance(10'000);  // not retried: the same answer would come
+        QTest::qWait(50);
+        QCOMPARE(server.requestCount(FakeTiles::path(13, 2840, 4469)), 1);
+        loader->request(&sink, {13, 4470, 2840}, {}, sink.done());
+        QTRY_VERIFY(sink.images.contains({13, 4470, 2840}));
+    }
+
+    // The server down and back: once a request gets through, tiles that found no server
+    // are asked again, those waiting out their back-off at once; another request of the
+    // application getting through asks for a try. Final failures are forgotten soon.
+    void failedTilesComeBack() {
+        ScopedVirtualClock time;
+        tiles.setAll(down());
+        auto loader = makeLoader();
+        QSignalSpy recovered(loader.get(), &TileLoader::recovered);
+        QSignalSpy probe(loader.get(), &TileLoader::probeWanted);
+        Sink sink;
+        const TileId a{11, 1117, 710}, b{11, 1118, 710}, c{11, 1119, 710};
+        loader->request(&sink, a, {}, sink.done());
+        // a runs through its tries: 1, 2, 4 and 8 s apart (a reset connection may be sent
+        // once more by the network stack itself, so the loader's state is what counts).
+        for (int attempt = 1; attempt <= TileLoader::kMaxRetries; ++attempt) {
+            QTRY_VERIFY(loader->inFlight() == 0 && loader->isFailed(a));
+            time.clock.advance(1000LL << (attempt - 1));
+        }
+        QTRY_COMPARE(sink.failed, QList<TileId>{a});
+        QVERIFY(loader->isFailed(a));
+        // b waits out its first back-off when another request gets through: it tries at once.
+        loader->request(&sink, b, {}, sink.done());
+        QTRY_VERIFY(loader->inFlight() == 0 && loader->isFailed(b));
+        QCOMPARE(probe.size(), 0);
+        const int triesOfB = server.requestCount(FakeTiles::path(11, 710, 1118));
+        loader->networkAnswered();  // the operator's interface answered
+        QCOMPARE(probe.size(), 1);
+        QVERIFY(!loader->isFailed(a));  // worth a try now
+        QTRY_VERIFY(server.requestCount(FakeTiles::path(11, 710, 1118)) > triesOfB);
+        QTRY_VERIFY(loader->inFlight() == 0 && loader->isFailed(b));  // still down
+
+        tiles.setAll(std::nullopt);
+        loader->request(&sink, c, {}, sink.done());
+        QTRY_VERIFY(sink.images.contains(c));
+        QCOMPARE(recovered.size(), 1);
+        QTRY_VERIFY(sink.images.contains(b));  // no waiting for its back-off
+        loader->networkAnswered();
+        QCOMPARE(probe.size(), 1);  // nothing failing: nothing to try
+
+        // A 404 is remembered a minute, not five; a tile that found no server a few seconds.
+        tiles.script(11, 710, 1120, FakeResponse::text(404));
+        loader->request(&sink, {11, 1120, 710}, {}, sink.done());
+        QTRY_VERIFY(sink.failed.contains(TileId{11, 1120, 710}));
+        time.clock.advance(TileLoader::kFailureMemoryMs - 1);
+        QVERIFY(loader->isFailed({11, 1120, 710}));
+        time.clock.advance(1);
+        QVERIFY(!loader->isFailed({11, 1120, 710}));
+        QVERIFY(TileLoader::kFailureMemoryMs <= 60'000 && TileLoader::kRetryWaitMs <= 10'000);
     }
 
     void onlyDecodableAnswersAreCached() {

@@ -14,12 +14,17 @@ Item {
     readonly property alias mapView: map
     // The live fix: {lat, lon}, or null.
     property var user: null
-    // The stops change only as the ride moves on: kept while equal, so the markers (and a
-    // tooltip under the pointer) are not made anew with every tick.
-    property var stopList: []
-    function takeStops() {
-        const next = root.picture.stops || []
-        if (JSON.stringify(next) !== JSON.stringify(stopList)) stopList = next
+    // Keyed by stop and by run: a recompute keeps the markers (a tooltip under the pointer,
+    // a vehicle's glide) of what is still there.
+    KeyedRows {
+        id: stopRows
+        source: root.picture.stops || []
+        keyField: "key"
+    }
+    KeyedRows {
+        id: vehicleRows
+        source: root.picture.vehicles || []
+        keyField: "key"
     }
 
     Label {
@@ -53,7 +58,7 @@ Item {
         MarkerLayer {
             objectName: "rideMarkers"
             Repeater {
-                model: root.stopList
+                model: stopRows
                 Rectangle {
                     id: stopMarker
                     required property var modelData
@@ -106,11 +111,17 @@ Item {
                 sourceComponent: NearbyMapUserMarker {}
             }
             Repeater {
-                model: root.picture.vehicles || []
+                model: vehicleRows
                 VehicleMarker {
+                    id: other
                     required property var modelData
-                    MapMarker.lat: modelData.lat
-                    MapMarker.lon: modelData.lon
+                    objectName: "rideOtherVehicle"
+                    property real lat: modelData.lat
+                    property real lon: modelData.lon
+                    Behavior on lat { NumberAnimation { duration: 900; easing.type: Easing.InOutQuad } }
+                    Behavior on lon { NumberAnimation { duration: 900; easing.type: Easing.InOutQuad } }
+                    MapMarker.lat: other.lat
+                    MapMarker.lon: other.lon
                     color: root.lineColor
                     kind: root.kind
                     emoji: modelData.emoji
@@ -120,10 +131,16 @@ Item {
                 }
             }
             Loader {
+                id: riddenMarker
                 objectName: "riddenMarker"
                 active: !!root.picture.ridden
-                MapMarker.lat: root.picture.ridden ? root.picture.ridden.lat : NaN
-                MapMarker.lon: root.picture.ridden ? root.picture.ridden.lon : NaN
+                // The ridden vehicle glides from place to place (not from nowhere).
+                property real lat: root.picture.ridden ? root.picture.ridden.lat : NaN
+                property real lon: root.picture.ridden ? root.picture.ridden.lon : NaN
+                Behavior on lat { enabled: !isNaN(riddenMarker.lat); NumberAnimation { duration: 900; easing.type: Easing.InOutQuad } }
+                Behavior on lon { enabled: !isNaN(riddenMarker.lon); NumberAnimation { duration: 900; easing.type: Easing.InOutQuad } }
+                MapMarker.lat: riddenMarker.lat
+                MapMarker.lon: riddenMarker.lon
                 sourceComponent: JourneyVehicleDot {
                     color: root.lineColor
                     kind: root.kind
@@ -142,12 +159,6 @@ Item {
         fitted = true
         map.fitBounds(root.picture.known, 36)
     }
-    onPictureChanged: {
-        takeStops()
-        fit()
-    }
-    Component.onCompleted: {
-        takeStops()
-        fit()
-    }
+    onPictureChanged: fit()
+    Component.onCompleted: fit()
 }

@@ -378,7 +378,8 @@ Card card(const JourneyTracker& tracker, const QDateTime& now, const JourneyPosi
 QVariantMap MapPicture::toMap() const {
     QVariantList stopList;
     for (const MapStop& s : stops)
-        stopList.append(QVariantMap{{QStringLiteral("lat"), s.at.lat}, {QStringLiteral("lon"), s.at.lon},
+        stopList.append(QVariantMap{{QStringLiteral("key"), QString::number(s.index)},
+                                    {QStringLiteral("lat"), s.at.lat}, {QStringLiteral("lon"), s.at.lon},
                                     {QStringLiteral("ahead"), s.ahead}, {QStringLiteral("board"), s.board},
                                     {QStringLiteral("name"), s.name}});
     QVariantList vehicleList;
@@ -412,7 +413,7 @@ MapPicture mapPicture(const Journey& journey, std::optional<int> exit, const Jou
         if (i <= b) out.covered.append(*at);
         if (i >= b) out.ahead.append(*at);
         if (exit && i == *exit) out.exit = *at;
-        else out.stops.append({*at, i > b, i == board, journey.stops[i].name});
+        else out.stops.append({*at, i > b, i == board, journey.stops[i].name, i});
     }
     out.noData = out.known.size() < 2;
     if (const auto& here = journey.stops[b].position) {

@@ -144,6 +144,7 @@ struct KOLVANE_APP_EXPORT MapStop {
     bool ahead = false;
     bool board = false;
     QString name;
+    int index = 0;  // in the run: the marker's key
 };
 struct KOLVANE_APP_EXPORT MapVehicle {
     QString key;

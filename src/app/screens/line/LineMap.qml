@@ -31,7 +31,11 @@ Item {
         MarkerLayer {
             objectName: "lineMapMarkers"
             Repeater {
-                model: root.model.mapStops
+                // Keyed by station: a swap keeps the markers of the stops both ways share.
+                model: KeyedRows {
+                    source: root.model.mapStops
+                    keyField: "diva"
+                }
                 Item {
                     id: stop
                     required property var modelData
@@ -50,16 +54,15 @@ Item {
                         border.color: root.model.lineColor
                     }
                     ToolTip {
-                        visible: stopArea.containsMouse
+                        visible: stopArea.hovered
                         contentItem: Label { text: stop.modelData.name; textFormat: Text.PlainText }
                     }
-                    MouseArea {
+                    // The map tells a tap from a drag or a double click that starts here.
+                    MapTapArea {
                         id: stopArea
                         anchors.fill: parent
                         anchors.margins: -4
-                        hoverEnabled: true
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: root.model.openStop(stop.modelData.index)
+                        onTapped: root.model.openStop(stop.modelData.index)
                     }
                 }
             }
@@ -67,14 +70,21 @@ Item {
             Repeater {
                 model: root.model.mapVehicles
                 LineVehicle {
-                    required property var model
-                    objectName: "lineMapVehicle-" + model.key
-                    MapMarker.lat: model.value.lat
-                    MapMarker.lon: model.value.lon
+                    id: vehicle
+                    required property string key
+                    required property var modelData
+                    objectName: "lineMapVehicle-" + key
+                    // A run keeps its marker: a new place glides there.
+                    property real lat: modelData.lat
+                    property real lon: modelData.lon
+                    Behavior on lat { NumberAnimation { duration: 900; easing.type: Easing.InOutQuad } }
+                    Behavior on lon { NumberAnimation { duration: 900; easing.type: Easing.InOutQuad } }
+                    MapMarker.lat: vehicle.lat
+                    MapMarker.lon: vehicle.lon
                     color: root.model.lineColor
                     kind: root.model.kind
-                    emoji: model.value.emoji
-                    size: model.value.size
+                    emoji: modelData.emoji
+                    size: modelData.size
                     spread: 8
                     shadow: false
                 }

@@ -210,7 +210,7 @@ LineScreenModel::LineScreenModel(QObject* parent)
     : QObject(parent),
       m_stops(new LineKeyedList(this)),
       m_vehicles(new LineKeyedList(this)),
-      m_mapVehicles(new LineKeyedList(this)) {
+      m_mapVehicles(new KeyedRows(this)) {
     connect(Language::instance(), &Language::changed, this, [this] {
         if (m_started) recompute();
     });
@@ -416,7 +416,7 @@ void LineScreenModel::recompute() {
     // The stop rows, and the vehicles in one layer over them.
     QList<bool> atStop(count, false);
     QList<LineKeyedList::Row> vehicleRows;
-    QList<LineKeyedList::Row> mapRows;
+    QList<KeyedRow> mapRows;
     for (int n = 0; n < m_live.vehicles.size(); ++n) {
         const VehiclePosition& v = m_live.vehicles.at(n);
         if (v.index >= 0 && v.index < count && v.fraction >= 1.0) atStop[v.index] = true;
@@ -432,11 +432,11 @@ void LineScreenModel::recompute() {
                                                                       LineScreen::vehicleTop(v.fraction, size)},
                                              {QStringLiteral("emoji"), emoji}}, {}});
         if (const auto point = LineScreen::mapPoint(m_positions, v))
-            mapRows.append({key, QVariantMap{{QStringLiteral("key"), key},
-                                             {QStringLiteral("lat"), point->lat},
-                                             {QStringLiteral("lon"), point->lon},
-                                             {QStringLiteral("size"), LineScreen::mapVehicleSize(v.tripId.has_value())},
-                                             {QStringLiteral("emoji"), emoji}}, {}});
+            mapRows.append({key, {}, QVariantMap{{QStringLiteral("key"), key},
+                                                 {QStringLiteral("lat"), point->lat},
+                                                 {QStringLiteral("lon"), point->lon},
+                                                 {QStringLiteral("size"), LineScreen::mapVehicleSize(v.tripId.has_value())},
+                                                 {QStringLiteral("emoji"), emoji}}, {}});
     }
     QList<LineKeyedList::Row> rows;
     rows.reserve(count);

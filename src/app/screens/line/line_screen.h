@@ -25,6 +25,7 @@
 #include "api/realtime_parse.h"
 #include "app_export.h"
 #include "widgets/keyed_list_model.h"
+#include "widgets/keyed_rows.h"
 #include "models/disruption.h"
 #include "models/line_route.h"
 #include "models/station.h"
@@ -187,7 +188,7 @@ class KOLVANE_APP_EXPORT LineScreenModel : public QObject, public QQmlParserStat
     Q_PROPERTY(QVariantList mapLines READ mapLines NOTIFY changed)
     Q_PROPERTY(QVariantList mapPoints READ mapPoints NOTIFY changed)
     Q_PROPERTY(bool hasMapData READ hasMapData NOTIFY changed)
-    Q_PROPERTY(LineKeyedList* mapVehicles READ mapVehicles CONSTANT)
+    Q_PROPERTY(KeyedRows* mapVehicles READ mapVehicles CONSTANT)
 public:
     struct Services {
         DepartureService* departures = nullptr;
@@ -248,7 +249,7 @@ public:
     QVariantList mapLines() const { return m_mapLines; }
     QVariantList mapPoints() const { return m_mapPoints; }
     bool hasMapData() const { return m_mapPoints.size() >= 2; }
-    LineKeyedList* mapVehicles() const { return m_mapVehicles; }
+    KeyedRows* mapVehicles() const { return m_mapVehicles; }
 
     const LineRoute& route() const { return m_route; }
     const LineLiveState& live() const { return m_live; }
@@ -306,7 +307,7 @@ private:
     std::optional<StationBoards> m_boards;
     LineKeyedList* m_stops = nullptr;
     LineKeyedList* m_vehicles = nullptr;
-    LineKeyedList* m_mapVehicles = nullptr;
+    KeyedRows* m_mapVehicles = nullptr;
 
     // Derived once per recompute.
     QDateTime m_now;

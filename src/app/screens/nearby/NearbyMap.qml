@@ -23,6 +23,13 @@ Item {
         map: map
     }
 
+    // A reload after a pan keeps the markers of the stations still around.
+    KeyedRows {
+        id: stationRows
+        source: nearby.stations
+        keyField: "diva"
+    }
+
     MapView {
         id: map
         objectName: "nearbyMapView"
@@ -32,7 +39,7 @@ Item {
         MarkerLayer {
             objectName: "nearbyMarkers"
             Repeater {
-                model: nearby.stations
+                model: stationRows
                 NearbyMapStationMarker {
                     required property var modelData
                     objectName: "stationMarker-" + modelData.diva

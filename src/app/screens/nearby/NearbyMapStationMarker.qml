@@ -40,10 +40,10 @@ Item {
         size: 14
         color: root.row ? root.row.icon : "black"
     }
-    MouseArea {
+    // The map tells a tap from a drag or a double click that starts here.
+    MapTapArea {
         anchors.fill: parent
         anchors.margins: -4
-        cursorShape: Qt.PointingHandCursor
-        onClicked: root.tapped()
+        onTapped: root.tapped()
     }
 }

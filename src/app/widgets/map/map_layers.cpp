@@ -12,6 +12,7 @@
 #include <QSGTexture>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "l10n/l10n.h"
 #include "utils/hosts.h"
@@ -84,15 +85,41 @@ TileLayer::~TileLayer() {
 }
 
 TileLoader* TileLayer::loader() {
-    if (!m_loader) m_loader = TileLoader::shared();
+    if (!m_loader) follow(TileLoader::shared());
     return m_loader;
+}
+
+void TileLayer::follow(TileLoader* loader) {
+    disconnect(m_recovered);
+    disconnect(m_probeWanted);
+    m_loader = loader;
+    if (!loader) return;
+    m_recovered = connect(loader, &TileLoader::recovered, this, &TileLayer::onRecovered);
+    m_probeWanted = connect(loader, &TileLoader::probeWanted, this, &TileLayer::onProbeWanted);
 }
 
 void TileLayer::setLoader(TileLoader* loader) {
     if (m_loader) m_loader->cancelAll(this);
-    m_loader = loader;
+    follow(loader);
     m_wanted.clear();
     m_failed.clear();
+    m_probe.reset();
+    refresh();
+}
+
+void TileLayer::onRecovered() {
+    m_failed.clear();
+    m_probe.reset();
+    refresh();
+}
+
+void TileLayer::onProbeWanted() {
+    // One try at a time; the loader says when it got through.
+    if (m_probe && m_wanted.contains(*m_probe)) return;
+    m_probe.reset();
+    if (m_failed.isEmpty()) return;
+    m_probe = m_failed.begin().key();
+    m_failed.erase(m_failed.begin());
     refresh();
 }
 
@@ -106,6 +133,7 @@ void TileLayer::setMatrix(const ColorMatrix& matrix) {
     if (m_loader) m_loader->cancelAll(this);
     m_wanted.clear();
     m_failed.clear();
+    m_probe.reset();
     emit colorMatrixChanged();
     refresh();
 }
@@ -123,16 +151,30 @@ void TileLayer::itemChange(ItemChange change, const ItemChangeData& data) {
     QQuickItem::itemChange(change, data);
     if (change == ItemParentHasChanged) {
         m_map = qobject_cast<MapView*>(data.item);
-        refresh();
+        refreshSoon(false);
     }
 }
 
 void TileLayer::mapCameraChanged(MapView* map) {
     m_map = map;
-    refresh();
+    update();  // the tiles held move with the camera at once
+    refreshSoon(true);
 }
 
-void TileLayer::refresh() {
+void TileLayer::refreshSoon(bool moved) {
+    m_movedSinceRefresh = m_movedSinceRefresh || moved;
+    if (m_refreshQueued) return;
+    m_refreshQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_refreshQueued = false;
+            refresh(std::exchange(m_movedSinceRefresh, false));
+        },
+        Qt::QueuedConnection);
+}
+
+void TileLayer::refresh(bool moved) {
     if (!m_map) return;
     const MapCamera& camera = m_map->camera();
     if (camera.viewSize().isEmpty()) return;
@@ -149,8 +191,13 @@ void TileLayer::refresh() {
         if (tiles) tiles->cancel(this, *it);
         it = m_wanted.erase(it);
     }
-    for (auto it = m_failed.begin(); it != m_failed.end();)
-        it = visible.contains(*it) ? std::next(it) : m_failed.erase(it);
+    // Failed tiles off the view are forgotten; in view, a camera change a while after the
+    // failure asks again.
+    const qint64 now = timeSource().nowMs();
+    for (auto it = m_failed.begin(); it != m_failed.end();) {
+        const bool again = moved && now - it.value() >= TileLoader::kRetryWaitMs;
+        it = visible.contains(it.key()) && !again ? std::next(it) : m_failed.erase(it);
+    }
 
     bool covered = true;
     for (const TileId& id : std::as_const(visible)) {
@@ -178,7 +225,7 @@ void TileLayer::onLoaded(const TileId& tile, const QImage& image, bool failed, q
     if (generation != m_generation) return;
     m_wanted.remove(tile);
     if (failed) {
-        m_failed.insert(tile);  // shows the background; not asked again while in view
+        m_failed.insert(tile, timeSource().nowMs());  // shows the background until asked again
     } else {
         const bool replacing = m_tiles.contains(tile);
         const qint64 now = timeSource().nowMs();
@@ -456,11 +503,21 @@ void MarkerLayer::itemChange(ItemChange change, const ItemChangeData& data) {
         m_map = qobject_cast<MapView*>(data.item);
     } else if (change == ItemChildAddedChange && data.item) {
         auto* attached = MapMarker::of(data.item, true);
-        connect(attached, &MapMarkerAttached::positionChanged, this, &MarkerLayer::place, Qt::UniqueConnection);
-        connect(data.item, &QQuickItem::widthChanged, this, &MarkerLayer::place, Qt::UniqueConnection);
-        connect(data.item, &QQuickItem::heightChanged, this, &MarkerLayer::place, Qt::UniqueConnection);
-        place();
+        connect(attached, &MapMarkerAttached::positionChanged, this, &MarkerLayer::placeSender, Qt::UniqueConnection);
+        connect(data.item, &QQuickItem::widthChanged, this, &MarkerLayer::placeSender, Qt::UniqueConnection);
+        connect(data.item, &QQuickItem::heightChanged, this, &MarkerLayer::placeSender, Qt::UniqueConnection);
+        if (m_map) placeItem(data.item, QRectF(QPointF(0, 0), size()));
+    } else if (change == ItemChildRemovedChange && data.item) {
+        if (auto* attached = MapMarker::of(data.item, false)) attached->disconnect(this);
+        data.item->disconnect(this);
     }
+}
+
+void MarkerLayer::placeSender() {
+    QObject* from = sender();
+    auto* item = qobject_cast<QQuickItem*>(from);
+    if (!item && from) item = qobject_cast<QQuickItem*>(from->parent());
+    if (m_map && item && item->parentItem() == this) placeItem(item, QRectF(QPointF(0, 0), size()));
 }
 
 void MarkerLayer::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
@@ -470,19 +527,20 @@ void MarkerLayer::geometryChange(const QRectF& newGeometry, const QRectF& oldGeo
 
 void MarkerLayer::place() {
     if (!m_map) return;
-    const MapCamera& camera = m_map->camera();
     const QRectF view(QPointF(0, 0), size());
-    for (QQuickItem* item : childItems()) {
-        auto* attached = MapMarker::of(item, false);
-        if (!attached || !std::isfinite(attached->lat()) || !std::isfinite(attached->lon())) continue;
-        const QPointF p = camera.toPoint({attached->lat(), attached->lon()});
-        // On whole pixels: crisp, and a sub-pixel camera move leaves the markers alone.
-        const QRectF box(std::round(p.x() - item->width() / 2), std::round(p.y() - item->height() / 2), item->width(),
-                         item->height());
-        const bool shown = box.intersects(view);
-        if (shown) item->setPosition(box.topLeft());
-        item->setVisible(shown);
-    }
+    for (QQuickItem* item : childItems()) placeItem(item, view);
+}
+
+void MarkerLayer::placeItem(QQuickItem* item, const QRectF& view) {
+    auto* attached = MapMarker::of(item, false);
+    if (!attached || !std::isfinite(attached->lat()) || !std::isfinite(attached->lon())) return;
+    const QPointF p = m_map->camera().toPoint({attached->lat(), attached->lon()});
+    // On whole pixels: crisp, and a sub-pixel camera move leaves the markers alone.
+    const QRectF box(std::round(p.x() - item->width() / 2), std::round(p.y() - item->height() / 2), item->width(),
+                     item->height());
+    const bool shown = box.intersects(view);
+    if (shown) item->setPosition(box.topLeft());
+    item->setVisible(shown);
 }
 
 int MarkerLayer::shownCount() const {

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
 
 #include "app_export.h"
 #include "widgets/map/color_matrix.h"
@@ -20,7 +21,9 @@
 class TileLoader;
 
 // Base-map tiles: the nearest native level (0–19) scaled to the zoom, the previous level
-// kept underneath until the new one covers the view, new tiles fading in.
+// kept underneath until the new one covers the view, new tiles fading in. A tile that failed
+// shows the background and is asked for again once requests get through again, or at a
+// camera change a short wait after it failed.
 class KOLVANE_APP_EXPORT TileLayer : public QQuickItem, public MapLayerHook {
     Q_OBJECT
     QML_ELEMENT
@@ -45,6 +48,7 @@ public:
     // What is held: tiles ready, by level.
     int readyCount(int z = -1) const;
     QList<TileId> wanted() const { return m_wanted.values(); }
+    int failedCount() const { return int(m_failed.size()); }
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
@@ -59,9 +63,16 @@ private:
         qint64 arrivedMs = 0;
         quint64 generation = 0;
     };
-    void refresh();
+    // `moved`: the camera changed, so failed tiles a while ago are asked again.
+    void refresh(bool moved = false);
+    // Camera changes come in bursts (a map set up, a drag's frames): tiles are asked for once
+    // the burst has passed, not for every camera on the way (a new map's default view).
+    void refreshSoon(bool moved);
     void onLoaded(const TileId& tile, const QImage& image, bool failed, quint64 generation);
+    void onRecovered();
+    void onProbeWanted();
     TileLoader* loader();
+    void follow(TileLoader* loader);
 
     QPointer<MapView> m_map;
     QPointer<TileLoader> m_loader;
@@ -70,7 +81,11 @@ private:
     int m_level = -1;
     QHash<TileId, Held> m_tiles;
     QSet<TileId> m_wanted;   // asked for and not yet answered
-    QSet<TileId> m_failed;
+    QHash<TileId, qint64> m_failed;  // when each failed
+    std::optional<TileId> m_probe;   // a failed tile asked again to see if requests get through
+    bool m_refreshQueued = false;
+    bool m_movedSinceRefresh = false;
+    QMetaObject::Connection m_recovered, m_probeWanted;
 };
 
 // Lines over the map, drawn with QPainter so that the software renderer draws them too.
@@ -163,6 +178,10 @@ protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
 private:
+    // One marker moved or changed its size (a vehicle gliding): only it is placed.
+    void placeSender();
+    void placeItem(QQuickItem* item, const QRectF& view);
+
     QPointer<MapView> m_map;
 };
 

@@ -2,9 +2,12 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLineF>
 #include <QStyleHints>
 #include <QtMath>
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "utils/time_source.h"
 
@@ -12,6 +15,7 @@ MapView::MapView(QQuickItem* parent) : QQuickItem(parent) {
     setClip(true);
     setAcceptedMouseButtons(Qt::LeftButton);
     setAcceptTouchEvents(true);
+    setFiltersChildMouseEvents(true);
     setFlag(ItemIsFocusScope, false);
     m_camera.moveTo({48.2082, 16.3738}, 15);
 }
@@ -37,7 +41,8 @@ void MapView::setInteractive(bool interactive) {
     m_interactive = interactive;
     if (!interactive) {
         stopFling(true);
-        m_pressed = m_dragged = m_pinching = m_doubleTap = false;
+        cancelPendingTap();
+        m_pressed = m_dragged = m_pinching = m_doubleTap = m_childPressed = false;
     }
     emit interactiveChanged();
     changed(InteractionChange);
@@ -130,40 +135,62 @@ void MapView::itemChange(ItemChange change, const ItemChangeData& data) {
 
 // --- drag and fling
 
+int MapView::tapDelayMs() { return QGuiApplication::styleHints()->mouseDoubleClickInterval(); }
+
+bool MapView::tapPending() const { return m_tapTimer && m_tapTimer->isActive(); }
+
+static double dragThreshold() { return QGuiApplication::styleHints()->startDragDistance(); }
+
+void MapView::pressAt(QPointF pos) {
+    stopFling(true);
+    // A press elsewhere: the tap before it was a single one.
+    if (tapPending() && QLineF(pos, m_tapAt).length() > QGuiApplication::styleHints()->mouseDoubleClickDistance())
+        firePendingTap();
+    m_pressed = true;
+    m_dragged = false;
+    m_pressAt = m_lastPos = pos;
+    m_pressMs = timeSource().nowMs();
+    m_samples = {{m_pressMs, pos}};
+}
+
 void MapView::mousePressEvent(QMouseEvent* event) {
     if (!m_interactive) {
         event->ignore();
         return;
     }
-    stopFling(true);
-    m_pressed = true;
-    m_dragged = false;
-    m_lastPos = event->position();
-    m_samples = {{timeSource().nowMs(), m_lastPos}};
+    m_childPressed = false;
+    pressAt(event->position());
     // Inside a scrolling page the map keeps its drags.
     setKeepMouseGrab(true);
     event->accept();
 }
 
+// Until the pointer has left the threshold around the press nothing moves: a press let go
+// in place stays a tap. Past it, the map catches up with the pointer at once.
+void MapView::dragTo(QPointF pos) {
+    const qint64 now = timeSource().nowMs();
+    m_samples.append({now, pos});
+    while (m_samples.size() > 2 && now - m_samples.first().ms > 100) m_samples.removeFirst();
+    if (!m_dragged && QLineF(pos, m_pressAt).length() <= dragThreshold()) return;
+    const QPointF delta = pos - m_lastPos;
+    m_lastPos = pos;
+    m_dragged = true;
+    if (delta.isNull()) return;
+    m_camera.panBy(delta);
+    changed(Drag);
+}
+
 void MapView::mouseMoveEvent(QMouseEvent* event) {
     if (m_doubleTap) {
         const double dy = event->position().y() - m_doubleTapAt.y();
-        if (!m_doubleTapDragged && std::abs(dy) < QGuiApplication::styleHints()->startDragDistance()) return;
+        if (!m_doubleTapDragged && std::abs(dy) < dragThreshold()) return;
         m_doubleTapDragged = true;
         m_camera.zoomAround(m_doubleTapAt, m_doubleTapZoom + dy / kDoubleTapDragPxPerLevel);
         changed(DoubleTap);
         return;
     }
     if (!m_pressed || m_pinching) return;
-    const QPointF delta = event->position() - m_lastPos;
-    m_lastPos = event->position();
-    const qint64 now = timeSource().nowMs();
-    m_samples.append({now, m_lastPos});
-    while (m_samples.size() > 2 && now - m_samples.first().ms > 100) m_samples.removeFirst();
-    if (delta.isNull()) return;
-    m_dragged = true;
-    m_camera.panBy(delta);
-    changed(Drag);
+    dragTo(event->position());
 }
 
 void MapView::mouseReleaseEvent(QMouseEvent* event) {
@@ -181,7 +208,10 @@ void MapView::mouseReleaseEvent(QMouseEvent* event) {
     if (!m_pressed) return;
     m_pressed = false;
     setKeepMouseGrab(false);
-    if (!m_dragged) return;
+    if (!m_dragged) {
+        tapAt(event->position());
+        return;
+    }
     m_dragged = false;
     ended(Drag);
     const qint64 now = timeSource().nowMs();
@@ -193,13 +223,84 @@ void MapView::mouseReleaseEvent(QMouseEvent* event) {
         startFling((event->position() - first.pos) / dt);
 }
 
+// --- taps on markers
+
+void MapView::tapAt(QPointF pos) {
+    firePendingTap();
+    MapTapArea* area = MapTapArea::at(this, mapToScene(pos));
+    if (!area) return;
+    m_tapTarget = area;
+    m_tapAt = pos;
+    if (!m_tapTimer) {
+        m_tapTimer = timeSource().createTimer(this);
+        connect(m_tapTimer, &Timer::timeout, this, &MapView::firePendingTap);
+    }
+    // Counted from the press, as the platform counts a double click.
+    m_tapTimer->start(std::max<qint64>(0, tapDelayMs() - (timeSource().nowMs() - m_pressMs)));
+}
+
+void MapView::firePendingTap() {
+    if (m_tapTimer) m_tapTimer->stop();
+    const QPointer<MapTapArea> area = std::exchange(m_tapTarget, nullptr);
+    // Hidden or disabled since (the map left, the marker went): no tap.
+    if (area && area->isVisible() && area->isEnabled() && m_interactive) emit area->tapped();
+}
+
+void MapView::cancelPendingTap() {
+    if (m_tapTimer) m_tapTimer->stop();
+    m_tapTarget = nullptr;
+}
+
+bool MapView::childMouseEventFilter(QQuickItem* item, QEvent* event) {
+    Q_UNUSED(item);
+    if (!m_interactive) return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() != Qt::LeftButton) return false;
+        pressAt(mapFromScene(me->scenePosition()));
+        // The child keeps the press while it stays a press.
+        m_pressed = false;
+        m_childPressed = true;
+        return false;
+    }
+    case QEvent::MouseMove: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (!m_childPressed) return false;
+        const QPointF pos = mapFromScene(me->scenePosition());
+        if (QLineF(pos, m_pressAt).length() <= dragThreshold()) return false;
+        // Past the threshold the press is the map's drag: the child loses it and clicks not.
+        m_childPressed = false;
+        m_pressed = true;
+        grabMouse();
+        setKeepMouseGrab(true);
+        dragTo(pos);
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        m_childPressed = false;
+        return false;
+    case QEvent::MouseButtonDblClick: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() != Qt::LeftButton) return false;
+        // A double click over a child zooms the map, as it does anywhere else.
+        m_childPressed = false;
+        grabMouse();
+        startDoubleTap(mapFromScene(me->scenePosition()));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 void MapView::mouseUngrabEvent() {
     if (m_doubleTap) {
         if (m_doubleTapDragged) ended(DoubleTap);
     } else if (m_pressed && m_dragged) {
         ended(Drag);
     }
-    m_pressed = m_dragged = m_doubleTap = false;
+    m_pressed = m_dragged = m_doubleTap = m_childPressed = false;
 }
 
 void MapView::startFling(QPointF velocity) {
@@ -238,18 +339,23 @@ void MapView::stopFling(bool reportEnd) {
 // --- zoom
 
 // The second press of a double tap: let go, it zooms in; held and dragged, it zooms with
-// the drag around the point of the tap.
+// the drag around the point of the tap. A tap waiting for it is none.
 void MapView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (!m_interactive) return;
+    startDoubleTap(event->position());
+    event->accept();
+}
+
+void MapView::startDoubleTap(QPointF pos) {
     stopFling(true);
+    cancelPendingTap();
     m_doubleTap = true;
     m_doubleTapDragged = false;
-    m_doubleTapAt = event->position();
+    m_doubleTapAt = pos;
     m_doubleTapZoom = m_camera.zoom();
     m_pressed = true;
     m_dragged = false;
     setKeepMouseGrab(true);
-    event->accept();
 }
 
 void MapView::wheelEvent(QWheelEvent* event) {
@@ -293,6 +399,7 @@ void MapView::touchEvent(QTouchEvent* event) {
     const double distance = std::max(1.0, QLineF(a, b).length());
     if (!m_pinching) {
         stopFling(true);
+        cancelPendingTap();
         m_pressed = m_dragged = m_doubleTap = false;
         m_pinching = true;
         m_pinchDistance = distance;
@@ -304,4 +411,44 @@ void MapView::touchEvent(QTouchEvent* event) {
     m_pinchDistance = distance;
     m_pinchCentre = centre;
     changed(Pinch);
+}
+
+// ---------------------------------------------------------------- tap areas
+
+MapTapArea::MapTapArea(QQuickItem* parent) : QQuickItem(parent) {
+    setAcceptHoverEvents(true);
+#if QT_CONFIG(cursor)
+    setCursor(Qt::PointingHandCursor);
+#endif
+}
+
+void MapTapArea::setHovered(bool hovered) {
+    if (m_hovered == hovered) return;
+    m_hovered = hovered;
+    emit hoveredChanged();
+}
+
+void MapTapArea::hoverEnterEvent(QHoverEvent*) { setHovered(true); }
+void MapTapArea::hoverLeaveEvent(QHoverEvent*) { setHovered(false); }
+
+void MapTapArea::itemChange(ItemChange change, const ItemChangeData& data) {
+    QQuickItem::itemChange(change, data);
+    // A hidden area gets no hover leave.
+    if ((change == ItemVisibleHasChanged && !data.boolValue) || (change == ItemEnabledHasChanged && !data.boolValue))
+        setHovered(false);
+}
+
+MapTapArea* MapTapArea::at(QQuickItem* root, const QPointF& scenePos) {
+    if (!root) return nullptr;
+    QList<QQuickItem*> children = root->childItems();
+    std::stable_sort(children.begin(), children.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
+    // Later and higher children lie on top; an item's children on top of it.
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        QQuickItem* child = *it;
+        if (!child->isVisible() || !child->isEnabled()) continue;
+        if (MapTapArea* found = at(child, scenePos)) return found;
+        auto* area = qobject_cast<MapTapArea*>(child);
+        if (area && area->contains(area->mapFromScene(scenePos))) return area;
+    }
+    return nullptr;
 }

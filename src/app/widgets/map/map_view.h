@@ -2,6 +2,9 @@
 // The map view: a Web Mercator camera with pan and zoom gestures (no rotation). Its child
 // items are its layers, drawn in declared order over the whole view, which clips them.
 // Every camera change is reported with its source, and every move ends once.
+// The map owns every gesture over it, also one that starts on a marker: a press that moves
+// past the drag threshold pans, a double click zooms, the wheel zooms; only a press let go
+// in place is a marker's tap.
 
 #include <QPointer>
 #include <QQuickItem>
@@ -13,6 +16,7 @@
 
 class Timer;
 class MapView;
+class MapTapArea;
 
 // Implemented by items that follow the camera.
 class MapLayerHook {
@@ -79,6 +83,11 @@ public:
     static constexpr int kWheelSettleMs = 200;
     // A double tap held and dragged zooms: down zooms in, this many pixels a level.
     static constexpr double kDoubleTapDragPxPerLevel = 120;
+    // A marker's tap waits this long after its press for a second press, which would make
+    // it a double click that zooms the map instead: the platform's double-click interval.
+    static int tapDelayMs();
+    // Whether a tap is waiting for that (tests).
+    bool tapPending() const;
 
 signals:
     void cameraChanged();
@@ -101,8 +110,16 @@ protected:
     void mouseUngrabEvent() override;
     void wheelEvent(QWheelEvent* event) override;
     void touchEvent(QTouchEvent* event) override;
+    // Gestures that start on a child that takes presses itself (a button on the map).
+    bool childMouseEventFilter(QQuickItem* item, QEvent* event) override;
 
 private:
+    void pressAt(QPointF pos);
+    void dragTo(QPointF pos);
+    void startDoubleTap(QPointF pos);
+    void tapAt(QPointF pos);
+    void firePendingTap();
+    void cancelPendingTap();
     void changed(Source source);
     void ended(Source source);
     void layoutLayers();
@@ -116,7 +133,15 @@ private:
     // drag
     bool m_pressed = false;
     bool m_dragged = false;
+    QPointF m_pressAt;
     QPointF m_lastPos;
+    qint64 m_pressMs = 0;
+    // a child took the press: the map takes over once it moves past the threshold
+    bool m_childPressed = false;
+    // a marker's tap waiting out the double-click interval
+    QPointer<MapTapArea> m_tapTarget;
+    QPointF m_tapAt;
+    Timer* m_tapTimer = nullptr;
     struct Sample {
         qint64 ms;
         QPointF pos;
@@ -138,4 +163,31 @@ private:
     bool m_pinching = false;
     double m_pinchDistance = 0;
     QPointF m_pinchCentre;
+};
+
+// The part of a marker that answers a tap. It takes no press itself: the map sees every
+// press and gives the tap to the top-most area under a press let go in place, once no
+// second press has made it a double click.
+class KOLVANE_APP_EXPORT MapTapArea : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool hovered READ hovered NOTIFY hoveredChanged)
+public:
+    explicit MapTapArea(QQuickItem* parent = nullptr);
+    bool hovered() const { return m_hovered; }
+    // The top-most enabled, visible area under `scenePos` in `root`'s tree.
+    static MapTapArea* at(QQuickItem* root, const QPointF& scenePos);
+
+signals:
+    void tapped();
+    void hoveredChanged();
+
+protected:
+    void hoverEnterEvent(QHoverEvent* event) override;
+    void hoverLeaveEvent(QHoverEvent* event) override;
+    void itemChange(ItemChange change, const ItemChangeData& data) override;
+
+private:
+    void setHovered(bool hovered);
+    bool m_hovered = false;
 };

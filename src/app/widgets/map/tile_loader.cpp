@@ -1,8 +1,10 @@
 #include "widgets/map/tile_loader.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFutureWatcher>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
@@ -10,6 +12,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <atomic>
 
 #include "utils/hosts.h"
 #include "utils/time_source.h"
@@ -17,6 +20,7 @@
 namespace {
 
 QPointer<TileLoader> g_shared;
+std::atomic<int> g_decoded{0};
 
 struct Decoded {
     bool ok = false;
@@ -25,8 +29,15 @@ struct Decoded {
 
 Decoded decodeAndFilter(const QByteArray& body, const QList<ColorMatrix>& matrices) {
     Decoded out;
-    const QImage image = QImage::fromData(body);
-    if (image.isNull()) return out;
+    QBuffer buffer;
+    buffer.setData(body);
+    if (!buffer.open(QIODevice::ReadOnly)) return out;
+    QImageReader reader(&buffer);
+    // The header says what decoding would cost: anything but a tile is refused unread.
+    if (!TileLoader::isTileSize(reader.size())) return out;
+    ++g_decoded;
+    const QImage image = reader.read();
+    if (image.isNull() || !TileLoader::isTileSize(image.size())) return out;
     out.ok = true;
     for (const ColorMatrix& m : matrices) out.images.append(m.isIdentity() ? image : m.apply(image));
     return out;
@@ -80,6 +91,49 @@ TileLoader* TileLoader::shared() {
 void TileLoader::setShared(TileLoader* loader) { g_shared = loader; }
 
 void TileLoader::setMemoryCacheBytes(int bytes) { m_memory.setMaxCost(std::max(0, bytes)); }
+
+int TileLoader::decodedCount() { return g_decoded.load(); }
+
+bool TileLoader::isTileSize(const QSize& size) {
+    return size.width() == size.height() && (size.width() == 256 || size.width() == 512);
+}
+
+void TileLoader::noteNetworkAnswer() {
+    if (g_shared) g_shared->networkAnswered();
+}
+
+void TileLoader::networkAnswered() {
+    if (!m_trouble) return;
+    // Tiles that found no server may find it now: those waiting out a back-off try now, and
+    // the maps are asked for one of those that gave up.
+    for (auto it = m_failures.begin(); it != m_failures.end();)
+        it = it->final && it->unreachable ? m_failures.erase(it) : std::next(it);
+    retryUnreachableNow(false);
+    emit probeWanted();
+}
+
+void TileLoader::recover() {
+    m_trouble = false;
+    for (auto it = m_failures.begin(); it != m_failures.end();)
+        it = it->final && it->unreachable ? m_failures.erase(it) : std::next(it);
+    retryUnreachableNow(true);
+    emit recovered();
+}
+
+// Tiles that found no server and wait out their back-off go now; a wait the server asked for
+// (rate limits, its own trouble) stays.
+void TileLoader::retryUnreachableNow(bool afresh) {
+    const QList<TileId> waiting = m_retries.keys();
+    for (const TileId& tile : waiting) {
+        if (!m_failures.value(tile).unreachable) continue;
+        Timer* timer = m_retries.take(tile);
+        timer->stop();
+        timer->deleteLater();
+        if (afresh) m_failures.remove(tile);
+        if (m_waiters.contains(tile) && !m_queue.contains(tile)) m_queue.append(tile);
+    }
+    pump();
+}
 
 QUrl TileLoader::urlFor(const TileId& tile) const {
     QString url = m_template;
@@ -180,7 +234,30 @@ void TileLoader::start(const TileId& tile) {
     m_timeouts.insert(tile, timeout);
     connect(timeout, &Timer::timeout, this, [this, tile, reply] { onFinished(tile, reply, true); });
     connect(reply, &QNetworkReply::finished, this, [this, tile, reply] { onFinished(tile, reply, false); });
+    // A body too long for any tile is refused as it streams: by its announced length, else
+    // once that much has come.
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, tile, reply] {
+        bool ok = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+        if (ok && length > kMaxBodyBytes) refuseOversized(tile, reply);
+    });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, tile, reply](qint64 received, qint64) {
+        if (received > kMaxBodyBytes) refuseOversized(tile, reply);
+    });
     timeout->start(kTimeoutMs);
+}
+
+void TileLoader::refuseOversized(const TileId& tile, QNetworkReply* reply) {
+    if (m_replies.value(tile) != reply) return;
+    m_replies.remove(tile);
+    if (Timer* timer = m_timeouts.take(tile)) timer->deleteLater();
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+    // The server answered: what it sends is no tile, and asking again brings the same.
+    if (m_trouble) recover();
+    fail(tile, false);
+    pump();
 }
 
 void TileLoader::onFinished(const TileId& tile, QNetworkReply* reply, bool timedOut) {
@@ -189,7 +266,7 @@ void TileLoader::onFinished(const TileId& tile, QNetworkReply* reply, bool timed
     if (Timer* timer = m_timeouts.take(tile)) timer->deleteLater();
     reply->disconnect(this);
     reply->deleteLater();
-    if (timedOut) reply->abort();
+    if (timedOut && !reply->isFinished()) reply->abort();
 
     const int status = timedOut ? 0 : reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool wanted = [&] {
@@ -201,16 +278,23 @@ void TileLoader::onFinished(const TileId& tile, QNetworkReply* reply, bool timed
         return;
     }
     if (!timedOut && status == 200 && reply->error() == QNetworkReply::NoError) {
-        decode(tile, reply->readAll(), Source::Network);
+        const QByteArray body = reply->readAll();
+        // Requests get through again: what failed for want of a server is asked again.
+        if (m_trouble) recover();
+        decode(tile, body, Source::Network);
         pump();
         return;
     }
-    // Time-outs, broken connections, server trouble and rate limits are worth another try.
-    const bool retryable = timedOut || status == 0 || status >= 500 || status == 429;
+    // Time-outs, broken connections, bodies cut short, server trouble and rate limits are
+    // worth another try.
+    const bool retryable = timedOut || status == 0 || status == 200 || status >= 500 || status == 429;
+    const bool unreachable = timedOut || status == 0;
+    if (unreachable) m_trouble = true;
     Failure& failure = m_failures[tile];
     ++failure.attempts;
+    failure.unreachable = unreachable;
     if (!retryable || failure.attempts > kMaxRetries) {
-        fail(tile);
+        fail(tile, retryable);
     } else {
         qint64 delay = 1000LL << std::min(failure.attempts - 1, 6);
         if (status == 429 || status == 503) {
@@ -237,10 +321,16 @@ void TileLoader::scheduleRetry(const TileId& tile, qint64 delayMs) {
     timer->start(delayMs);
 }
 
-void TileLoader::fail(const TileId& tile) {
+void TileLoader::fail(const TileId& tile, bool passing) {
+    const qint64 now = timeSource().nowMs();
+    // Forgotten failures go before the list grows with a long time offline.
+    if (m_failures.size() > 512)
+        for (auto it = m_failures.begin(); it != m_failures.end();)
+            it = it->final && it->retryAtMs <= now ? m_failures.erase(it) : std::next(it);
     Failure& failure = m_failures[tile];
     failure.final = true;
-    failure.retryAtMs = timeSource().nowMs() + kFailureMemoryMs;
+    if (!passing) failure.unreachable = false;
+    failure.retryAtMs = now + (passing ? kRetryWaitMs : kFailureMemoryMs);
     const QList<Waiter> waiters = m_waiters.take(tile);
     for (const Waiter& w : waiters)
         if (w.client) w.done(tile, {}, true);
@@ -250,6 +340,11 @@ bool TileLoader::tryCached(const TileId& tile) {
     if (!m_disk) return false;
     std::unique_ptr<QIODevice> device(m_disk->data(urlFor(tile)));
     if (!device) return false;
+    if (device->size() > kMaxBodyBytes) {
+        device.reset();
+        m_disk->remove(urlFor(tile));
+        return false;
+    }
     decode(tile, device->readAll(), Source::Disk);
     return true;
 }
@@ -289,7 +384,7 @@ void TileLoader::onDecoded(const TileId& tile, const QByteArray& body, Source so
     if (--m_decoding[tile] <= 0) m_decoding.remove(tile);
     if (!ok) {
         if (source == Source::Network) {
-            fail(tile);  // a 200 that does not decode is never kept
+            fail(tile, false);  // a 200 that does not decode is never kept
             return;
         }
         // A stored body that does not decode goes, and the network is asked instead.

@@ -2,6 +2,8 @@
 // Loads base-map tiles for every map of the application: one network manager with a
 // bounded disk cache, a bounded memory cache of tile bodies, decoding and colour filtering
 // on a worker thread, at most six requests at a time, retries with back-off.
+// A body is bounded while it streams and its picture by its header before it is decoded.
+// Once a request gets through again after failures, the maps are told to ask again.
 // Tile addresses are never logged: they tell where the user looks.
 
 #include <QCache>
@@ -30,7 +32,17 @@ public:
     static constexpr int kMaxNativeZoom = 19;
     static constexpr qint64 kTimeoutMs = 15000;
     static constexpr int kMaxRetries = 4;
-    static constexpr qint64 kFailureMemoryMs = 5 * 60 * 1000;
+    // A tile the server refused (404, a body that is no tile) is not asked again this long.
+    static constexpr qint64 kFailureMemoryMs = 60 * 1000;
+    // A tile that failed for want of a server, or for its trouble, is asked again after this
+    // short wait.
+    static constexpr qint64 kRetryWaitMs = 5 * 1000;
+    // Far above any real tile: a 256 px tile is some 10–40 KB, a 512 px one a few 100 KB.
+    static constexpr qint64 kMaxBodyBytes = 1024 * 1024;
+    // The sides a tile may have.
+    static bool isTileSize(const QSize& size);
+    // Pictures decoded so far, over all loaders (tests and diagnostics).
+    static int decodedCount();
 
     // A tile ready to draw (the layer's matrix applied), or `failed` when it could not be had.
     using Done = std::function<void(const TileId& tile, const QImage& image, bool failed)>;
@@ -62,6 +74,18 @@ public:
     bool isFailed(const TileId& tile) const;
 
     void setMemoryCacheBytes(int bytes);
+    int memoryCacheBytes() const { return int(m_memory.totalCost()); }
+
+    // Another request of the application got an answer: the network carries again.
+    void networkAnswered();
+    // The same for the shared loader, when there is one.
+    static void noteNetworkAnswer();
+
+signals:
+    // Requests get through again after failures: tiles that failed are worth asking again.
+    void recovered();
+    // Another request got through while tiles fail: one of them is worth a try.
+    void probeWanted();
 
 private:
     struct Waiter {
@@ -74,6 +98,7 @@ private:
         int attempts = 0;
         qint64 retryAtMs = 0;  // when a retry is due, or when a final failure is forgotten
         bool final = false;
+        bool unreachable = false;  // the last try found no server (time-out, no connection)
     };
     enum class Source { Memory, Disk, Network };
 
@@ -82,7 +107,13 @@ private:
     void start(const TileId& tile);
     void onFinished(const TileId& tile, QNetworkReply* reply, bool timedOut);
     void scheduleRetry(const TileId& tile, qint64 delayMs);
-    void fail(const TileId& tile);
+    // `passing`: trouble that may pass (no server, server trouble, rate limits), asked again
+    // after a short wait; otherwise the server refused the tile.
+    void fail(const TileId& tile, bool passing);
+    void recover();
+    // `afresh`: with their tries counted anew.
+    void retryUnreachableNow(bool afresh);
+    void refuseOversized(const TileId& tile, QNetworkReply* reply);
     void decode(const TileId& tile, const QByteArray& body, Source source);
     void onDecoded(const TileId& tile, const QByteArray& body, Source source, bool ok,
                    const QList<quint64>& ids, const QList<QImage>& images);
@@ -102,5 +133,6 @@ private:
     QHash<TileId, int> m_decoding;             // decode jobs running per tile
     QHash<TileId, Failure> m_failures;
     quint64 m_nextWaiter = 1;
+    bool m_trouble = false;  // a request found no server since the last success
     QThreadPool m_pool;  // last: waits for running decodes before the rest goes
 };
