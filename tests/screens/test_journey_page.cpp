@@ -302,9 +302,12 @@ private slots:
         list->setProperty("contentY", 0);
         QVERIFY(click(QStringLiteral("changeExitButton")));
         QTRY_VERIFY_WITH_TIMEOUT(list->property("contentY").toReal() > 0, 2000);
-        QTest::qWait(600);
+        // The scroll animates in real time, which a loaded machine stretches: it ends there.
+        QVERIFY2(AppDriver::waitFor([&] { return qAbs(rowTop(12) - 2 * 62) < 1.5; }),
+                 qPrintable(QString::number(rowTop(12))));
+        QTest::qWait(100);
         QQuickItem* exitRow = item(QStringLiteral("stopRow12"));
-        const qreal top = exitRow->mapToItem(list, QPointF(0, 0)).y();
+        const qreal top = rowTop(12);
         QVERIFY2(top >= 0 && top + exitRow->height() <= list->height(), qPrintable(QString::number(top)));
         QVERIFY2(qAbs(top - 2 * 62) < 1.5, qPrintable(QString::number(top)));
 
