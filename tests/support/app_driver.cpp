@@ -211,12 +211,18 @@ QList<QQuickItem*> AppDriver::allItems(const QString& name) const {
 }
 
 int AppDriver::itemsBuiltDuring(const QString& name, const std::function<void()>& step) const {
+    return itemsBuiltDuring(QStringList{name}, step);
+}
+
+int AppDriver::itemsBuiltDuring(const QStringList& names, const std::function<void()>& step) const {
     // A mark rather than pointers: a new item can be allocated where a destroyed one was.
     static const char* const kMark = "_kolvaneSeen";
-    for (QQuickItem* item : allItems(name)) item->setProperty(kMark, true);
+    for (const QString& name : names)
+        for (QQuickItem* item : allItems(name)) item->setProperty(kMark, true);
     step();
     int built = 0;
-    for (QQuickItem* item : allItems(name)) built += item->property(kMark).toBool() ? 0 : 1;
+    for (const QString& name : names)
+        for (QQuickItem* item : allItems(name)) built += item->property(kMark).toBool() ? 0 : 1;
     return built;
 }
 

@@ -107,6 +107,8 @@ public:
     // after it was there before (a recompute that kept its rows kept their delegates).
     // Destroyed ones are not counted; compare allItems(name).size() for those.
     int itemsBuiltDuring(const QString& name, const std::function<void()>& step) const;
+    // The same over several names at once.
+    int itemsBuiltDuring(const QStringList& names, const std::function<void()>& step) const;
     // Presses `key` as a user does, in the focused window: window shortcuts (the refresh
     // key, ...) only match while their window has the focus, which under Xvfb, with no
     // window manager, nothing gives it; so the window is activated first. False when it

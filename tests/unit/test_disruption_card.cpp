@@ -192,6 +192,25 @@ private slots:
         QVERIFY(!card.expanded());
     }
 
+    // The same notice handed again (a reload) signals nothing; a changed one does.
+    void anEqualNoticeChangesNothing() {
+        DisruptionCardModel card;
+        DisruptionTileModel tile;
+        const Disruption d = notice(DisruptionKind::minor, 1, {"U1"});
+        card.setDisruption(d);
+        tile.setDisruption(d);
+        QSignalSpy cardChanges(&card, &DisruptionCardModel::changed), tileChanges(&tile, &DisruptionTileModel::changed);
+        card.setDisruption(d);
+        tile.setDisruption(d);
+        QCOMPARE(cardChanges.size() + tileChanges.size(), 0);
+        Disruption other = d;
+        other.title = QStringLiteral("U1: Umleitung");
+        card.setDisruption(other);
+        tile.setDisruption(other);
+        QCOMPARE(cardChanges.size(), 1);
+        QCOMPARE(tileChanges.size(), 1);
+    }
+
     void compactLiftAndTile() {
         ScopedVirtualClock time(kNow);
         Disruption lift = notice(DisruptionKind::elevator);

@@ -5,6 +5,7 @@
 #include "l10n/l10n.h"
 #include "virtual_clock.h"
 #include "widgets/navigator.h"
+#include "widgets/keyed_rows.h"
 #include "widgets/station_card.h"
 
 namespace {
@@ -103,6 +104,27 @@ private slots:
         QCOMPARE(card.headerBottom(), headerBottom);
         QCOMPARE(card.groups().size(), rows);
         QCOMPARE(card.showAll(), showAll);
+    }
+
+    // The rows are keyed by line and direction: the same board handed again (its feed's
+    // loading flag moved) signals nothing, and a new board with the same lines changes the
+    // rows in place, so their delegates stay.
+    void rowsStayOverANewBoard() {
+        StationCardModel card;
+        card.setRows(3);
+        const StationMonitorView first = board(3);
+        card.setMonitor(first);
+        KeyedRows* rows = card.groupRows();
+        QCOMPARE(rows->count(), 3);
+        QSignalSpy changed(&card, &StationCardModel::changed), data(rows, &QAbstractItemModel::dataChanged),
+            inserted(rows, &QAbstractItemModel::rowsInserted), removed(rows, &QAbstractItemModel::rowsRemoved),
+            reset(rows, &QAbstractItemModel::modelReset);
+        card.setMonitorValue(QVariant::fromValue(first));
+        card.setDistance(QVariant());
+        QCOMPARE(changed.size() + data.size(), 0);
+        card.setMonitor(board(3));
+        QCOMPARE(data.size(), 3);
+        QCOMPARE(inserted.size() + removed.size() + reset.size(), 0);
     }
 
     // Soonest first: the board lists later departures first.

@@ -136,6 +136,8 @@ public:
     // The departure at `index`; a default departure outside the list.
     Q_INVOKABLE Departure departure(int index) const;
     const LineDeparturesPtr& data() const { return m_lines; }
+    // Handles onto the same group are equal: the group is never changed once shared.
+    friend bool operator==(const LineDeparturesView& a, const LineDeparturesView& b) { return a.m_lines == b.m_lines; }
 
 private:
     LineDeparturesPtr m_lines;
@@ -163,6 +165,7 @@ public:
     Q_INVOKABLE QVariantList sortedByTime() const;
     Q_INVOKABLE QVariantList sortedByLine() const;
     const StationMonitorPtr& data() const { return m_board; }
+    friend bool operator==(const StationMonitorView& a, const StationMonitorView& b) { return a.m_board == b.m_board; }
 
 private:
     StationMonitorPtr m_board;

@@ -74,7 +74,7 @@ Item {
                 Layout.fillWidth: true
                 spacing: 0
                 Repeater {
-                    model: card.badgeLines
+                    model: KeyedRows { source: card.badgeLines }
                     LineBadge {
                         required property string modelData
                         Layout.rightMargin: 4

@@ -60,7 +60,7 @@ Item {
                 Layout.fillWidth: true
                 spacing: 0
                 Repeater {
-                    model: tile.badgeLines
+                    model: KeyedRows { source: tile.badgeLines }
                     LineBadge {
                         required property string modelData
                         Layout.rightMargin: 4

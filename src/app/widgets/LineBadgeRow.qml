@@ -12,7 +12,8 @@ Flow {
     spacing: 4
 
     Repeater {
-        model: Badges.shown(root.lines, root.max)
+        // Keyed by line: a badge that stays is kept when the list changes.
+        model: KeyedRows { source: Badges.shown(root.lines, root.max) }
         LineBadge {
             required property string modelData
             line: modelData

@@ -185,7 +185,7 @@ Rectangle {
         }
 
         Repeater {
-            model: card.placeholders ? [] : card.groups
+            model: card.placeholders ? null : card.groups
             DepartureRow {
                 required property var modelData
                 width: column.width

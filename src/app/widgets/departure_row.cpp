@@ -126,6 +126,7 @@ DepartureRowModel::DepartureRowModel(QObject* parent) : QObject(parent) {
 }
 
 void DepartureRowModel::setGroup(const LineDeparturesView& group) {
+    if (group == m_group && group.valid()) return;
     m_group = group;
     emit inputChanged();
     recompute();

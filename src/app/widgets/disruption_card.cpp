@@ -154,6 +154,16 @@ DisruptionCardModel::DisruptionCardModel(QObject* parent) : QObject(parent) {
 }
 
 void DisruptionCardModel::setDisruption(const Disruption& d) {
+    // A row handed the same notice again (a reload) changes nothing on screen.
+    if (m_given && d == m_d) {
+        // Only its time text may have moved on ("since", "until").
+        const std::optional<QString> time = disruptionTimeText(m_d);
+        if (time == m_time) return;
+        m_time = time;
+        emit changed();
+        return;
+    }
+    m_given = true;
     m_d = d;
     if (!m_expanded) m_expanded = m_initiallyExpanded;
     recompute();
@@ -205,6 +215,15 @@ DisruptionTileModel::DisruptionTileModel(QObject* parent) : QObject(parent) {
 }
 
 void DisruptionTileModel::setDisruption(const Disruption& d) {
+    if (m_given && d == m_d) {
+        // Only its time text may have moved on ("since", "until").
+        const std::optional<QString> time = disruptionTimeText(m_d);
+        if (time == m_time) return;
+        m_time = time;
+        emit changed();
+        return;
+    }
+    m_given = true;
     m_d = d;
     recompute();
 }

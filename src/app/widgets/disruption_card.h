@@ -118,6 +118,7 @@ signals:
 private:
     void recompute();
     Disruption m_d;
+    bool m_given = false;
     bool m_initiallyExpanded = false;
     std::optional<bool> m_expanded;
     bool m_textCut = false;
@@ -156,6 +157,7 @@ signals:
 private:
     void recompute();
     Disruption m_d;
+    bool m_given = false;
     QStringList m_lines;
     std::optional<QString> m_time;
 };

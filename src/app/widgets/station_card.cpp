@@ -46,7 +46,7 @@ QString StationCard::walkText(std::optional<int> walkMinutes) {
 
 // ---- StationCardModel
 
-StationCardModel::StationCardModel(QObject* parent) : QObject(parent) {
+StationCardModel::StationCardModel(QObject* parent) : QObject(parent), m_groups(new KeyedRows(this)) {
     connect(Language::instance(), &Language::changed, this, &StationCardModel::recompute);
 }
 
@@ -58,6 +58,8 @@ void StationCardModel::setStation(const Station& s) {
 }
 
 void StationCardModel::setMonitor(const StationMonitorView& m) {
+    // The same board handed again (its feed's loading flag moved) changes nothing.
+    if (m == m_monitor) return;
     m_monitor = m;
     emit inputChanged();
     recompute();
@@ -71,7 +73,9 @@ void StationCardModel::setMonitorValue(const QVariant& v) {
 void StationCardModel::setDistance(const QVariant& v) {
     bool ok = false;
     const double d = v.isValid() && !v.isNull() ? v.toDouble(&ok) : 0;
-    m_distance = ok && std::isfinite(d) ? std::optional(d) : std::nullopt;
+    const std::optional<double> next = ok && std::isfinite(d) ? std::optional(d) : std::nullopt;
+    if (next == m_distance) return;
+    m_distance = next;
     emit inputChanged();
     emit changed();
 }
@@ -79,7 +83,9 @@ void StationCardModel::setDistance(const QVariant& v) {
 void StationCardModel::setWalkMinutes(const QVariant& v) {
     bool ok = false;
     const int m = v.isValid() && !v.isNull() ? v.toInt(&ok) : 0;
-    m_walk = ok ? std::optional(m) : std::nullopt;
+    const std::optional<int> next = ok ? std::optional(m) : std::nullopt;
+    if (next == m_walk) return;
+    m_walk = next;
     emit inputChanged();
     emit changed();
 }
@@ -128,6 +134,18 @@ void StationCardModel::refreshFavorite() {
 
 void StationCardModel::recompute() {
     m_content = StationCard::content(m_monitor.data().get(), m_loading);
+    // Rows keyed by line and direction: a row whose group stays keeps its delegate, its
+    // countdown's roll and a press on it, over a new board.
+    QList<KeyedRow> rows;
+    if (m_content.lines) {
+        QHash<QString, int> taken;
+        for (qsizetype i = 0; i < m_content.lines->size() && i < m_rows; ++i) {
+            const LineDeparturesPtr& g = m_content.lines->at(i);
+            const QString key = g->line + QLatin1Char('|') + g->towards + QLatin1Char('|') + g->direction;
+            rows.append({KeyedRows::uniqueKey(key, taken), QString(), {}, QVariant::fromValue(LineDeparturesView(g))});
+        }
+    }
+    m_groups->update(rows);
     emit changed();
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "app_export.h"
+#include "widgets/keyed_rows.h"
 #include "models/departure.h"
 #include "models/station.h"
 #include "models/trip.h"
@@ -55,8 +56,8 @@ class KOLVANE_APP_EXPORT StationCardModel : public QObject {
     Q_PROPERTY(bool placeholders READ placeholders NOTIFY changed)
     Q_PROPERTY(QString status READ status NOTIFY changed)
     Q_PROPERTY(int headerBottom READ headerBottom NOTIFY changed)
-    // LineDeparturesView handles of the rows shown.
-    Q_PROPERTY(QVariantList groups READ groups NOTIFY changed)
+    // LineDeparturesView handles of the rows shown, keyed by line and direction.
+    Q_PROPERTY(KeyedRows* groups READ groupRows CONSTANT)
     Q_PROPERTY(QString showAll READ showAll NOTIFY changed)
     Q_PROPERTY(bool hasMajor READ hasMajor NOTIFY changed)
     Q_PROPERTY(QString majorText READ majorText NOTIFY changed)
@@ -94,6 +95,7 @@ public:
     bool placeholders() const { return m_content.placeholders; }
     QString status() const { return m_content.status; }
     int headerBottom() const { return m_content.headerBottom; }
+    KeyedRows* groupRows() const { return m_groups; }
     QVariantList groups() const;
     QString showAll() const;
     bool hasMajor() const { return !m_content.majors.isEmpty(); }
@@ -131,6 +133,7 @@ private:
     QMetaObject::Connection m_favoritesChanged;
     bool m_favorite = false;
     StationCard::Content m_content;
+    KeyedRows* m_groups = nullptr;
 };
 
 // QML view-model of one place row. The caller hands in the station of a stop place (from
