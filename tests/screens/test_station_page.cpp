@@ -28,6 +28,7 @@
 #include "services/planner_controller.h"
 #include "services/shell_controller.h"
 #include "virtual_clock.h"
+#include "widgets/keyed_rows.h"
 
 namespace {
 
@@ -59,21 +60,26 @@ QCoro::Task<std::shared_ptr<const StationRepository>> fewStations() {
 }
 
 MonitorDeparture in(int minutes) { return {minutes, {}, {}, std::nullopt}; }
+// A run with its planned time, as most boards give it: it keeps its chip from load to load.
+MonitorDeparture at(int minutes) {
+    const QDateTime t = AppDriver::kStart.addSecs(minutes * 60);
+    return {std::nullopt, t, t, std::nullopt};
+}
 
 const char* const kLongNotice =
     "Haltestelle Stadionbrücke im Rahmen des Straßenbahn-Neubaus der Linie 18 aufgelassen, bitte "
     "weichen Sie auf die Ersatzhaltestelle in der Engerthstraße aus";
 
-// Stephansplatz: two metro directions and a bus, with a notice on U1; Karlsplatz: nothing
-// running; everything else one bus.
-QByteArray monitorBoards(const FakeRequest& request) {
+// Stephansplatz: two metro directions and a bus, with a notice on U1 (and with `u3`, one on
+// the U3 listed first); Karlsplatz: nothing running; everything else one bus.
+QByteArray monitorBoards(const FakeRequest& request, bool u3 = false) {
     QList<MonitorBoard> boards;
     for (const QString& id : request.values(QStringLiteral("diva"))) {
         if (id.toInt() == kKarlsplatz) {
             boards.append({id, {}});
         } else if (id.toInt() == kStephansplatz) {
             boards.append({id,
-                           {{"U1", "Leopoldau", "H", "ptMetro", {in(0), in(4), in(8), in(12), in(16), in(20)}},
+                           {{"U1", "Leopoldau", "H", "ptMetro", {at(1), at(4), at(8), at(12), at(16), at(20), at(24), at(28)}},
                             {"U1", "Oberlaa", "R", "ptMetro", {in(2), in(6), in(11)}},
                             {"U3", "Ottakring", "H", "ptMetro", {in(3), in(9)}},
                             {"1A", "Schottentor", "H", "ptBusCity", {in(5), in(17)}}}});
@@ -96,7 +102,7 @@ QByteArray monitorBoards(const FakeRequest& request) {
         monitor = m;
     }
     data.insert("monitors", monitors);
-    data.insert("trafficInfos", QJsonArray{QJsonObject{{"name", "stoerung_u1"},
+    QJsonArray infos{QJsonObject{{"name", "stoerung_u1"},
                                                        {"refTrafficInfoCategoryId", 2},
                                                        {"title", "U1: Verspätungen"},
                                                        {"description", "Wegen eines Polizeieinsatzes kommt es zu Verzögerungen."},
@@ -107,7 +113,14 @@ QByteArray monitorBoards(const FakeRequest& request) {
                                                        {"refTrafficInfoCategoryId", 3},
                                                        {"title", kLongNotice},
                                                        {"description", kLongNotice},
-                                                       {"relatedStops", QJsonArray{kStephansplatzStop}}}});
+                                                       {"relatedStops", QJsonArray{kStephansplatzStop}}}};
+    if (u3)
+        infos.prepend(QJsonObject{{"name", "stoerung_u3"},
+                                  {"refTrafficInfoCategoryId", 2},
+                                  {"title", "U3: Kurzführung"},
+                                  {"description", "Die U3 fährt nur zwischen Ottakring und Volkstheater."},
+                                  {"relatedLines", QJsonArray{"U3"}}});
+    data.insert("trafficInfos", infos);
     answer.insert("data", data);
     return QJsonDocument(answer).toJson(QJsonDocument::Compact);
 }
@@ -144,6 +157,7 @@ class TestStationPage : public QObject {
     AppDriver m_driver;
     QQuickWindow* m_window = nullptr;
     FakePositionSource* m_source = nullptr;
+    bool m_u3Notice = false;
 
     QQuickItem* item(const QString& name) { return m_driver.item(name); }
     bool click(const QString& name) { return m_driver.click(name); }
@@ -209,10 +223,10 @@ class TestStationPage : public QObject {
 private slots:
     void initTestCase() {
         QQuickStyle::setStyle(QStringLiteral("Material"));
-        m_driver.setHandler([](const FakeRequest& r) -> std::optional<FakeResponse> {
+        m_driver.setHandler([this](const FakeRequest& r) -> std::optional<FakeResponse> {
             if (r.path == kMonitor) {
                 if (r.values(QStringLiteral("diva")).contains(QString::number(kPraterstern))) return FakeResponse::text(500);
-                return FakeResponse::json(monitorBoards(r));
+                return FakeResponse::json(monitorBoards(r, m_u3Notice));
             }
             if (r.path == kBoard) return FakeResponse::json(plannerBoard(r));
             if (r.path == kTrip) return FakeResponse::json(R"({"trips":[]})");
@@ -220,6 +234,7 @@ private slots:
         });
     }
     void cleanup() {
+        m_u3Notice = false;
         m_driver.stop();
         m_window = nullptr;
         m_source = nullptr;
@@ -291,6 +306,66 @@ private slots:
         QVERIFY(click(longCard));
         QTRY_VERIFY(find(longCard, QStringLiteral("compactHeading"))->property("truncated").toBool());
         QVERIFY(find(longCard, QStringLiteral("expandIcon")));
+
+        // What the user holds stays over a tick and a feed load that lists a new notice
+        // before it: the opened notice, the chip strip flicked to its later chips with a
+        // chip's tooltip open, and a press on that chip, which opens its ride when released.
+        // Nothing is built anew.
+        m_window->resize(430, 900);
+        QVERIFY(Screens::waitForFrame(m_window));  // laid out at the narrow width
+        QVERIFY(click(longCard));
+        QTRY_VERIFY(cardModel(longCard)->property("expanded").toBool());
+        QQuickItem* card = item(QStringLiteral("directionCard0"));
+        scrollTo(card);
+        QVERIFY(Screens::waitForFrame(m_window));
+        QQuickItem* strip = find(card, QStringLiteral("chipStrip"));
+        QVERIFY(strip);
+        QTRY_VERIFY(strip->property("contentWidth").toReal() > strip->width());
+        const qreal flicked = strip->property("contentWidth").toReal() - strip->width();
+        strip->setProperty("contentX", flicked);
+        QVERIFY(Screens::waitForFrame(m_window));
+        QQuickItem* chip = find(card, QStringLiteral("timeChip6"));
+        QVERIFY(chip);
+        QVERIFY(QRectF(QPointF(0, 0), m_window->size()).contains(chip->mapToScene(chip->boundingRect().center())));
+        QTest::mouseMove(m_window, AppDriver::centre(chip));
+        QObject* tooltip = nullptr;
+        for (QObject* child : chip->children())
+            if (child->inherits("QQuickToolTip")) tooltip = child;
+        QVERIFY(tooltip);
+        QTRY_VERIFY(tooltip->property("visible").toBool());
+        QTest::mousePress(m_window, Qt::LeftButton, {}, AppDriver::centre(chip));
+        const int reloads = requests(kMonitor);
+        const QPointer<QQuickItem> opened(longCard);
+        int built = 0;
+        // Of the notices, only the new one is built.
+        const int notices = m_driver.itemsBuiltDuring(QStringLiteral("compactHeading"), [&] {
+            built = m_driver.itemsBuiltDuring({"directionCard0", "timeChip0", "timeChip6", "filterPill1"}, [&] {
+                m_u3Notice = true;
+                m_driver.advance(15'000);
+                QVERIFY(m_driver.advanceUntil([&] { return requests(kMonitor) > reloads && !board->loading(); }, 30'000));
+            });
+        });
+        QCOMPARE(built, 0);
+        QCOMPARE(notices, 1);
+        QCOMPARE(model()->property("notices").value<KeyedRows*>()->count(), 3);
+        QVERIFY(opened && cardModel(opened)->property("expanded").toBool());
+        QCOMPARE(strip->property("contentX").toReal(), flicked);
+        QVERIFY(tooltip->property("visible").toBool());
+        QVERIFY(chip->property("pressed").toBool());
+        save(prefix + QStringLiteral("held"));
+        const int before = m_driver.depth();
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, AppDriver::centre(chip));
+        QTRY_VERIFY(item(QStringLiteral("journeyScreen")));
+        QCOMPARE(m_driver.depth(), before + 1);
+        QVERIFY(m_driver.waitSettled());
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(m_driver.depth(), before);
+        QVERIFY(m_driver.waitSettled());
+        QTest::mouseMove(m_window, QPoint(5, m_window->height() - 5));
+        item(QStringLiteral("stationList"))->setProperty("contentY", 0);
+        QVERIFY(click(longCard));
+        QTRY_VERIFY(!cardModel(longCard)->property("expanded").toBool());
+        m_window->resize(1000, 900);
 
         // Either refresh key reloads the board, once, through this page's pull-to-refresh
         // alone: the favourites tab under the page stays still.

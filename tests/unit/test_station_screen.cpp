@@ -9,13 +9,18 @@
 #include <QtTest>
 #include <memory>
 
+#include <QCoro/QCoroSignal>
+
 #include "api/api_exception.h"
 #include "api/efa_api.h"
 #include "api/http.h"
 #include "api/realtime_api.h"
 #include "data/station_repository.h"
+#include "data/train_timetable.h"
 #include "fake_position_source.h"
 #include "fake_server.h"
+#include "fixtures.h"
+#include "json_edit.h"
 #include "l10n/l10n.h"
 #include "monitor_answers.h"
 #include "screens/station/nearby_options.h"
@@ -37,6 +42,7 @@
 #include "wait.h"
 #include "widgets/navigator.h"
 #include "widgets/snack_host.h"
+#include "widgets/time_sheet.h"
 
 using namespace StationBoard;
 
@@ -114,6 +120,34 @@ Departure railAt(const QDateTime& t, const QString& line = QStringLiteral("REX1"
     d.planned = t;
     d.tripName = line + QStringLiteral(" 2301");
     return d;
+}
+
+// What a list model signalled: "+inserted -removed >moved ~changed !reset".
+struct ModelSignals {
+    explicit ModelSignals(QAbstractItemModel* model)
+        : inserted(model, &QAbstractItemModel::rowsInserted), removed(model, &QAbstractItemModel::rowsRemoved),
+          moved(model, &QAbstractItemModel::rowsMoved), changed(model, &QAbstractItemModel::dataChanged),
+          reset(model, &QAbstractItemModel::modelReset) {}
+    QString summary() const {
+        return QStringLiteral("+%1 -%2 >%3 ~%4 !%5")
+            .arg(inserted.size())
+            .arg(removed.size())
+            .arg(moved.size())
+            .arg(changed.size())
+            .arg(reset.size());
+    }
+    void clear() {
+        for (QSignalSpy* spy : {&inserted, &removed, &moved, &changed, &reset}) spy->clear();
+    }
+    QSignalSpy inserted, removed, moved, changed, reset;
+};
+
+// A time sheet's answer, awaited as the station screen awaits the real sheet's.
+QCoro::Task<std::optional<QDateTime>> answerOf(TimeSheetModel* sheet) {
+    const auto [confirmed, arrival, time] = co_await qCoro(sheet, &TimeSheetModel::finished);
+    Q_UNUSED(arrival);
+    if (!confirmed) co_return std::nullopt;
+    co_return time;
 }
 
 Station station(int diva, const QString& name, double lat, double lon, QStringList lines) {
@@ -302,6 +336,33 @@ private slots:
         QCOMPARE(card.chips.first().tooltip, QStringLiteral("in 1 min · Real-time"));
     }
 
+    // A chip is its run: it keeps its key while the clock moves on and when an earlier run
+    // leaves; a run whose planned time was made up from a countdown keeps its place. The card
+    // shows the same as long as its texts do.
+    void chipsKeepTheirRun() {
+        QList<Departure> runs;
+        for (int i = 0; i < 4; ++i) runs.append(dep("13A", LineKind::bus, 350 + i * 300));
+        const DirectionCard card = directionCard(group("13A", LineKind::bus, runs), kNow);
+        QStringList keys;
+        for (const TimeChip& c : card.chips) keys << c.key;
+        QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), 4);
+
+        const DirectionCard tick = directionCard(group("13A", LineKind::bus, runs), kNow.addSecs(15));
+        QVERIFY(tick.showsSameAs(card));  // 5:50 and 5:35 both read "5"
+        const DirectionCard minute = directionCard(group("13A", LineKind::bus, runs), kNow.addSecs(60));
+        QVERIFY(!minute.showsSameAs(card));
+        QCOMPARE(minute.chips.at(1).key, keys.at(1));
+
+        runs.removeFirst();
+        const DirectionCard left = directionCard(group("13A", LineKind::bus, runs), kNow);
+        QCOMPARE(left.chips.first().key, keys.at(1));
+        QVERIFY(left.chips.first().first);
+
+        for (Departure& d : runs) d.plannedKnown = false;
+        const DirectionCard counted = directionCard(group("13A", LineKind::bus, runs), kNow);
+        QCOMPARE(counted.chips.at(1).key, QStringLiteral("#1"));
+    }
+
     // ---- filter
 
     void filterValues_data() {
@@ -364,8 +425,22 @@ private slots:
         QVERIFY(!schedule.loading());
     }
 
+    // At a station where S-Bahn and a regional train both leave, the timetable's query keeps
+    // the regional train alone; without a timetable there is no query.
     void railQueryOfTheTimetableSkipsSbahn() {
         QVERIFY(!StationSchedule::railOf(nullptr));
+        // The fixture's S1 leaves Praterstern at 08:00 and 08:30; a REX 1 runs its route at 08:20.
+        const TrainTimetable timetable = TrainTimetable::parse(JsonEdit::edited(
+            JsonEdit::parse(Fixtures::read("data/trains.json")), "trips/10", QJsonArray{0, 500, 2, 1, 0, "REX 1 7005", 0}));
+        constexpr int kPraterstern = 900;
+        const QDateTime from(QDate(2026, 3, 10), QTime(8, 0));
+        QStringList every;
+        for (const Departure& d : timetable.departures(kPraterstern, from, std::chrono::hours(3))) every << d.line;
+        QVERIFY2(every.contains("S1") && every.contains("REX1"), qPrintable(every.join(' ')));
+        const QList<Departure> rows = StationSchedule::railOf(&timetable)(kPraterstern, from);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().line, QStringLiteral("REX1"));
+        QCOMPARE(rows.first().planned, from.addSecs(20 * 60));
     }
 
     void plannerDown() {
@@ -673,6 +748,59 @@ private slots:
         QCOMPARE(model.cards()->count(), 3);
     }
 
+    // The board's lists are keyed: a tick and a reload of the same answer signal nothing to
+    // the views, so no delegate is built anew; a run that leaves changes its card alone.
+    void unchangedDataSignalsNothing() {
+        bool firstLeft = false;
+        m_server->setHandler([&](const FakeRequest& r) -> std::optional<FakeResponse> {
+            if (r.path != kMonitor) return std::nullopt;
+            auto at = [](qint64 secs) {
+                const QDateTime t = kNow.addSecs(secs);
+                return MonitorDeparture{std::nullopt, t, t, std::nullopt};
+            };
+            QList<MonitorDeparture> metro{at(350), at(650), at(950)};
+            if (firstLeft) metro.removeFirst();
+            QJsonObject answer = QJsonDocument::fromJson(monitorAnswer(
+                {{QStringLiteral("60201234"), {{"U1", "Leopoldau", "H", "ptMetro", metro}, {"13A", "Ende", "H", "ptBusCity", {at(500)}}}}}))
+                                     .object();
+            QJsonObject data = answer.value("data").toObject();
+            data.insert("trafficInfos", QJsonArray{QJsonObject{{"name", "u1_slow"},
+                                                               {"refTrafficInfoCategoryId", 2},
+                                                               {"title", "U1: Verspätungen"},
+                                                               {"relatedLines", QJsonArray{"U1"}}}});
+            answer.insert("data", data);
+            return FakeResponse::json(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+        });
+        Clock clock;
+        StationScreenModel model;
+        StationScreenModel::Services services;
+        services.departures = m_departures.get();
+        services.clock = &clock;
+        model.start(station(60201234, "Stephansplatz", 48.2, 16.37, {"U1", "13A"}), services);
+        QTRY_COMPARE(model.cards()->count(), 2);
+        QCOMPARE(model.noticeRows()->count(), 1);
+        QCOMPARE(model.filterRows()->count(), 3);  // All, U-Bahn, Bus
+        ModelSignals cards(model.cards()), notices(model.noticeRows()), filters(model.filterRows());
+        auto summaries = [&] { return QStringList{cards.summary(), notices.summary(), filters.summary()}; };
+        const QStringList nothing{"+0 -0 >0 ~0 !0", "+0 -0 >0 ~0 !0", "+0 -0 >0 ~0 !0"};
+
+        const int recomputes = model.recomputes();
+        m_clock->clock.advance(Clock::kTickMs);
+        QVERIFY(model.recomputes() > recomputes);
+        QCOMPARE(summaries(), nothing);
+
+        const int loads = monitorRequests();
+        model.refresh();
+        QVERIFY(drive([&] { return monitorRequests() > loads && !model.feed()->loading(); }, 5'000));
+        QCOMPARE(summaries(), nothing);
+
+        firstLeft = true;
+        model.refresh();
+        QVERIFY(drive([&] { return monitorRequests() > loads + 1 && !model.feed()->loading(); }, 5'000));
+        QCOMPARE(summaries(), (QStringList{"+0 -0 >0 ~1 !0", "+0 -0 >0 ~0 !0", "+0 -0 >0 ~0 !0"}));
+        QCOMPARE(model.cards()->cards().at(cards.changed.first().at(0).toModelIndex().row()).line, QStringLiteral("U1"));
+    }
+
     // The header: walking line only with a live fix, badge tooltips and taps, the favourite
     // star's tooltip and snack (worded by the state before the tap), the "updated" time.
     void header_data() {
@@ -765,6 +893,29 @@ private slots:
         QCOMPARE(shell.index(), 1);
         QCOMPARE(pops.size(), 2);
         QVERIFY(planner.searched());
+    }
+
+    // The screen goes while its time sheet is open: the time chosen afterwards reaches
+    // nothing, and nothing is loaded for it.
+    void closedWhileItsTimeSheetIsOpen() {
+        m_server->serve(kBoardPath, FakeResponse::json(plannerBoard(kNow, trams(2))));
+        TimeSheetModel sheet;
+        StationScreenModel::Services services;
+        services.efa = m_efa.get();
+        auto model = std::make_unique<StationScreenModel>();
+        model->setPicker([&sheet](QQuickItem*, QDateTime) { return answerOf(&sheet); });
+        model->start(station(60201234, "Stephansplatz", 48.2, 16.37, {"2"}), services);
+        model->setMode(StationScreenModel::Schedule);
+        QTRY_COMPARE(model->scheduleState(), QStringLiteral("rows"));
+        const int loads = boardRequests();
+        auto picking = TaskTest::start(model->pickTime(nullptr));
+        QVERIFY(!picking->done);
+        model.reset();
+        sheet.chooseDay(1);
+        sheet.confirm();
+        QTRY_VERIFY(picking->done);
+        waitFor([] { return false; }, 100);
+        QCOMPARE(boardRequests(), loads);
     }
 
     void scheduleThroughTheModel() {

@@ -125,7 +125,9 @@ Rectangle {
             spacing: 8
             clip: true
             interactive: contentWidth > width
-            model: root.card.chips
+            // Keyed by run: a chip that stays keeps its delegate, so the strip keeps its place
+            // and an open tooltip stays open over a tick.
+            model: KeyedRows { source: root.card.chips; keyField: "key" }
             delegate: AbstractButton {
                 id: chip
                 required property var modelData

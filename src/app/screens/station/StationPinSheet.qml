@@ -42,7 +42,8 @@ BottomSheet {
             Layout.rightMargin: 20
             spacing: 6
             Repeater {
-                model: pins.lines
+                // Keyed by line: a tap restyles its chip instead of building the strip again.
+                model: KeyedRows { source: pins.lines }
                 delegate: AbstractButton {
                     id: chip
                     required property string modelData
@@ -103,7 +104,7 @@ BottomSheet {
             color: Theme.scheme.onSurfaceVariant
         }
         Repeater {
-            model: pins.existing
+            model: KeyedRows { source: pins.existing }
             delegate: RowLayout {
                 required property var modelData
                 required property int index

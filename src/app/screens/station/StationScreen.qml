@@ -228,7 +228,7 @@ Page {
             }
             Flickable {
                 objectName: "filterStrip"
-                visible: vm.mode === 0 && vm.filters.length > 0
+                visible: vm.mode === 0 && vm.filters.count > 0
                 Layout.fillWidth: true
                 Layout.topMargin: 12
                 implicitHeight: pills.implicitHeight
@@ -311,7 +311,7 @@ Page {
                 title: screen.texts.noScheduleTitle
             }
             Repeater {
-                model: vm.mode === 1 ? vm.scheduleRows : []
+                model: vm.mode === 1 ? vm.scheduleRows : null
                 delegate: ColumnLayout {
                     required property var modelData
                     required property int index

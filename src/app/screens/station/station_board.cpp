@@ -1,6 +1,7 @@
 #include "screens/station/station_board.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "l10n/l10n.h"
 #include "services/clock.h"
@@ -133,7 +134,13 @@ DirectionCard directionCard(const LineDepartures& group, const QDateTime& clockN
     const ClockText clock(now, lastAt >= 0 ? departures.at(lastAt).shown() : now);
     for (const qsizetype i : std::as_const(kept)) {
         const Departure& d = departures.at(i);
-        card.chips.append(timeChip(group.departures.at(i), d, now, card.chips.isEmpty(), group.towards, clock));
+        TimeChip& chip =
+            card.chips.emplace_back(timeChip(group.departures.at(i), d, now, card.chips.isEmpty(), group.towards, clock));
+        // A run is known by its planned time (in UTC here, so its epoch needs no zone); one
+        // whose planned time the parser made up from a countdown moves with every load, so it
+        // keeps its place instead.
+        chip.key = d.plannedKnown ? QString::number(d.planned.toMSecsSinceEpoch()) + QLatin1Char('|') + d.towards
+                                  : QStringLiteral("#") + QString::number(card.chips.size() - 1);
         if (d.towards != group.towards) card.stripHeight = 48;
     }
 
@@ -185,14 +192,12 @@ std::optional<QDateTime> earliestWake(const QList<DirectionCard>& cards) {
 QVariantMap DirectionCard::toMap() const {
     QVariantList chipList;
     for (const TimeChip& c : chips)
-        chipList.append(QVariantMap{{QStringLiteral("label"), c.label},
+        chipList.append(QVariantMap{{QStringLiteral("key"), c.key},
+                                    {QStringLiteral("label"), c.label},
                                     {QStringLiteral("delayMark"), c.delayMark},
                                     {QStringLiteral("tooltip"), c.tooltip},
                                     {QStringLiteral("otherTowards"), c.otherTowards},
-                                    {QStringLiteral("first"), c.first},
-                                    {QStringLiteral("towards"), c.departure.towards},
-                                    {QStringLiteral("planned"), c.departure.planned},
-                                    {QStringLiteral("real"), c.departure.real}});
+                                    {QStringLiteral("first"), c.first}});
     return {{QStringLiteral("key"), key},
             {QStringLiteral("line"), line},
             {QStringLiteral("towards"), towards},
@@ -207,6 +212,19 @@ QVariantMap DirectionCard::toMap() const {
             {QStringLiteral("subtitle"), subtitle},
             {QStringLiteral("delayText"), delayText},
             {QStringLiteral("stripHeight"), stripHeight}};
+}
+
+bool DirectionCard::showsSameAs(const DirectionCard& o) const {
+    const auto chipView = [](const TimeChip& c) {
+        return std::tie(c.key, c.label, c.delayMark, c.tooltip, c.otherTowards, c.first);
+    };
+    if (!std::equal(chips.begin(), chips.end(), o.chips.begin(), o.chips.end(),
+                    [&](const TimeChip& a, const TimeChip& b) { return chipView(a) == chipView(b); }))
+        return false;
+    return std::tie(key, line, towards, kind, barrierFree, countdown, countdownText, countdownMin, tone, subtitle,
+                    delayText, stripHeight) == std::tie(o.key, o.line, o.towards, o.kind, o.barrierFree, o.countdown,
+                                                        o.countdownText, o.countdownMin, o.tone, o.subtitle,
+                                                        o.delayText, o.stripHeight);
 }
 
 // ---- filter

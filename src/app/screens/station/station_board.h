@@ -30,6 +30,7 @@ KOLVANE_APP_EXPORT bool isRail(LineKind kind);
 
 struct KOLVANE_APP_EXPORT TimeChip {
     Departure departure;
+    QString key;  // the run's planned time and towards: the chip's identity on its strip
     bool first = false;
     QString label;      // "14:05"
     int delayMark = 0;  // the " +N" after the label, from 2 minutes late on; 0 for none
@@ -61,6 +62,9 @@ struct KOLVANE_APP_EXPORT DirectionCard {
     std::optional<QDateTime> wake;  // when the card has to change before the next tick
 
     QVariantMap toMap() const;
+    // Whether the two show the same: what toMap holds, without comparing times, which for
+    // local times costs a zone conversion each.
+    bool showsSameAs(const DirectionCard& other) const;
 };
 
 // The card of `group` at the clock time `clockNow`.

@@ -48,19 +48,27 @@ QHash<int, QByteArray> DirectionCardList::roleNames() const { return {{KeyRole, 
 
 void DirectionCardList::update(const QList<DirectionCard>& cards) {
     const bool counted = reconcile(m_cards, cards, [](const DirectionCard& c) { return c.key; }, [this](int i, const DirectionCard& card) {
+        // The card keeps its departures for the taps; only a change on screen is signalled.
+        const bool same = m_cards.at(i).showsSameAs(card);
         m_cards[i] = card;
-        emit dataChanged(index(i), index(i), {CardRole});
+        if (!same) emit dataChanged(index(i), index(i), {CardRole});
     });
     if (counted) emit countChanged();
 }
 
 // ---- model
 
-StationScreenModel::StationScreenModel(QObject* parent) : QObject(parent), m_cards(new DirectionCardList(this)) {
+StationScreenModel::StationScreenModel(QObject* parent)
+    : QObject(parent),
+      m_cards(new DirectionCardList(this)),
+      m_noticeRows(new KeyedRows(this)),
+      m_filterRows(new KeyedRows(this)),
+      m_scheduleRows(new KeyedRows(this)) {
     m_picker = [](QQuickItem* context, QDateTime start) { return ::pickDateTime(context, std::move(start)); };
     connect(Language::instance(), &Language::changed, this, [this] {
         recompute();
         emit headerChanged();
+        syncSchedule();
         emit scheduleChanged();
     });
 }
@@ -82,25 +90,32 @@ void StationScreenModel::start(const Station& station, const Services& services)
     if (auto inner = StationSchedule::railOf(timetable))
         rail = [repo = services.repository, inner](int diva, const QDateTime& from) { return inner(diva, from); };
     m_schedule = new StationSchedule(services.efa, std::move(rail), station.diva, created, this);
-    connect(m_schedule, &StationSchedule::changed, this, &StationScreenModel::scheduleChanged);
+    connect(m_schedule, &StationSchedule::changed, this, [this] {
+        syncSchedule();
+        emit scheduleChanged();
+    });
 
     if (services.favorites) m_connections << connect(services.favorites, &FavoritesStore::changed, this, &StationScreenModel::headerChanged);
     if (services.location) m_connections << connect(services.location, &LocationService::changed, this, &StationScreenModel::headerChanged);
     if (services.disruptions)
         m_connections << connect(services.disruptions, &DisruptionStore::changed, this, [this] {
             if (m_feed && m_feed->monitor(m_station.diva) && !m_feed->monitor(m_station.diva)->disruptions.isEmpty())
-                emit boardChanged();
+                syncNotices();
         });
     if (services.clock) m_connections << connect(services.clock, &Clock::ticked, this, &StationScreenModel::recompute);
     if (services.departures) {
         m_feed = new MonitorFeed(services.departures, std::chrono::milliseconds(kInterval), this);
         m_feed->setVisible(m_shown);
         m_feed->setActive(m_mode == Live);
-        connect(m_feed, &MonitorFeed::changed, this, &StationScreenModel::recompute);
+        connect(m_feed, &MonitorFeed::changed, this, [this] {
+            syncNotices();
+            recompute();
+        });
         m_feed->setStations({station.diva});
     }
     emit stationChanged();
     emit headerChanged();
+    syncNotices();
     recompute();
 }
 
@@ -152,9 +167,28 @@ void StationScreenModel::recompute() {
         m_filterValues.clear();
     }
     m_cards->update(cards);
+    m_filterRows->update(KeyedRows::rowsOf(filters(), QStringLiteral("key")));
     // One wake-up per recompute, for the earliest card that has to change.
     if (m_services.clock) m_services.clock->wakeAt(earliestWake(cards));
     emit boardChanged();
+}
+
+void StationScreenModel::syncNotices() { m_noticeRows->update(KeyedRows::rowsOf(notices(), QStringLiteral("name"))); }
+
+void StationScreenModel::syncSchedule() {
+    QList<KeyedRow> rows;
+    if (scheduleState() == QLatin1String("rows")) {
+        const QList<ScheduleRow> shown = scheduleRows();
+        rows.reserve(shown.size());
+        QHash<QString, int> taken;
+        for (const ScheduleRow& r : shown) {
+            const Departure& d = r.departure;
+            const QString key = d.line + QLatin1Char('|') + d.towards + QLatin1Char('|') +
+                                QString::number(d.planned.toMSecsSinceEpoch());
+            rows.append({KeyedRows::uniqueKey(key, taken), QString(), r.toMap(), {}});
+        }
+    }
+    m_scheduleRows->update(rows);
 }
 
 QVariantMap StationScreenModel::texts() const {

@@ -24,6 +24,7 @@
 
 #include "app_export.h"
 #include "widgets/keyed_list_model.h"
+#include "widgets/keyed_rows.h"
 #include "models/station.h"
 #include "screens/station/station_board.h"
 
@@ -101,14 +102,14 @@ class KOLVANE_APP_EXPORT StationScreenModel : public QObject, public QQmlParserS
     Q_PROPERTY(bool pinned READ pinned NOTIFY headerChanged)
     // "5 min · 350 m" with a live fix, else empty.
     Q_PROPERTY(QString walkText READ walkText NOTIFY headerChanged)
-    // Disruption gadgets, resolved and sorted.
-    Q_PROPERTY(QVariantList notices READ notices NOTIFY boardChanged)
+    // Disruption gadgets, resolved and sorted, keyed by name: an opened card stays open.
+    Q_PROPERTY(KeyedRows* notices READ noticeRows CONSTANT)
     // "loading", "error", "empty" or "cards".
     Q_PROPERTY(QString liveState READ liveState NOTIFY boardChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY boardChanged)
     Q_PROPERTY(QString updatedText READ updatedText NOTIFY boardChanged)
-    // Maps of key, label, selected; empty when the board needs no filter.
-    Q_PROPERTY(QVariantList filters READ filters NOTIFY boardChanged)
+    // Maps of key, label, selected, keyed by key; empty when the board needs no filter.
+    Q_PROPERTY(KeyedRows* filters READ filterRows CONSTANT)
     Q_PROPERTY(DirectionCardList* cards READ cards CONSTANT)
     // Timetable.
     Q_PROPERTY(QString scheduleButton READ scheduleButton NOTIFY scheduleChanged)
@@ -116,7 +117,8 @@ class KOLVANE_APP_EXPORT StationScreenModel : public QObject, public QQmlParserS
     Q_PROPERTY(QString scheduleState READ scheduleState NOTIFY scheduleChanged)
     Q_PROPERTY(QString scheduleError READ scheduleError NOTIFY scheduleChanged)
     Q_PROPERTY(bool scheduleLoading READ scheduleLoading NOTIFY scheduleChanged)
-    Q_PROPERTY(QVariantList scheduleRows READ scheduleRowValues NOTIFY scheduleChanged)
+    // The timetable's rows, keyed by their run.
+    Q_PROPERTY(KeyedRows* scheduleRows READ scheduleRowList CONSTANT)
 public:
     struct Services {
         DepartureService* departures = nullptr;
@@ -158,10 +160,12 @@ public:
     bool pinned() const;
     QString walkText() const;
     QVariantList notices() const;
+    KeyedRows* noticeRows() const { return m_noticeRows; }
     QString liveState() const;
     QString errorText() const;
     QString updatedText() const;
     QVariantList filters() const;
+    KeyedRows* filterRows() const { return m_filterRows; }
     std::optional<StationBoard::FilterValue> filter() const { return m_filter; }
     DirectionCardList* cards() const { return m_cards; }
     QString scheduleButton() const;
@@ -170,6 +174,7 @@ public:
     bool scheduleLoading() const;
     QList<StationBoard::ScheduleRow> scheduleRows() const;
     QVariantList scheduleRowValues() const;
+    KeyedRows* scheduleRowList() const { return m_scheduleRows; }
     // How many times the cards were recomputed (diagnostics and tests).
     int recomputes() const { return m_recomputes; }
 
@@ -207,6 +212,8 @@ signals:
 
 private:
     void recompute();
+    void syncNotices();
+    void syncSchedule();
 
     Station m_station;
     Services m_services;
@@ -219,6 +226,9 @@ private:
     MonitorFeed* m_feed = nullptr;
     StationSchedule* m_schedule = nullptr;
     DirectionCardList* m_cards = nullptr;
+    KeyedRows* m_noticeRows = nullptr;
+    KeyedRows* m_filterRows = nullptr;
+    KeyedRows* m_scheduleRows = nullptr;
     Picker m_picker;
     int m_recomputes = 0;
     QList<QMetaObject::Connection> m_connections;
