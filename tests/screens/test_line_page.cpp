@@ -22,6 +22,7 @@
 #include "screenshot.h"
 #include "services/favorites_store.h"
 #include "services/monitor_feed.h"
+#include "theme.h"
 #include "widgets/map/map_layers.h"
 #include "widgets/map/map_view.h"
 #include "widgets/navigator.h"
@@ -75,17 +76,22 @@ QByteArray lineBoards(const QStringList& divas, int later = 0) {
     return monitorAnswer(boards);
 }
 
-QByteArray traffic() {
+// With `later`, a second notice comes before the first minor one.
+QByteArray traffic(bool later) {
     auto notice = [](const char* name, int category, const char* title, QJsonObject attributes = {}) {
+        // Long enough that a compact card leaves some of it out and opens on a tap.
         QJsonObject o{{"name", name}, {"refTrafficInfoCategoryId", category}, {"title", title},
-                      {"description", "Wegen einer Betriebsstörung kommt es zu Verzögerungen."},
+                      {"description", "Wegen einer Betriebsstörung kommt es zu Verzögerungen. Die Züge fahren in "
+                                      "unregelmäßigen Abständen; zwischen Karlsplatz und Praterstern ist mit "
+                                      "längeren Wartezeiten zu rechnen. Bitte planen Sie mehr Zeit ein."},
                       {"relatedLines", QJsonArray{"U1"}}};
         if (!attributes.isEmpty()) o.insert("attributes", attributes);
         return o;
     };
-    const QJsonArray infos{notice("u1_major", 2, "U1: Verspätungen"),
-                           notice("u1_minor", 3, "U1: Umleitung am Abend"),
-                           notice("u1_lift", 1, "Aufzug Schwedenplatz", QJsonObject{{"station", "Schwedenplatz"}})};
+    QJsonArray infos{notice("u1_major", 2, "U1: Verspätungen"),
+                     notice("u1_minor", 3, "U1: Umleitung am Abend"),
+                     notice("u1_lift", 1, "Aufzug Schwedenplatz", QJsonObject{{"station", "Schwedenplatz"}})};
+    if (later) infos.insert(1, notice("u1_night", 3, "U1: Nachtbetrieb"));
     return QJsonDocument(QJsonObject{{"data", QJsonObject{{"trafficInfos", infos}}}}).toJson(QJsonDocument::Compact);
 }
 
@@ -98,6 +104,7 @@ class TestLinePage : public QObject {
     QQuickWindow* m_window = nullptr;
     bool m_holdLine = false;
     int m_later = 0;
+    bool m_laterNotice = false;
 
     QQuickItem* item(const QString& name) { return m_driver.item(name); }
     bool click(const QString& name) { return m_driver.click(name); }
@@ -127,7 +134,7 @@ private slots:
         QQuickStyle::setStyle(QStringLiteral("Material"));
         QVERIFY(m_tiles.start());
         m_driver.setHandler([this](const FakeRequest& r) -> std::optional<FakeResponse> {
-            if (r.path == kTraffic) return FakeResponse::json(traffic());
+            if (r.path == kTraffic) return FakeResponse::json(traffic(m_laterNotice));
             if (r.path != kMonitor) return std::nullopt;
             const QStringList divas = r.values(QStringLiteral("diva"));
             // The line's feed asks for all its stops at once.
@@ -136,6 +143,7 @@ private slots:
         });
     }
     void init() {
+        m_laterNotice = false;
         QVERIFY(m_tiles.begin());
         m_later = 0;
     }
@@ -262,6 +270,12 @@ private slots:
         QVERIFY(item(QStringLiteral("stopRow1"))->property("row").toMap().value("highlighted").toBool());
         QVERIFY(item(QStringLiteral("majorCard0")));
         QVERIFY(item(QStringLiteral("noticesButton")));
+        // Right after the load: the next train in 1 minute counts green, in 2 the primary blue.
+        const auto countdown = [this](const char* row) { return AppDriver::find(item(row), QStringLiteral("countdown")); };
+        QCOMPARE(countdown("stopRow1")->property("text").toString(), QStringLiteral("1 min"));
+        QCOMPARE(countdown("stopRow1")->property("color").value<QColor>(), QColor(0xFF0B7F52u));
+        QCOMPARE(countdown("stopRow4")->property("text").toString(), QStringLiteral("2 min"));
+        QCOMPARE(countdown("stopRow4")->property("color").value<QColor>(), Theme::instance()->scheme().primary);
         QTest::qWait(1000);  // the vehicles' moves end
         saveSizes(prefix + QStringLiteral("list"));
 
@@ -305,6 +319,51 @@ private slots:
         QTRY_VERIFY(item(QStringLiteral("noticeCard1")));
         QTest::qWait(300);
         save(prefix + QStringLiteral("notices"));
+
+        // The opened major card and an opened notice stay open over a tick, a feed load and a
+        // new notice listed before them, and a press held on a stop's next arrival still opens
+        // its ride when released; no card, figure or row is built anew.
+        const auto expanded = [](QQuickItem* card) {
+            return card && card->property("model").value<QObject*>()->property("expanded").toBool();
+        };
+        QQuickItem* major = item(QStringLiteral("majorCard0"));
+        QQuickItem* notice = item(QStringLiteral("noticeCard0"));
+        QVERIFY(m_driver.click(major));
+        QTRY_VERIFY(expanded(major));
+        QVERIFY(m_driver.click(notice));
+        QTRY_VERIFY(expanded(notice));
+        // Schwedenplatz: its next train is 3 minutes away at every load.
+        QQuickItem* arrival = AppDriver::find(item(QStringLiteral("stopRow2")), QStringLiteral("arrivalCell"), true);
+        QVERIFY(arrival && arrival->isEnabled());
+        QVERIFY(QRectF(QPointF(0, 0), m_window->size()).contains(arrival->mapToScene(arrival->boundingRect().center())));
+        QTest::mousePress(m_window, Qt::LeftButton, {}, AppDriver::centre(arrival));
+        const QPointer<QQuickItem> opened(notice), lift(item(QStringLiteral("noticeCard1")));
+        const int loads = m_driver.server().requestCount(kMonitor);
+        const int built = m_driver.itemsBuiltDuring(
+            {"majorCard0", "stat0", "stat2", "stopRow1", "stopRow2", "otherLine_U3"}, [&] {
+                m_driver.advance(15'000);
+                QVERIFY(m_driver.advanceUntil(
+                    [&] { return m_driver.server().requestCount(kMonitor) > loads && !vm->loading(); }, 30'000));
+                // The store's next refresh brings it, once the client's cached list is old.
+                m_laterNotice = true;
+                QVERIFY(m_driver.advanceUntil([&] { return vm->noticeRows()->count() == 3; }, 150'000, 1'000));
+            });
+        QCOMPARE(built, 0);
+        QCOMPARE(vm->noticeRows()->count(), 3);
+        QVERIFY(expanded(major));
+        QVERIFY(opened && lift && expanded(opened) && !expanded(lift));
+        QCOMPARE(opened->objectName(), QStringLiteral("noticeCard1"));
+        QCOMPARE(lift->objectName(), QStringLiteral("noticeCard2"));
+        QVERIFY2(arrival->property("pressed").toBool(), qPrintable(QStringLiteral("enabled %1").arg(arrival->isEnabled())));
+        save(prefix + QStringLiteral("notices_kept"));
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, AppDriver::centre(arrival));
+        QTRY_VERIFY(item(QStringLiteral("journeyScreen")));
+        QVERIFY(m_driver.waitSettled());
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!item(QStringLiteral("journeyScreen")));
+        QVERIFY(m_driver.waitSettled());
+        QTest::mouseMove(m_window, QPoint(5, m_window->height() - 5));
+        list()->setProperty("contentY", list()->property("originY"));
         QVERIFY(click(QStringLiteral("noticesButton")));
         QTRY_VERIFY(!item(QStringLiteral("noticeCard0")));
 

@@ -425,6 +425,29 @@ private slots:
         QCOMPARE(model.stats().at(0).toMap().value("value").toString(), QStringLiteral("0"));
     }
 
+    // A stop's next arrival counts as soon (drawn green) up to 1 minute 59 seconds away;
+    // from 2 minutes on it is not (drawn in the primary colour).
+    void countdownSoonUpToTwoMinutes_data() {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("soon");
+        QTest::newRow("1 min") << 60 << "1 min" << true;
+        QTest::newRow("1 min 59 s") << 119 << "1 min" << true;
+        QTest::newRow("2 min") << 120 << "2 min" << false;
+    }
+    void countdownSoonUpToTwoMinutes() {
+        QFETCH(int, seconds);
+        QFETCH(QString, text);
+        QFETCH(bool, soon);
+        m_boards[102] = {{"13A", "Am Hauptplatz", "H", "ptBusCity", {at(kNow.addSecs(seconds))}}};
+        LineScreenModel model;
+        QVERIFY(model.start(QStringLiteral("13A"), 0, std::nullopt, services()));
+        QVERIFY(loaded(model));
+        const QVariantMap live = model.stops()->rows().at(2).live;
+        QCOMPARE(live.value("countdown").toString(), text);
+        QCOMPARE(live.value("soon").toBool(), soon);
+    }
+
     void rowsNoticesAndPin() {
         m_server->serve(kTraffic,
                         FakeResponse::json(QJsonDocument(QJsonObject{{"data", QJsonObject{{"trafficInfos", QJsonArray{

@@ -183,7 +183,7 @@ Page {
                     }
                     Button {
                         objectName: "noticesButton"
-                        visible: vm.notices.length > 0
+                        visible: vm.notices.count > 0
                         flat: true
                         padding: 6
                         contentItem: RowLayout {
@@ -198,7 +198,7 @@ Page {
                         onClicked: vm.toggleNotices()
                     }
                     Repeater {
-                        model: vm.noticesOpen ? vm.notices : []
+                        model: vm.noticesOpen ? vm.notices : null
                         delegate: Item {
                             required property var modelData
                             required property int index
@@ -213,7 +213,7 @@ Page {
                             }
                         }
                     }
-                    Item { width: 1; height: vm.notices.length > 0 ? 4 : 0 }
+                    Item { width: 1; height: vm.notices.count > 0 ? 4 : 0 }
                     LineDirectionCard {
                         id: card
                         objectName: "directionCard"

@@ -98,7 +98,7 @@ Rectangle {
                 spacing: 3
                 interactive: contentWidth > width
                 clip: true
-                model: root.row.otherLines || []
+                model: KeyedRows { source: root.row.otherLines || [] }
                 delegate: LineBadge {
                     required property string modelData
                     objectName: "otherLine_" + modelData

@@ -210,7 +210,10 @@ LineScreenModel::LineScreenModel(QObject* parent)
     : QObject(parent),
       m_stops(new LineKeyedList(this)),
       m_vehicles(new LineKeyedList(this)),
-      m_mapVehicles(new KeyedRows(this)) {
+      m_mapVehicles(new KeyedRows(this)),
+      m_majorRows(new KeyedRows(this)),
+      m_noticeRows(new KeyedRows(this)),
+      m_statRows(new KeyedRows(this)) {
     connect(Language::instance(), &Language::changed, this, [this] {
         if (m_started) recompute();
     });
@@ -404,13 +407,18 @@ void LineScreenModel::recompute() {
     const LineDirection& direction = m_route.directions.at(m_dir);
     const int count = int(direction.stops.size());
     const int vehicles = int(m_live.vehicles.size());
-    auto stat = [](const QString& value, const QString& label) {
-        return QVariantMap{{QStringLiteral("value"), value}, {QStringLiteral("label"), label}};
+    auto stat = [](const char* key, const QString& value, const QString& label) {
+        return QVariantMap{{QStringLiteral("key"), QString::fromLatin1(key)},
+                           {QStringLiteral("value"), value},
+                           {QStringLiteral("label"), label}};
     };
-    m_stats = {stat(updatedAt.isValid() ? QString::number(vehicles) : QStringLiteral("–"),
+    m_stats = {stat("vehicles", updatedAt.isValid() ? QString::number(vehicles) : QStringLiteral("–"),
                     m_rail ? tr2("scheduled trains", "Züge (Fahrplan)") : tr2("running", "unterwegs")),
-               stat(QString::number(count), tr2("stations", "Stationen")),
-               stat(QString::number(m_hubs), tr2("U/S hubs", "U/S-Knoten"))};
+               stat("stations", QString::number(count), tr2("stations", "Stationen")),
+               stat("hubs", QString::number(m_hubs), tr2("U/S hubs", "U/S-Knoten"))};
+    m_statRows->update(KeyedRows::rowsOf(m_stats, QStringLiteral("key")));
+    m_majorRows->update(KeyedRows::rowsOf(majors(), QStringLiteral("name")));
+    m_noticeRows->update(KeyedRows::rowsOf(notices(), QStringLiteral("name")));
     m_liveText = LineScreen::liveText(updatedAt, m_rail, vehicles);
 
     // The stop rows, and the vehicles in one layer over them.

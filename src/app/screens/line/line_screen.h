@@ -168,13 +168,14 @@ class KOLVANE_APP_EXPORT LineScreenModel : public QObject, public QQmlParserStat
     Q_PROPERTY(QColor statusColor READ statusColor NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
     Q_PROPERTY(bool statusPulse READ statusPulse NOTIFY changed)
-    Q_PROPERTY(QVariantList majors READ majors NOTIFY changed)
-    Q_PROPERTY(QVariantList notices READ notices NOTIFY changed)
+    // Disruption gadgets keyed by name: an opened card stays open over a recompute.
+    Q_PROPERTY(KeyedRows* majors READ majorRows CONSTANT)
+    Q_PROPERTY(KeyedRows* notices READ noticeRows CONSTANT)
     Q_PROPERTY(QString noticesLabel READ noticesLabel NOTIFY changed)
     Q_PROPERTY(QString fromText READ fromText NOTIFY changed)
     Q_PROPERTY(QString towardsText READ towardsText NOTIFY changed)
-    // {value, label} × 3
-    Q_PROPERTY(QVariantList stats READ stats NOTIFY changed)
+    // {key, value, label} × 3
+    Q_PROPERTY(KeyedRows* stats READ statRows CONSTANT)
     Q_PROPERTY(QString liveText READ liveText NOTIFY changed)
     Q_PROPERTY(bool liveSpinner READ liveSpinner NOTIFY changed)
     Q_PROPERTY(bool liveError READ liveError NOTIFY changed)
@@ -235,10 +236,13 @@ public:
     bool statusPulse() const { return m_status.pulse; }
     QVariantList majors() const;
     QVariantList notices() const;
+    KeyedRows* majorRows() const { return m_majorRows; }
+    KeyedRows* noticeRows() const { return m_noticeRows; }
     QString noticesLabel() const { return LineScreen::noticesLabel(int(m_notices.size())); }
     QString fromText() const { return m_from; }
     QString towardsText() const;
     QVariantList stats() const { return m_stats; }
+    KeyedRows* statRows() const { return m_statRows; }
     QString liveText() const { return m_liveText; }
     bool liveSpinner() const;
     bool liveError() const;
@@ -308,6 +312,9 @@ private:
     LineKeyedList* m_stops = nullptr;
     LineKeyedList* m_vehicles = nullptr;
     KeyedRows* m_mapVehicles = nullptr;
+    KeyedRows* m_majorRows = nullptr;
+    KeyedRows* m_noticeRows = nullptr;
+    KeyedRows* m_statRows = nullptr;
 
     // Derived once per recompute.
     QDateTime m_now;
