@@ -46,7 +46,8 @@ QCoro::Task<std::shared_ptr<const StationRepository>> someLines() {
     co_return StationRepository::assemble(json, std::nullopt, nullptr);
 }
 
-QByteArray traffic() {
+// With `tram1`, a second major disruption on the tram 1.
+QByteArray traffic(bool tram1) {
     QJsonArray infos{QJsonObject{{"name", "major_u2"},
                                  {"refTrafficInfoCategoryId", 2},
                                  {"title", "U2: Schadhaftes Fahrzeug <b>bitte</b> umsteigen"},
@@ -55,6 +56,11 @@ QByteArray traffic() {
                                  {"refTrafficInfoCategoryId", 1},
                                  {"title", "Aufzug Karlsplatz"},
                                  {"relatedLines", QJsonArray{"U4"}}}};
+    if (tram1)
+        infos.append(QJsonObject{{"name", "major_1"},
+                                 {"refTrafficInfoCategoryId", 2},
+                                 {"title", "1: Umleitung"},
+                                 {"relatedLines", QJsonArray{"1"}}});
     return QJsonDocument(QJsonObject{{"data", QJsonObject{{"trafficInfos", infos}}}}).toJson(QJsonDocument::Compact);
 }
 
@@ -66,6 +72,7 @@ class TestLinesScreen : public QObject {
     Q_OBJECT
     AppDriver m_driver;
     QQuickWindow* m_window = nullptr;
+    bool m_tram1 = false;
 
     QQuickItem* item(const QString& name) { return m_driver.item(name); }
     bool click(const QString& name) { return m_driver.click(name); }
@@ -98,12 +105,13 @@ class TestLinesScreen : public QObject {
 private slots:
     void initTestCase() {
         QQuickStyle::setStyle(QStringLiteral("Material"));
-        m_driver.setHandler([](const FakeRequest& r) -> std::optional<FakeResponse> {
-            if (r.path == kTraffic) return FakeResponse::json(traffic());
+        m_driver.setHandler([this](const FakeRequest& r) -> std::optional<FakeResponse> {
+            if (r.path == kTraffic) return FakeResponse::json(traffic(m_tram1));
             return std::nullopt;
         });
     }
     void cleanup() {
+        m_tram1 = false;
         m_driver.stop();
         m_window = nullptr;
     }
@@ -177,9 +185,34 @@ private slots:
         QQuickItem* first = item(QStringLiteral("pinnedLine_1"));
         QQuickItem* last = item(QStringLiteral("pinnedLine_13A"));
         const int by = int(last->mapToScene(QPointF(last->width(), 0)).x() - first->mapToScene(QPointF(first->width() / 2, 0)).x());
-        hold(first, QPoint(by, 0));
-        QTRY_COMPARE(store()->pinnedLines(), (QStringList{"U2", "13A", "1"}));
+        // The chips keep their delegates and move to their new places.
+        const QStringList chips{"pinnedLine_1", "pinnedLine_U2", "pinnedLine_13A"};
+        QCOMPARE(m_driver.itemsBuiltDuring(chips, [&] {
+            hold(first, QPoint(by, 0));
+            QTRY_COMPARE(store()->pinnedLines(), (QStringList{"U2", "13A", "1"}));
+        }), 0);
         QCOMPARE(Haptics::instance()->recorded(), QList<Haptics::Kind>{Haptics::Kind::MediumImpact});
+        QTRY_VERIFY(item(chips.at(1))->x() < item(chips.at(2))->x() && item(chips.at(2))->x() < item(chips.at(0))->x());
+        QTRY_COMPARE(item(QStringLiteral("pinnedLinesAdd"))->x(), item(chips.at(0))->x() + item(chips.at(0))->width());
+        QCOMPARE(item(chips.at(2))->x(), item(chips.at(1))->x() + item(chips.at(1))->width());
+
+        // A new disruption on the tram 1, after a tick: every card, tile and chip stays, the
+        // hovered metro card stays hovered, and the tile and chip of the 1 take the mark.
+        QQuickItem* u1 = item(QStringLiteral("metroCard_U1"));
+        QTest::mouseMove(m_window, AppDriver::centre(u1));
+        QTRY_VERIFY(u1->property("hovered").toBool());
+        m_tram1 = true;
+        QCOMPARE(m_driver.itemsBuiltDuring({"metroCard_U1", "metroCard_U2", "lineTile_1", "lineTile_2", "lineTile_D",
+                                            "pinnedLine_1", "pinnedLine_U2"}, [&] {
+            m_driver.advance(15'000);
+            QVERIFY(m_driver.advanceUntil([&] { return disruptions->major().size() == 2; }, 200'000, 1'000));
+        }), 0);
+        QVERIFY(u1->property("hovered").toBool());
+        QTRY_VERIFY(find(item(QStringLiteral("lineTile_1")), QStringLiteral("tileAlert")));
+        QVERIFY(find(item(QStringLiteral("pinnedLine_1")), QStringLiteral("lineAlert")));
+        QTest::qWait(300);
+        save(prefix + QStringLiteral("kept"));
+        QTest::mouseMove(m_window, QPoint(5, m_window->height() - 5));
         // A tap on a chip opens its line.
         QVERIFY(click(QStringLiteral("pinnedLine_U2")));
         QTRY_VERIFY(m_driver.depth() > 1);
@@ -210,8 +243,11 @@ private slots:
                          : QStringLiteral("3 angeheftet · antippen zum Anheften oder Lösen"));
         QTest::qWait(350);
         saveSizes(prefix + QStringLiteral("sheet"));
-        QVERIFY(click(QStringLiteral("pinLine_U6")));
-        QTRY_COMPARE(store()->pinnedLines(), (QStringList{"U2", "13A", "1", "U6"}));
+        // A tap restyles its tile; the sheet builds nothing anew.
+        QCOMPARE(m_driver.itemsBuiltDuring({"pinLine_U1", "pinLine_U6"}, [&] {
+            QVERIFY(click(QStringLiteral("pinLine_U6")));
+            QTRY_COMPARE(store()->pinnedLines(), (QStringList{"U2", "13A", "1", "U6"}));
+        }), 0);
         QVERIFY(!SnackHost::instance()->shown());
         QVERIFY(m_driver.typeInto(QStringLiteral("pinLinesField"), QStringLiteral("x")));
         QTRY_VERIFY(item(QStringLiteral("pinLinesNone")));
@@ -241,6 +277,11 @@ private slots:
         QWheelEvent wheel(at, m_window->mapToGlobal(at), {}, QPoint(0, -240), Qt::NoButton, {}, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(m_window, &wheel);
         QTRY_VERIFY(flick->property("contentX").toReal() > 0);
+        // Scrolled, it stays where it is when another line is pinned behind.
+        const qreal scrolled = flick->property("contentX").toReal();
+        store()->pinLine(QStringLiteral("17A"));
+        QTRY_VERIFY(item(QStringLiteral("pinnedLine_17A")) || m_driver.anyItem(QStringLiteral("pinnedLine_17A")));
+        QCOMPARE(flick->property("contentX").toReal(), scrolled);
 
         // Nothing pinned: the prompt, which opens the sheet with the hint.
         for (const QString& line : store()->pinnedLines()) store()->unpinLine(line);

@@ -82,7 +82,7 @@ BottomSheet {
                     Layout.rightMargin: 20
                     spacing: 8
                     Repeater {
-                        model: group.modelData.tiles
+                        model: KeyedRows { source: group.modelData.tiles; keyField: "line" }
                         delegate: PinLinesSheetTile {
                             required property var modelData
                             objectName: "pinLine_" + modelData.line

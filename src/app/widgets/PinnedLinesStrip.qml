@@ -36,7 +36,7 @@ Item {
     Flickable {
         id: flick
         objectName: "pinnedLinesFlick"
-        visible: strip.chips.length > 0
+        visible: strip.chips.count > 0
         anchors.fill: parent
         anchors.bottomMargin: 8
         contentWidth: row.width
@@ -71,11 +71,20 @@ Item {
             width: start + chipsWidth + addButton.width + 8
             height: flick.height
 
-            function setWidth(i, w) {
-                const copy = widths.slice(0, chips.count)
-                while (copy.length < chips.count) copy.push(0)
-                copy[i] = w
-                widths = copy
+            // Chips keep their delegates when others come, go or move: the slots are measured
+            // again from the chips as they stand, and once more when the change is through
+            // (mid-move, an index can still name the chip that is leaving it).
+            function remeasure() {
+                measure()
+                Qt.callLater(measure)
+            }
+            function measure() {
+                const out = []
+                for (let i = 0; i < chips.count; ++i) {
+                    const chip = chips.itemAt(i)
+                    out.push(chip ? chip.width : 0)
+                }
+                if (String(out) !== String(widths)) widths = out
             }
             // Where chip i rests: side by side, the lifted one left out, its room kept at `to`.
             function restX(i) {
@@ -102,6 +111,8 @@ Item {
             Repeater {
                 id: chips
                 model: strip.chips
+                onItemAdded: row.remeasure()
+                onItemRemoved: row.remeasure()
                 delegate: Item {
                     id: chip
                     required property var modelData
@@ -112,8 +123,8 @@ Item {
                     height: row.height
                     x: lifted ? row.dragX : row.restX(index)
                     z: lifted ? 2 : 1
-                    onWidthChanged: row.setWidth(index, width)
-                    Component.onCompleted: row.setWidth(index, width)
+                    onWidthChanged: row.remeasure()
+                    onIndexChanged: row.remeasure()
                     Behavior on x { enabled: !chip.lifted && row.from >= 0; NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
 
                     Accessible.role: Accessible.Button
@@ -251,7 +262,7 @@ Item {
 
     RowLayout {
         id: empty
-        visible: strip.chips.length === 0
+        visible: strip.chips.count === 0
         anchors.fill: parent
         anchors.leftMargin: 16
         anchors.rightMargin: 16

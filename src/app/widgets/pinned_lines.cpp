@@ -64,7 +64,9 @@ QString PinnedStrip::chipLabel(const QString& line, bool editing, bool disrupted
            pick(QStringLiteral(" live"), QStringLiteral(" live öffnen"));
 }
 
-PinnedLinesModel::PinnedLinesModel(QObject* parent) : QObject(parent) {
+PinnedLinesModel::PinnedLinesModel(QObject* parent) : QObject(parent), m_chips(new KeyedRows(this)) {
+    // Connected first: the chips are up to date before anything else hears of the change.
+    connect(this, &PinnedLinesModel::changed, this, [this] { m_chips->update(KeyedRows::rowsOf(chips(), QStringLiteral("line"))); });
     connect(Language::instance(), &Language::changed, this, &PinnedLinesModel::changed);
 }
 
@@ -80,6 +82,7 @@ void PinnedLinesModel::componentComplete() {
 }
 
 void PinnedLinesModel::setDisruptions(const QVariantMap& disruptions) {
+    if (disruptions == m_disruptions) return;
     m_disruptions = disruptions;
     emit changed();
 }
@@ -123,7 +126,9 @@ void PinnedLinesModel::move(int from, int to) {
 
 // ---- sheet
 
-PinLinesSheetModel::PinLinesSheetModel(QObject* parent) : QObject(parent) {
+PinLinesSheetModel::PinLinesSheetModel(QObject* parent) : QObject(parent), m_groups(new KeyedRows(this)) {
+    connect(this, &PinLinesSheetModel::changed, this,
+            [this] { m_groups->update(KeyedRows::rowsOf(groupValues(), QStringLiteral("title"))); });
     connect(Language::instance(), &Language::changed, this, &PinLinesSheetModel::changed);
 }
 

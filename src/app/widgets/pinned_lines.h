@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "app_export.h"
+#include "widgets/keyed_rows.h"
 #include "models/line.h"
 
 class FavoritesStore;
@@ -53,8 +54,9 @@ class KOLVANE_APP_EXPORT PinnedLinesModel : public QObject, public QQmlParserSta
     // Line name → Disruption; a chip with an entry carries the disruption mark, unless editing.
     Q_PROPERTY(QVariantMap disruptions READ disruptions WRITE setDisruptions NOTIFY changed)
     Q_PROPERTY(bool editing READ editing WRITE setEditing NOTIFY changed)
-    // One map per pinned line, in stored order: line, marked, label.
-    Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
+    // One map per pinned line, in stored order: line, marked, label; keyed by line, so a
+    // chip keeps its delegate (a held press, a drag) over a change of the others.
+    Q_PROPERTY(KeyedRows* chips READ chipRows CONSTANT)
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
 public:
     static constexpr int kHeight = 52;
@@ -69,6 +71,7 @@ public:
     bool editing() const { return m_editing; }
     void setEditing(bool editing);
     QVariantList chips() const;
+    KeyedRows* chipRows() const { return m_chips; }
     static QVariantMap texts();
 
     // Opens the line, or while editing unpins it with an undo.
@@ -86,6 +89,7 @@ private:
     QPointer<FavoritesStore> m_store;
     QVariantMap m_disruptions;
     bool m_editing = false;
+    KeyedRows* m_chips = nullptr;
 };
 
 class KOLVANE_APP_EXPORT PinLinesSheetModel : public QObject, public QQmlParserStatus {
@@ -94,8 +98,9 @@ class KOLVANE_APP_EXPORT PinLinesSheetModel : public QObject, public QQmlParserS
     QML_ELEMENT
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
-    // One map per group holding a matching line: title, tiles (maps of line, pinned, label).
-    Q_PROPERTY(QVariantList groups READ groupValues NOTIFY changed)
+    // One map per group holding a matching line: title, tiles (maps of line, pinned, label);
+    // keyed by title.
+    Q_PROPERTY(KeyedRows* groups READ groupRows CONSTANT)
     // No routed line at all begins with the query.
     Q_PROPERTY(bool nothingFound READ nothingFound NOTIFY changed)
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
@@ -118,6 +123,7 @@ public:
     // groups without a match are left out.
     QList<Group> groups() const;
     QVariantList groupValues() const;
+    KeyedRows* groupRows() const { return m_groups; }
     bool nothingFound() const;
     static QVariantMap texts();
 
@@ -133,4 +139,5 @@ private:
     QPointer<FavoritesStore> m_store;
     std::shared_ptr<const StationRepository> m_repository;
     QString m_query;
+    KeyedRows* m_groups = nullptr;
 };

@@ -106,54 +106,41 @@ Page {
 
             SectionHeader {
                 objectName: "metroHeader"
-                visible: vm.metro.length > 0
+                visible: vm.metro.count > 0
                 Layout.fillWidth: true
                 title: vm.texts.metro
             }
-            // Two cards a row, each row as tall as its taller card.
-            Column {
+            // Two cards a row, each row as tall as its taller card; keyed by line, so a card
+            // keeps its press and hover when the others change.
+            Flow {
+                id: metroCards
                 objectName: "metroCards"
-                visible: vm.metro.length > 0
+                visible: vm.metro.count > 0
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
                 spacing: 10
+                readonly property real half: Math.floor((width - spacing) / 2)
+                // Moves on as cards come and go, so that each card finds the one beside it.
+                property int generation: 0
                 Repeater {
-                    model: Math.ceil(vm.metro.length / 2)
-                    delegate: Item {
-                        id: pair
+                    id: metroRepeater
+                    model: vm.metro
+                    onItemAdded: metroCards.generation++
+                    onItemRemoved: metroCards.generation++
+                    delegate: LinesMetroCard {
+                        required property var modelData
                         required property int index
-                        readonly property var first: 2 * index < vm.metro.length ? vm.metro[2 * index] : null
-                        readonly property var second: 2 * index + 1 < vm.metro.length ? vm.metro[2 * index + 1] : null
-                        readonly property real half: (width - 10) / 2
-                        width: parent.width
-                        height: Math.max(leftCard.implicitHeight, rightCard.visible ? rightCard.implicitHeight : 0)
-                        LinesMetroCard {
-                            id: leftCard
-                            objectName: "metroCard_" + line
-                            width: pair.half
-                            height: pair.height
-                            line: pair.first ? pair.first.line : ""
-                            terminals: pair.first ? pair.first.terminals : ""
-                            status: pair.first ? pair.first.status : ""
-                            tone: pair.first ? pair.first.tone : "normal"
-                            onOpen: vm.openLine(line)
-                            onPin: vm.togglePin(line)
-                        }
-                        LinesMetroCard {
-                            id: rightCard
-                            objectName: pair.second ? "metroCard_" + line : ""
-                            visible: pair.second !== null
-                            x: pair.half + 10
-                            width: pair.half
-                            height: pair.height
-                            line: pair.second ? pair.second.line : ""
-                            terminals: pair.second ? pair.second.terminals : ""
-                            status: pair.second ? pair.second.status : ""
-                            tone: pair.second ? pair.second.tone : "normal"
-                            onOpen: vm.openLine(line)
-                            onPin: vm.togglePin(line)
-                        }
+                        readonly property Item beside: metroCards.generation >= 0 ? metroRepeater.itemAt(index ^ 1) : null
+                        objectName: "metroCard_" + line
+                        width: metroCards.half
+                        height: Math.max(implicitHeight, beside ? beside.implicitHeight : 0)
+                        line: modelData.line
+                        terminals: modelData.terminals
+                        status: modelData.status
+                        tone: modelData.tone
+                        onOpen: vm.openLine(line)
+                        onPin: vm.togglePin(line)
                     }
                 }
             }
@@ -204,7 +191,7 @@ Page {
                         readonly property int columns: group.modelData.columns
                         readonly property real tileWidth: (width - (columns - 1) * 8) / columns - 0.01
                         Repeater {
-                            model: group.modelData.tiles
+                            model: KeyedRows { source: group.modelData.tiles; keyField: "line" }
                             delegate: LinesLineTile {
                                 required property var modelData
                                 objectName: "lineTile_" + modelData.line

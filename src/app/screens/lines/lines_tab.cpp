@@ -107,8 +107,15 @@ QString LinesTab::summarySubtitle(const QStringList& affected) {
 
 // ---- model
 
-LinesTabModel::LinesTabModel(QObject* parent) : QObject(parent) {
+LinesTabModel::LinesTabModel(QObject* parent) : QObject(parent), m_metro(new KeyedRows(this)), m_grids(new KeyedRows(this)) {
+    // Connected first: the lists are up to date before anything else hears of the change.
+    connect(this, &LinesTabModel::changed, this, &LinesTabModel::syncRows);
     connect(Language::instance(), &Language::changed, this, &LinesTabModel::changed);
+}
+
+void LinesTabModel::syncRows() {
+    m_metro->update(KeyedRows::rowsOf(metro(), QStringLiteral("line")));
+    m_grids->update(KeyedRows::rowsOf(grids(), QStringLiteral("kind")));
 }
 
 void LinesTabModel::setServices(const Services& services) {

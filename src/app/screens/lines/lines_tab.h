@@ -20,6 +20,7 @@
 #include "app_export.h"
 #include "models/disruption.h"
 #include "models/line.h"
+#include "widgets/keyed_rows.h"
 
 class DisruptionStore;
 class FavoritesStore;
@@ -75,11 +76,12 @@ class KOLVANE_APP_EXPORT LinesTabModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString status READ status NOTIFY changed)
     // Shown: title, subtitle, pulse; empty while hidden.
     Q_PROPERTY(QVariantMap summary READ summary NOTIFY changed)
-    // One map per metro line: line, terminals, status, tone ("normal", "elevator", "disrupted").
-    Q_PROPERTY(QVariantList metro READ metro NOTIFY changed)
+    // One map per metro line: line, terminals, status, tone ("normal", "elevator", "disrupted");
+    // keyed by line.
+    Q_PROPERTY(KeyedRows* metro READ metroRows CONSTANT)
     // The S-Bahn, tram, bus and night groups with lines: kind, title, columns, note, button,
-    // tiles (maps of line, disrupted, tooltip).
-    Q_PROPERTY(QVariantList grids READ grids NOTIFY changed)
+    // tiles (maps of line, disrupted, tooltip); keyed by kind.
+    Q_PROPERTY(KeyedRows* grids READ gridRows CONSTANT)
     Q_PROPERTY(bool nothingFound READ nothingFound NOTIFY changed)
     // Line name → Disruption, for the pinned lines strip.
     Q_PROPERTY(QVariantMap disruptions READ disruptionValues NOTIFY changed)
@@ -105,6 +107,8 @@ public:
     QVariantMap summary() const;
     QVariantList metro() const;
     QVariantList grids() const;
+    KeyedRows* metroRows() const { return m_metro; }
+    KeyedRows* gridRows() const { return m_grids; }
     bool nothingFound() const;
     QVariantMap disruptionValues() const;
     bool refreshing() const;
@@ -128,6 +132,8 @@ signals:
 private:
     QStringList allLines() const;
     QStringList matchingLines() const;
+    // The keyed lists follow every change.
+    void syncRows();
 
     Services m_services;
     QPointer<FavoritesStore> m_store;
@@ -135,4 +141,6 @@ private:
     QPointer<ShellController> m_shell;
     QString m_text;
     QSet<LineKind> m_expanded;
+    KeyedRows* m_metro = nullptr;
+    KeyedRows* m_grids = nullptr;
 };
