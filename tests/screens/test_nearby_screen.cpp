@@ -119,7 +119,8 @@ private slots:
         QVERIFY(startWith(mode, language));
         const bool english = language == QLatin1String("en");
         const QString prefix = QStringLiteral("nearby_%1_%2_").arg(mode, language);
-        m_driver.app()->scope()->favorites()->addFavorite(kStephansplatz);
+        FavoritesStore* favorites = m_driver.app()->scope()->favorites();
+        favorites->addFavorite(kStephansplatz);
 
         // A live fix, then the tab: its map first. The location starts once the frame is on
         // screen and the network's TLS library has loaded on a worker, which may take a while.
@@ -155,6 +156,39 @@ private slots:
         saveSizes(prefix + QStringLiteral("list"));
         scrollTo(QStringLiteral("moreStations"));
         save(prefix + QStringLiteral("list_more"));
+        scrollTo(QStringLiteral("nextDepartureCard"));
+
+        // Over a tick, a feed load and a new favourite: the chip strip stays scrolled, and a
+        // press held on a card's departure row still opens its ride when released. No chip,
+        // card or row is built anew.
+        for (const int diva : {60200657, 60201095, 60200905}) favorites->addFavorite(diva);
+        QQuickItem* strip = item(QStringLiteral("nearbyChips"));
+        QTRY_VERIFY(strip->property("contentWidth").toReal() > strip->width());
+        const qreal scrolled = std::floor((strip->property("contentWidth").toReal() - strip->width()) / 2);
+        strip->setProperty("contentX", scrolled);
+        QQuickItem* row = AppDriver::find(item(QStringLiteral("mainCard0")), QStringLiteral("rowArea"), true);
+        QVERIFY(row && row->isEnabled());
+        const QPoint press = AppDriver::centre(row);
+        QTest::mousePress(m_window, Qt::LeftButton, {}, press);
+        const int loads = m_driver.server().requestCount(kMonitor);
+        const int built = m_driver.itemsBuiltDuring({"nearbyChip0", "nearbyChip1", "mainCard0", "mainCard1", "rowArea"}, [&] {
+            favorites->addFavorite(60201040);
+            m_driver.advance(15'000);
+            QVERIFY(m_driver.advanceUntil(
+                [&] { return m_driver.server().requestCount(kMonitor) > loads && !model->feed()->loading(); }, 30'000));
+        });
+        QCOMPARE(built, 0);
+        QCOMPARE(strip->property("contentX").toReal(), scrolled);
+        QVERIFY(row->property("pressed").toBool());
+        QTest::qWait(400);  // the countdowns finish their roll
+        save(prefix + QStringLiteral("list_kept"));
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, press);
+        QTRY_VERIFY(item(QStringLiteral("journeyScreen")));
+        QVERIFY(m_driver.waitSettled());
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(m_driver.depth(), 1);
+        QVERIFY(m_driver.waitSettled());
+        strip->setProperty("contentX", 0);
         scrollTo(QStringLiteral("nextDepartureCard"));
 
         // Follow ride: the ride page of the shown departure.

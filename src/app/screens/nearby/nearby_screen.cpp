@@ -154,7 +154,10 @@ void NearbyStationList::update(const QList<NearbyTab::Entry>& rows) {
 // ---- model
 
 NearbyTabModel::NearbyTabModel(QObject* parent)
-    : QObject(parent), m_main(new NearbyStationList(this)), m_more(new NearbyStationList(this)) {
+    : QObject(parent), m_main(new NearbyStationList(this)), m_more(new NearbyStationList(this)), m_chips(new KeyedRows(this)) {
+    // Connected first: the chips are up to date before anything else hears of the change.
+    connect(this, &NearbyTabModel::chipsChanged, this,
+            [this] { m_chips->update(KeyedRows::rowsOf(chipValues(), QStringLiteral("key"))); });
     connect(Language::instance(), &Language::changed, this, [this] {
         emit textsChanged();
         emit chipsChanged();
@@ -293,7 +296,8 @@ QList<NearbyTab::Chip> NearbyTabModel::chips() const {
 QVariantList NearbyTabModel::chipValues() const {
     QVariantList out;
     for (const NearbyTab::Chip& c : chips())
-        out.append(QVariantMap{{QStringLiteral("kind"), c.kind},
+        out.append(QVariantMap{{QStringLiteral("key"), c.kind + QLatin1Char(':') + QString::number(c.station.diva)},
+                               {QStringLiteral("kind"), c.kind},
                                {QStringLiteral("label"), c.label},
                                {QStringLiteral("station"), QVariant::fromValue(c.station)}});
     return out;

@@ -24,6 +24,7 @@
 #include "api/realtime_parse.h"
 #include "app_export.h"
 #include "widgets/keyed_list_model.h"
+#include "widgets/keyed_rows.h"
 #include "models/disruption.h"
 #include "models/station.h"
 #include "screens/nearby/next_departure_card.h"
@@ -142,7 +143,8 @@ class KOLVANE_APP_EXPORT NearbyTabModel : public QObject, public QQmlParserStatu
     Q_PROPERTY(QVariantMap card READ cardValue NOTIFY changed)
     Q_PROPERTY(bool hasCard READ hasCard NOTIFY changed)
     // Maps of kind, label, station.
-    Q_PROPERTY(QVariantList chips READ chipValues NOTIFY chipsChanged)
+    // Keyed by kind and station.
+    Q_PROPERTY(KeyedRows* chips READ chipRows CONSTANT)
     // Maps of shown, title, subtitle, action, allow.
     Q_PROPERTY(QVariantMap locationBanner READ locationBannerValue NOTIFY changed)
     Q_PROPERTY(QVariantMap disruptionBanner READ disruptionBannerValue NOTIFY changed)
@@ -194,6 +196,7 @@ public:
     bool hasCard() const { return m_reachable.has_value(); }
     QList<NearbyTab::Chip> chips() const;
     QVariantList chipValues() const;
+    KeyedRows* chipRows() const { return m_chips; }
     NearbyTab::Banner locationBanner() const;
     QVariantMap locationBannerValue() const;
     NearbyTab::Banner disruptionBanner() const;
@@ -258,6 +261,7 @@ private:
     QVariantMap m_card;
     NearbyStationList* m_main = nullptr;
     NearbyStationList* m_more = nullptr;
+    KeyedRows* m_chips = nullptr;
     int m_pulls = 0;
     int m_recomputes = 0;
     QList<QMetaObject::Connection> m_connections;
