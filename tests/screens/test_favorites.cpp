@@ -208,6 +208,22 @@ private slots:
         drag(start, QPoint(-int(row->width() * 0.3), 0), false);
         QTRY_VERIFY(item(QStringLiteral("swipeBackground")));
         save(prefix + QStringLiteral("swipe"));
+        // The swipe held over a new position fix, a tick and a feed load stays where it is:
+        // no card, row, tile or chip is built anew.
+        const qreal offset = row->property("offset").toDouble();
+        QVERIFY(offset < 0);
+        const int loads = monitorRequests();
+        QObject* favoritesFeed =
+            item(QStringLiteral("favoritesScreen"))->property("model").value<QObject*>()->property("feed").value<QObject*>();
+        QCOMPARE(m_driver.itemsBuiltDuring({"fav-60200657", "fav-60201234", "favoriteCard", "rowArea", "quickAction0",
+                                            "pinnedLine_U1", "moreOnMyLines"}, [&] {
+            m_source->deliver(48.2083, 16.3724);
+            m_driver.advance(15'000);
+            QVERIFY(m_driver.advanceUntil(
+                [&] { return monitorRequests() > loads && !favoritesFeed->property("loading").toBool(); }, 30'000));
+        }), 0);
+        QCOMPARE(row->property("offset").toDouble(), offset);
+        QVERIFY(item(QStringLiteral("swipeBackground")));
         QTest::mouseRelease(m_window, Qt::LeftButton, {}, start + QPoint(-int(row->width() * 0.3), 0));
         QTRY_COMPARE(row->property("offset").toDouble(), 0.0);
         QCOMPARE(store->favorites().size(), 2);
@@ -232,8 +248,13 @@ private slots:
         saveSizes(prefix + QStringLiteral("editor"));
         QQuickItem* handle = find(item(QStringLiteral("editRow0")), QStringLiteral("dragHandle"));
         QVERIFY(handle);
-        drag(AppDriver::centre(handle), QPoint(0, 70));
-        QTRY_COMPARE(store->favorites(), (QList<int>{60200657, 60201234}));
+        // The rows move with their delegates, each to its new place.
+        QCOMPARE(m_driver.itemsBuiltDuring({"editRow0", "editRow1"}, [&] {
+            drag(AppDriver::centre(handle), QPoint(0, 70));
+            QTRY_COMPARE(store->favorites(), (QList<int>{60200657, 60201234}));
+        }), 0);
+        QTRY_COMPARE(item(QStringLiteral("editRow0"))->y(), 0.0);
+        QCOMPARE(item(QStringLiteral("editRow1"))->y(), item(QStringLiteral("editRow0"))->height());
         QVERIFY(click(QStringLiteral("editDone")));
         QTRY_COMPARE(depth(), 1);
         QTRY_VERIFY(settled());

@@ -196,7 +196,7 @@ Page {
                 trailing: tab.sections.myStationsEdit ? editLink : null
             }
             Repeater {
-                model: tab.sections.myStations ? tab.stations : []
+                model: tab.sections.myStations ? tab.stations : null
                 delegate: FavoriteStationRow {
                     required property var modelData
                     objectName: modelData.key

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "app_export.h"
+#include "widgets/keyed_rows.h"
 #include "models/station.h"
 
 class FavoritesStore;
@@ -38,7 +39,8 @@ class KOLVANE_APP_EXPORT FavoritesEditorModel : public QObject, public QQmlParse
     QML_ELEMENT
     Q_PROPERTY(QObject* favorites READ favoritesObject NOTIFY servicesChanged)
     // One map per shown station: station, diva, name, lines, removeTooltip.
-    Q_PROPERTY(QVariantList stations READ stationRows NOTIFY changed)
+    // Keyed by station: a move keeps the rows' delegates.
+    Q_PROPERTY(KeyedRows* stations READ stationList CONSTANT)
     Q_PROPERTY(int count READ count NOTIFY changed)
     // Empty when absent.
     Q_PROPERTY(QString linesHint READ linesHint NOTIFY changed)
@@ -54,6 +56,7 @@ public:
     QObject* favoritesObject() const;
     QList<Station> stations() const;
     QVariantList stationRows() const;
+    KeyedRows* stationList() const { return m_rows; }
     int count() const { return int(stations().size()); }
     QString linesHint() const;
     QString stationsHint() const;
@@ -71,4 +74,5 @@ signals:
 private:
     QPointer<FavoritesStore> m_store;
     std::shared_ptr<const StationRepository> m_repository;
+    KeyedRows* m_rows = nullptr;
 };

@@ -84,8 +84,27 @@ QList<FavoritesTab::AddRow> FavoritesTab::addRows(bool hasHome, bool hasWork) {
 
 // ---- model
 
-FavoritesTabModel::FavoritesTabModel(QObject* parent) : QObject(parent) {
+FavoritesTabModel::FavoritesTabModel(QObject* parent)
+    : QObject(parent),
+      m_stationRows(new KeyedRows(this)),
+      m_onMyLinesRows(new KeyedRows(this)),
+      m_nearbyRows(new KeyedRows(this)),
+      m_setupRows(new KeyedRows(this)),
+      m_quickRows(new KeyedRows(this)),
+      m_placeRows(new KeyedRows(this)) {
+    // Connected first: the lists are up to date before anything else hears of the change.
+    connect(this, &FavoritesTabModel::changed, this, &FavoritesTabModel::syncRows);
     connect(Language::instance(), &Language::changed, this, &FavoritesTabModel::changed);
+    syncRows();
+}
+
+void FavoritesTabModel::syncRows() {
+    m_stationRows->update(KeyedRows::rowsOf(stationRows(), QStringLiteral("key")));
+    m_onMyLinesRows->update(KeyedRows::rowsOf(onMyLines(), QStringLiteral("name")));
+    m_nearbyRows->update(KeyedRows::rowsOf(nearbyValues(), QStringLiteral("diva")));
+    m_setupRows->update(KeyedRows::rowsOf(setupSteps(), QStringLiteral("icon")));
+    m_quickRows->update(KeyedRows::rowsOf(quickActions(), QStringLiteral("icon")));
+    m_placeRows->update(KeyedRows::rowsOf(placeRows(), QStringLiteral("which")));
 }
 
 FavoritesTabModel::~FavoritesTabModel() {

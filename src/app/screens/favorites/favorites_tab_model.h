@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "app_export.h"
+#include "widgets/keyed_rows.h"
 #include "models/disruption.h"
 #include "models/station.h"
 #include "utils/geo.h"
@@ -87,22 +88,24 @@ class KOLVANE_APP_EXPORT FavoritesTabModel : public QObject, public QQmlParserSt
     Q_PROPERTY(bool nothingSetUp READ nothingSetUp NOTIFY changed)
     // One map per shown favourite: station, diva, key, distance and walkMinutes (undefined
     // without a near live fix).
-    Q_PROPERTY(QVariantList stations READ stationRows NOTIFY changed)
+    // Each list below is keyed (stations by their row key, notices by name, nearby stations by
+    // id, panels by their place or icon): a change keeps the delegates of the rows that stay.
+    Q_PROPERTY(KeyedRows* stations READ stationList CONSTANT)
     // Disruption gadgets: the first three on the user's lines.
-    Q_PROPERTY(QVariantList onMyLines READ onMyLines NOTIFY changed)
+    Q_PROPERTY(KeyedRows* onMyLines READ onMyLinesList CONSTANT)
     Q_PROPERTY(QString moreOnMyLines READ moreOnMyLines NOTIFY changed)
     // Line name → Disruption, for the pinned lines strip.
     Q_PROPERTY(QVariantMap lineAlerts READ lineAlertValues NOTIFY changed)
     // NearbyStation gadgets.
-    Q_PROPERTY(QVariantList nearby READ nearbyValues NOTIFY changed)
+    Q_PROPERTY(KeyedRows* nearby READ nearbyList CONSTANT)
     Q_PROPERTY(QVariantMap sections READ sectionValues NOTIFY changed)
     Q_PROPERTY(bool hasHome READ hasHome NOTIFY changed)
     Q_PROPERTY(bool hasWork READ hasWork NOTIFY changed)
     // Setup card, quick actions, home and work rows (see FavoritesPanels).
     Q_PROPERTY(QString setupCount READ setupCount NOTIFY changed)
-    Q_PROPERTY(QVariantList setupSteps READ setupSteps NOTIFY changed)
-    Q_PROPERTY(QVariantList quickActions READ quickActions NOTIFY changed)
-    Q_PROPERTY(QVariantList placeRows READ placeRows NOTIFY changed)
+    Q_PROPERTY(KeyedRows* setupSteps READ setupStepList CONSTANT)
+    Q_PROPERTY(KeyedRows* quickActions READ quickActionList CONSTANT)
+    Q_PROPERTY(KeyedRows* placeRows READ placeRowList CONSTANT)
     // Fixed texts by name.
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
 public:
@@ -149,6 +152,12 @@ public:
     QVariantList setupSteps() const;
     QVariantList quickActions() const;
     QVariantList placeRows() const;
+    KeyedRows* stationList() const { return m_stationRows; }
+    KeyedRows* onMyLinesList() const { return m_onMyLinesRows; }
+    KeyedRows* nearbyList() const { return m_nearbyRows; }
+    KeyedRows* setupStepList() const { return m_setupRows; }
+    KeyedRows* quickActionList() const { return m_quickRows; }
+    KeyedRows* placeRowList() const { return m_placeRows; }
     static QVariantMap texts();
 
     // Pull to refresh and the refresh key: a forced, visible load.
@@ -173,6 +182,7 @@ signals:
 
 private:
     void sync();
+    void syncRows();
     void onShell();
     std::optional<LatLon> liveFix() const;
 
@@ -180,5 +190,11 @@ private:
     QPointer<FavoritesStore> m_store;
     MonitorFeed* m_feed = nullptr;
     bool m_shown = true;
+    KeyedRows* m_stationRows = nullptr;
+    KeyedRows* m_onMyLinesRows = nullptr;
+    KeyedRows* m_nearbyRows = nullptr;
+    KeyedRows* m_setupRows = nullptr;
+    KeyedRows* m_quickRows = nullptr;
+    KeyedRows* m_placeRows = nullptr;
     QList<QMetaObject::Connection> m_connections;
 };
