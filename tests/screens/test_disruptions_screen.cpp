@@ -11,8 +11,10 @@
 
 #include "app.h"
 #include "app_driver.h"
+#include "app_scope.h"
 #include "fake_server.h"
 #include "screenshot.h"
+#include "services/disruption_store.h"
 
 namespace {
 
@@ -141,6 +143,35 @@ private slots:
         QVERIFY(click(QStringLiteral("filterPill_all")));
         QVERIFY(click(QStringLiteral("pillSegment0")));
         QVERIFY(m_driver.waitForItem(QStringLiteral("disruptionCard_1_1")));
+
+        // In a narrow window the strip scrolls; a choice keeps it where it is and restyles the
+        // pills instead of building them again. A refresh that takes the major disruption away
+        // keeps the cards that stay.
+        m_window->resize(320, 800);
+        QQuickItem* strip = item(QStringLiteral("disruptionFilters"));
+        QTRY_VERIFY(strip->property("contentWidth").toReal() > strip->width());
+        const qreal scrolled = std::floor(strip->property("contentWidth").toReal() - strip->width());
+        strip->setProperty("contentX", scrolled);
+        const QStringList pills{"filterPill_all", "filterPill_mine", "filterPill_metro", "filterPill_tram", "filterPill_bus"};
+        QCOMPARE(m_driver.itemsBuiltDuring(pills, [&] {
+            QVERIFY(click(QStringLiteral("filterPill_bus")));
+            QTRY_VERIFY(item(QStringLiteral("filterPill_bus"))->property("selected").toBool());
+        }), 0);
+        QCOMPARE(strip->property("contentX").toReal(), scrolled);
+        strip->setProperty("contentX", 0);
+        QVERIFY(click(QStringLiteral("filterPill_all")));
+        QTRY_VERIFY(item(QStringLiteral("filterPill_all"))->property("selected").toBool());
+        m_window->resize(430, 900);
+        QVERIFY(Screens::waitForFrame(m_window));  // the wider strip has made its pills
+        DisruptionStore* store = m_driver.app()->scope()->disruptions();
+        m_major = false;
+        QCOMPARE(m_driver.itemsBuiltDuring(pills + QStringList{"disruptionCard_1_0", "disruptionCard_1_1"}, [&] {
+            QVERIFY(m_driver.advanceUntil([&] { return store->major().isEmpty(); }, 200'000, 1'000));
+            QTRY_VERIFY(item(QStringLiteral("allClearBanner")));
+        }), 0);
+        m_major = true;
+        QVERIFY(m_driver.advanceUntil([&] { return !store->major().isEmpty(); }, 200'000, 1'000));
+        QTRY_VERIFY(item(QStringLiteral("disruptionCard_0_0")));
 
         // The title's markup stays text.
         QQuickItem* card = item(QStringLiteral("disruptionCard_0_0"));

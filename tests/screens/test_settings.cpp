@@ -218,8 +218,15 @@ private slots:
         QCOMPARE(m_app->settings()->locale(), std::nullopt);
         QTRY_VERIFY(item(QStringLiteral("language_device"))->property("selectedRow").toBool());
         QVERIFY(!item(QStringLiteral("language_de"))->property("selectedRow").toBool());
-        QVERIFY(click(QStringLiteral("language_en")));
-        QTRY_VERIFY(isEnglish());
+        // The switch relabels the rows, the theme buttons and the tabs: none is built anew,
+        // the tapped row included.
+        const QString pinRow = QStringLiteral("pinRow_") + favorites()->pins().at(0).id();
+        QVERIFY(m_driver.anyItem(pinRow));
+        QCOMPARE(m_driver.itemsBuiltDuring({"language_device", "language_de", "language_en", "theme_light", "theme_dark",
+                                            "navTab0", "navTab4", pinRow}, [&] {
+            QVERIFY(click(QStringLiteral("language_en")));
+            QTRY_VERIFY(isEnglish());
+        }), 0);
         QCOMPARE(m_app->settings()->locale(), std::optional<QString>(QStringLiteral("en")));
         QTRY_COMPARE(item(QStringLiteral("settingsScreen"))->property("title").toString(), QStringLiteral("Settings"));
         QVERIFY(item(QStringLiteral("language_en"))->property("selectedRow").toBool());

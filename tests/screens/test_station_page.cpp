@@ -437,7 +437,11 @@ private slots:
         QVERIFY(click(QStringLiteral("scheduleTime")));
         QTRY_VERIFY(item(QStringLiteral("confirmButton")));
         QTest::qWait(350);
-        QVERIFY(click(QStringLiteral("day1")));
+        // A day's tap restyles the sheet's pills, which stay.
+        QCOMPARE(m_driver.itemsBuiltDuring({"day0", "day1", "chip0"}, [&] {
+            QVERIFY(click(QStringLiteral("day1")));
+            QTRY_VERIFY(item(QStringLiteral("day1"))->property("selected").toBool());
+        }), 0);
         QVERIFY(click(QStringLiteral("confirmButton")));
         QTRY_COMPARE(requests(kBoard), boards + 2);
         QTRY_VERIFY(!model()->property("scheduleLoading").toBool());

@@ -83,12 +83,16 @@ TripTime TimeSheet::tripResult(bool arrival, const QDateTime& time, const QDateT
 
 // ---- TimeSheetModel
 
-TimeSheetModel::TimeSheetModel(QObject* parent) : QObject(parent) {
+TimeSheetModel::TimeSheetModel(QObject* parent)
+    : QObject(parent), m_chipRows(new KeyedRows(this)), m_dayRows(new KeyedRows(this)) {
+    // Connected first: the pills are up to date before anything else hears of the change.
+    connect(this, &TimeSheetModel::changed, this, &TimeSheetModel::syncRows);
     const QDateTime now = TimeSheet::minuteOf(timeSource().now());
     m_initial = now;
     m_day = now.date();
     m_time = now.time();
     connect(Language::instance(), &Language::changed, this, &TimeSheetModel::changed);
+    syncRows();
 }
 
 TimeSheetModel::~TimeSheetModel() {
@@ -133,17 +137,24 @@ QVariantList TimeSheetModel::chips() const {
     const QDateTime minute = TimeSheet::minuteOf(timeSource().now());
     for (int offset : TimeSheet::chipOffsets()) {
         const QDateTime target = minute.addSecs(offset * 60);
-        out << QVariantMap{{QStringLiteral("label"), TimeSheet::chipLabel(offset)},
+        out << QVariantMap{{QStringLiteral("key"), QString::number(offset)},
+                           {QStringLiteral("label"), TimeSheet::chipLabel(offset)},
                            {QStringLiteral("selected"), target == value()}};
     }
     return out;
+}
+
+void TimeSheetModel::syncRows() {
+    m_chipRows->update(KeyedRows::rowsOf(chips(), QStringLiteral("key")));
+    m_dayRows->update(KeyedRows::rowsOf(days(), QStringLiteral("key")));
 }
 
 QVariantList TimeSheetModel::days() const {
     QVariantList out;
     const QDateTime now = timeSource().now();
     for (const QDate& d : TimeSheet::dayList(m_day, now)) {
-        out << QVariantMap{{QStringLiteral("label"), TimeSheet::dayName(d, now)},
+        out << QVariantMap{{QStringLiteral("key"), d.toString(Qt::ISODate)},
+                           {QStringLiteral("label"), TimeSheet::dayName(d, now)},
                            {QStringLiteral("date"), TimeSheet::dayDate(d)},
                            {QStringLiteral("selected"), d == m_day}};
     }

@@ -16,6 +16,7 @@
 #include <QCoro/QCoroTask>
 
 #include "app_export.h"
+#include "widgets/keyed_rows.h"
 
 class QQuickItem;
 class QQmlEngine;
@@ -77,10 +78,11 @@ class KOLVANE_APP_EXPORT TimeSheetModel : public QObject {
     Q_PROPERTY(int wheelGeneration READ wheelGeneration NOTIFY changed)
     Q_PROPERTY(QString headLine READ headLine NOTIFY changed)
     Q_PROPERTY(QString subLine READ subLine NOTIFY changed)
-    // [{label, selected}]
-    Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
-    // [{label, date, selected}]
-    Q_PROPERTY(QVariantList days READ days NOTIFY changed)
+    // [{key, label, selected}], keyed by the chip's offset: a choice restyles the pills
+    // instead of building them again.
+    Q_PROPERTY(KeyedRows* chips READ chipRows CONSTANT)
+    // [{key, label, date, selected}], keyed by the day.
+    Q_PROPERTY(KeyedRows* days READ dayRows CONSTANT)
     Q_PROPERTY(QString confirmLabel READ confirmLabel NOTIFY changed)
     Q_PROPERTY(QString cancelLabel READ cancelLabel NOTIFY changed)
     Q_PROPERTY(QString otherDateLabel READ otherDateLabel NOTIFY changed)
@@ -114,6 +116,8 @@ public:
     QString subLine() const;
     QVariantList chips() const;
     QVariantList days() const;
+    KeyedRows* chipRows() const { return m_chipRows; }
+    KeyedRows* dayRows() const { return m_dayRows; }
     QString confirmLabel() const { return TimeSheet::confirmLabel(m_hasSwitch, m_arrival, value()); }
     QString cancelLabel() const;
     QString otherDateLabel() const;
@@ -149,6 +153,9 @@ signals:
 private:
     TimeSheet::PickerRange range() const;
     void finish(bool confirmed);
+    void syncRows();
+    KeyedRows* m_chipRows = nullptr;
+    KeyedRows* m_dayRows = nullptr;
     QDateTime m_initial;
     bool m_hasSwitch = false;
     bool m_arrivalInput = false;

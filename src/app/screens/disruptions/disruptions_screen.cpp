@@ -215,7 +215,8 @@ QString DisruptionsTab::sourceLine(const std::optional<QDateTime>& updatedAt) {
 
 // ---- model
 
-DisruptionsScreenModel::DisruptionsScreenModel(QObject* parent) : QObject(parent), m_rows(new KeyedRows(this)) {
+DisruptionsScreenModel::DisruptionsScreenModel(QObject* parent)
+    : QObject(parent), m_rows(new KeyedRows(this)), m_filterRows(new KeyedRows(this)) {
     connect(Language::instance(), &Language::changed, this, &DisruptionsScreenModel::recompute);
 }
 
@@ -261,6 +262,7 @@ void DisruptionsScreenModel::recompute() {
     const QList<DisruptionsTab::SectionEntry> sections = DisruptionsTab::sections(m_tab, m_lists);
     m_rows->update(DisruptionsTab::rows(sections, m_expanded, mine, m_tab == 0 && m_lists.major.isEmpty()));
     m_empty = m_rows->count() == 0;
+    m_filterRows->update(KeyedRows::rowsOf(filterValues(), QStringLiteral("key")));
     emit changed();
 }
 

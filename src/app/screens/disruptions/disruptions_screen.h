@@ -82,8 +82,9 @@ class KOLVANE_APP_EXPORT DisruptionsScreenModel : public QObject, public QQmlPar
     QML_ELEMENT
     Q_PROPERTY(int filter READ filter NOTIFY changed)
     Q_PROPERTY(int tab READ tab NOTIFY changed)
-    // Maps of value, key, label, selected, star.
-    Q_PROPERTY(QVariantList filters READ filterValues NOTIFY changed)
+    // Maps of value, key, label, selected, star; keyed by key, so a choice keeps the strip
+    // where it was scrolled.
+    Q_PROPERTY(KeyedRows* filters READ filterRows CONSTANT)
     // Maps of value, label, dot.
     Q_PROPERTY(QVariantList tabs READ tabValues NOTIFY changed)
     // "error", "loading" or "list".
@@ -123,6 +124,7 @@ public:
     bool loading() const;
     bool refreshing() const { return m_refreshing > 0; }
     KeyedRows* rows() const { return m_rows; }
+    KeyedRows* filterRows() const { return m_filterRows; }
     bool empty() const { return m_empty; }
     QVariantMap emptyState() const { return DisruptionsTab::emptyState(m_tab); }
     static QVariantMap texts();
@@ -161,5 +163,6 @@ private:
     int m_refreshing = 0;
     int m_recomputes = 0;
     KeyedRows* m_rows = nullptr;
+    KeyedRows* m_filterRows = nullptr;
     QList<QMetaObject::Connection> m_connections;
 };

@@ -24,7 +24,8 @@ Rectangle {
         height: parent.height
         Repeater {
             id: destinations
-            model: HomeNav.destinations
+            // Keyed by icon: a language switch relabels the tabs instead of building them again.
+            model: KeyedRows { source: HomeNav.destinations; keyField: "icon" }
             delegate: T.AbstractButton {
                 id: destination
                 required property int index

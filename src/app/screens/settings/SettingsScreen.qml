@@ -123,11 +123,15 @@ SubPage {
                     anchors.margins: 1
                     spacing: 0
                     Repeater {
-                        model: [
-                            { mode: "light", icon: "light_mode", label: settings.texts.light },
-                            { mode: "dark", icon: "dark_mode", label: settings.texts.dark },
-                            { mode: "system", icon: "brightness_auto", label: settings.texts.system }
-                        ]
+                        // Keyed by mode: a new label (another language) keeps the buttons.
+                        model: KeyedRows {
+                            keyField: "mode"
+                            source: [
+                                { mode: "light", icon: "light_mode", label: settings.texts.light },
+                                { mode: "dark", icon: "dark_mode", label: settings.texts.dark },
+                                { mode: "system", icon: "brightness_auto", label: settings.texts.system }
+                            ]
+                        }
                         delegate: AbstractButton {
                             id: segment
                             required property var modelData
@@ -194,11 +198,15 @@ SubPage {
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
                 Repeater {
-                    model: [
-                        { code: "", label: settings.texts.device },
-                        { code: "de", label: settings.texts.german },
-                        { code: "en", label: settings.texts.english }
-                    ]
+                    // Keyed by code: choosing a language keeps the rows, the tapped one included.
+                    model: KeyedRows {
+                        keyField: "code"
+                        source: [
+                            { code: "", label: settings.texts.device },
+                            { code: "de", label: settings.texts.german },
+                            { code: "en", label: settings.texts.english }
+                        ]
+                    }
                     delegate: ColumnLayout {
                         id: languageItem
                         required property var modelData

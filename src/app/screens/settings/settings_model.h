@@ -12,14 +12,15 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "app_export.h"
+#include "widgets/keyed_rows.h"
 #include "services/favorites_store.h"
 #include "services/settings_store.h"
 
 class KOLVANE_APP_EXPORT SettingsModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    // One map per pin in stored order: key, name, lines, allLines.
-    Q_PROPERTY(QVariantList pins READ pins NOTIFY changed)
+    // One map per pin in stored order: key, name, lines, allLines; keyed by key.
+    Q_PROPERTY(KeyedRows* pins READ pinRows CONSTANT)
     Q_PROPERTY(bool hasPins READ hasPins NOTIFY changed)
     Q_PROPERTY(bool liveActivity READ liveActivity NOTIFY changed)
     // "light", "dark" or "system".
@@ -38,6 +39,7 @@ public:
     SettingsModel(FavoritesStore* favorites, SettingsStore* settings, QObject* parent = nullptr);
 
     QVariantList pins() const;
+    KeyedRows* pinRows() const { return m_pins; }
     bool hasPins() const;
     bool liveActivity() const;
     QString themeMode() const;
@@ -70,4 +72,5 @@ private:
 
     QPointer<FavoritesStore> m_favorites;
     QPointer<SettingsStore> m_settings;
+    KeyedRows* m_pins = nullptr;
 };
