@@ -1,11 +1,14 @@
 // The station board: the live board's recompute on a clock tick (every card of 20 groups ×
-// 8 departures, with its texts and wake-up) next to a plain copy of the same board, and the
+// 8 departures, with its texts and wake-up) next to a plain copy of the same board; the tick
+// as the screen runs it, the cards handed to the screen's keyed card list with a view that
+// reads every row it is told changed, next to the same cards computed alone; and the
 // timetable's merge of 120 planner and 60 rail rows with the row texts.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
 #include "screens/station/station_board.h"
+#include "screens/station/station_screen.h"
 
 namespace {
 
@@ -62,6 +65,45 @@ void BM_BoardRecompute_Baseline(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BoardRecompute_Baseline)->Unit(benchmark::kMicrosecond);
+
+// Ticks 15 s apart, as the clock gives them, back and forth over the same board.
+QDateTime tickAt(qint64 n) { return kNow.addSecs(n % 2 ? 15 : 0); }
+
+void BM_BoardTick(benchmark::State& state) {
+    const QList<LineDeparturesPtr> lines = board();
+    DirectionCardList list;
+    // A view re-reads each row it is told changed, as a delegate's binding does.
+    qint64 read = 0;
+    QObject::connect(&list, &QAbstractItemModel::dataChanged, [&](const QModelIndex& from, const QModelIndex& to) {
+        for (int row = from.row(); row <= to.row(); ++row)
+            read += list.data(list.index(row), DirectionCardList::CardRole).toMap().size();
+    });
+    qint64 n = 0;
+    for (auto _ : state) {
+        const QDateTime now = tickAt(n++);
+        QList<StationBoard::DirectionCard> cards;
+        cards.reserve(lines.size());
+        for (const LineDeparturesPtr& g : lines) cards.append(StationBoard::directionCard(*g, now));
+        benchmark::DoNotOptimize(StationBoard::earliestWake(cards));
+        list.update(cards);
+    }
+    state.counters["rowsRead"] = benchmark::Counter(double(read), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_BoardTick)->Unit(benchmark::kMicrosecond);
+
+void BM_BoardTick_Baseline(benchmark::State& state) {
+    const QList<LineDeparturesPtr> lines = board();
+    qint64 n = 0;
+    for (auto _ : state) {
+        const QDateTime now = tickAt(n++);
+        QList<StationBoard::DirectionCard> cards;
+        cards.reserve(lines.size());
+        for (const LineDeparturesPtr& g : lines) cards.append(StationBoard::directionCard(*g, now));
+        benchmark::DoNotOptimize(StationBoard::earliestWake(cards));
+        benchmark::DoNotOptimize(cards);
+    }
+}
+BENCHMARK(BM_BoardTick_Baseline)->Unit(benchmark::kMicrosecond);
 
 void BM_ScheduleMerge(benchmark::State& state) {
     QList<Departure> planner, rail;

@@ -344,23 +344,23 @@ private slots:
         for (int i = 0; i < 4; ++i) runs.append(dep("13A", LineKind::bus, 350 + i * 300));
         const DirectionCard card = directionCard(group("13A", LineKind::bus, runs), kNow);
         QStringList keys;
-        for (const TimeChip& c : card.chips) keys << c.key;
+        for (qsizetype i = 0; i < card.chips.size(); ++i) keys << card.chips.at(i).key(i);
         QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), 4);
 
         const DirectionCard tick = directionCard(group("13A", LineKind::bus, runs), kNow.addSecs(15));
         QVERIFY(tick.showsSameAs(card));  // 5:50 and 5:35 both read "5"
         const DirectionCard minute = directionCard(group("13A", LineKind::bus, runs), kNow.addSecs(60));
         QVERIFY(!minute.showsSameAs(card));
-        QCOMPARE(minute.chips.at(1).key, keys.at(1));
+        QCOMPARE(minute.chips.at(1).key(1), keys.at(1));
 
         runs.removeFirst();
         const DirectionCard left = directionCard(group("13A", LineKind::bus, runs), kNow);
-        QCOMPARE(left.chips.first().key, keys.at(1));
+        QCOMPARE(left.chips.first().key(0), keys.at(1));
         QVERIFY(left.chips.first().first);
 
         for (Departure& d : runs) d.plannedKnown = false;
         const DirectionCard counted = directionCard(group("13A", LineKind::bus, runs), kNow);
-        QCOMPARE(counted.chips.at(1).key, QStringLiteral("#1"));
+        QCOMPARE(counted.chips.at(1).key(1), QStringLiteral("#1"));
     }
 
     // ---- filter

@@ -137,10 +137,8 @@ DirectionCard directionCard(const LineDepartures& group, const QDateTime& clockN
         TimeChip& chip =
             card.chips.emplace_back(timeChip(group.departures.at(i), d, now, card.chips.isEmpty(), group.towards, clock));
         // A run is known by its planned time (in UTC here, so its epoch needs no zone); one
-        // whose planned time the parser made up from a countdown moves with every load, so it
-        // keeps its place instead.
-        chip.key = d.plannedKnown ? QString::number(d.planned.toMSecsSinceEpoch()) + QLatin1Char('|') + d.towards
-                                  : QStringLiteral("#") + QString::number(card.chips.size() - 1);
+        // whose planned time the parser made up from a countdown moves with every load.
+        if (d.plannedKnown) chip.run = d.planned.toMSecsSinceEpoch();
         if (d.towards != group.towards) card.stripHeight = 48;
     }
 
@@ -191,13 +189,15 @@ std::optional<QDateTime> earliestWake(const QList<DirectionCard>& cards) {
 
 QVariantMap DirectionCard::toMap() const {
     QVariantList chipList;
-    for (const TimeChip& c : chips)
-        chipList.append(QVariantMap{{QStringLiteral("key"), c.key},
+    for (qsizetype i = 0; i < chips.size(); ++i) {
+        const TimeChip& c = chips.at(i);
+        chipList.append(QVariantMap{{QStringLiteral("key"), c.key(i)},
                                     {QStringLiteral("label"), c.label},
                                     {QStringLiteral("delayMark"), c.delayMark},
                                     {QStringLiteral("tooltip"), c.tooltip},
                                     {QStringLiteral("otherTowards"), c.otherTowards},
                                     {QStringLiteral("first"), c.first}});
+    }
     return {{QStringLiteral("key"), key},
             {QStringLiteral("line"), line},
             {QStringLiteral("towards"), towards},
@@ -214,9 +214,14 @@ QVariantMap DirectionCard::toMap() const {
             {QStringLiteral("stripHeight"), stripHeight}};
 }
 
+QString TimeChip::key(qsizetype position) const {
+    if (!run) return QStringLiteral("#") + QString::number(position);
+    return QString::number(*run) + QLatin1Char('|') + departure.towards;
+}
+
 bool DirectionCard::showsSameAs(const DirectionCard& o) const {
     const auto chipView = [](const TimeChip& c) {
-        return std::tie(c.key, c.label, c.delayMark, c.tooltip, c.otherTowards, c.first);
+        return std::tie(c.run, c.departure.towards, c.label, c.delayMark, c.tooltip, c.otherTowards, c.first);
     };
     if (!std::equal(chips.begin(), chips.end(), o.chips.begin(), o.chips.end(),
                     [&](const TimeChip& a, const TimeChip& b) { return chipView(a) == chipView(b); }))

@@ -30,12 +30,17 @@ KOLVANE_APP_EXPORT bool isRail(LineKind kind);
 
 struct KOLVANE_APP_EXPORT TimeChip {
     Departure departure;
-    QString key;  // the run's planned time and towards: the chip's identity on its strip
+    // The run's planned time (epoch ms) when the board gave one: with the towards text, the
+    // chip's identity on its strip. A run without one keeps its place there (see key).
+    std::optional<qint64> run;
     bool first = false;
     QString label;      // "14:05"
     int delayMark = 0;  // the " +N" after the label, from 2 minutes late on; 0 for none
     QString tooltip;
     QString otherTowards;  // "→ Leopoldau" when the run ends elsewhere than the card says
+
+    // The chip's key at `position` on its strip.
+    QString key(qsizetype position) const;
 };
 
 enum class Countdown { none, now, underMinute, clock, minutes };
