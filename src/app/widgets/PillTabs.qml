@@ -31,7 +31,8 @@ Rectangle {
         spacing: 0
 
         Repeater {
-            model: root.items
+            // Keyed by value: segments that stay keep their delegates when the items change.
+            model: KeyedRows { source: root.items }
             delegate: Item {
                 id: segment
                 required property var modelData

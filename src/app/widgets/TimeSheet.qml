@@ -290,7 +290,7 @@ BottomSheet {
             x: 4
             y: 4
             Repeater {
-                model: track.options
+                model: KeyedRows { source: track.options }
                 AbstractButton {
                     id: segment
                     required property string modelData
