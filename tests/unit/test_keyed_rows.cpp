@@ -82,6 +82,24 @@ private slots:
         QCOMPARE(rows.data(rows.index(1), KeyedRows::ModelDataRole).value<Disruption>().name, b.name);
     }
 
+    // A view-model hands its list with its key field: the list shown again signals nothing,
+    // another key field keys the same list anew.
+    void viewModelsHandTheirListWithItsKey() {
+        const QVariantList list{QVariantMap{{"line", "U1"}, {"key", "x"}}, QVariantMap{{"line", "U2"}, {"key", "y"}}};
+        KeyedRows rows;
+        rows.setSource(list, QStringLiteral("line"));
+        QCOMPARE(rows.keys(), QStringList({"U1", "U2"}));
+        Spies spies(rows);
+        QSignalSpy sources(&rows, &KeyedRows::sourceChanged);
+        rows.setSource(list, QStringLiteral("line"));
+        QCOMPARE(spies.summary(), QStringLiteral("+0 -0 >0 ~0 !0"));
+        QCOMPARE(sources.size(), 0);
+        rows.setSource(list, QStringLiteral("key"));
+        QCOMPARE(rows.keys(), QStringList({"x", "y"}));
+        rows.setSource({}, QStringLiteral("key"));
+        QCOMPARE(rows.count(), 0);
+    }
+
     // In QML: a repeater over rows made from a list keeps the delegates (and their state)
     // of rows that stay when the list is handed again with other values and a new row.
     void delegatesOutliveANewList() {

@@ -149,6 +149,18 @@ void KeyedRows::setSource(const QVariantList& source) {
     emit sourceChanged();
 }
 
+void KeyedRows::setSource(const QVariantList& source, const QString& keyField) {
+    if (keyField != m_keyField) {
+        m_keyField = keyField;
+        emit keyFieldChanged();
+        if (source == m_source) {
+            update(rowsOf(m_source, m_keyField));
+            return;
+        }
+    }
+    setSource(source);
+}
+
 void KeyedRows::setKeyField(const QString& field) {
     if (field == m_keyField) return;
     m_keyField = field;

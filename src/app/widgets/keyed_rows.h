@@ -57,6 +57,9 @@ public:
 
     QVariantList source() const { return m_source; }
     void setSource(const QVariantList& source);
+    // A view-model's list keyed by `keyField`: both properties at once, and no more than a
+    // comparison when the list is the one shown.
+    void setSource(const QVariantList& source, const QString& keyField);
     QString keyField() const { return m_keyField; }
     void setKeyField(const QString& field);
     // The rows `source` turns into, keyed by `keyField`.

@@ -66,7 +66,7 @@ QString PinnedStrip::chipLabel(const QString& line, bool editing, bool disrupted
 
 PinnedLinesModel::PinnedLinesModel(QObject* parent) : QObject(parent), m_chips(new KeyedRows(this)) {
     // Connected first: the chips are up to date before anything else hears of the change.
-    connect(this, &PinnedLinesModel::changed, this, [this] { m_chips->update(KeyedRows::rowsOf(chips(), QStringLiteral("line"))); });
+    connect(this, &PinnedLinesModel::changed, this, [this] { m_chips->setSource(chips(), QStringLiteral("line")); });
     connect(Language::instance(), &Language::changed, this, &PinnedLinesModel::changed);
 }
 
@@ -128,7 +128,7 @@ void PinnedLinesModel::move(int from, int to) {
 
 PinLinesSheetModel::PinLinesSheetModel(QObject* parent) : QObject(parent), m_groups(new KeyedRows(this)) {
     connect(this, &PinLinesSheetModel::changed, this,
-            [this] { m_groups->update(KeyedRows::rowsOf(groupValues(), QStringLiteral("title"))); });
+            [this] { m_groups->setSource(groupValues(), QStringLiteral("title")); });
     connect(Language::instance(), &Language::changed, this, &PinLinesSheetModel::changed);
 }
 

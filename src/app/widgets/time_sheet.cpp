@@ -145,8 +145,8 @@ QVariantList TimeSheetModel::chips() const {
 }
 
 void TimeSheetModel::syncRows() {
-    m_chipRows->update(KeyedRows::rowsOf(chips(), QStringLiteral("key")));
-    m_dayRows->update(KeyedRows::rowsOf(days(), QStringLiteral("key")));
+    m_chipRows->setSource(chips(), QStringLiteral("key"));
+    m_dayRows->setSource(days(), QStringLiteral("key"));
 }
 
 QVariantList TimeSheetModel::days() const {

@@ -262,7 +262,7 @@ void DisruptionsScreenModel::recompute() {
     const QList<DisruptionsTab::SectionEntry> sections = DisruptionsTab::sections(m_tab, m_lists);
     m_rows->update(DisruptionsTab::rows(sections, m_expanded, mine, m_tab == 0 && m_lists.major.isEmpty()));
     m_empty = m_rows->count() == 0;
-    m_filterRows->update(KeyedRows::rowsOf(filterValues(), QStringLiteral("key")));
+    m_filterRows->setSource(filterValues(), QStringLiteral("key"));
     emit changed();
 }
 

@@ -31,7 +31,7 @@ std::pair<int, int> FavoritesEditor::storedMove(const QList<int>& stored, const 
 FavoritesEditorModel::FavoritesEditorModel(QObject* parent) : QObject(parent), m_rows(new KeyedRows(this)) {
     // Connected first: the rows are up to date before anything else hears of the change.
     connect(this, &FavoritesEditorModel::changed, this,
-            [this] { m_rows->update(KeyedRows::rowsOf(stationRows(), QStringLiteral("diva"))); });
+            [this] { m_rows->setSource(stationRows(), QStringLiteral("diva")); });
     connect(Language::instance(), &Language::changed, this, &FavoritesEditorModel::changed);
 }
 

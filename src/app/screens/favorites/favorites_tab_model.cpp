@@ -99,12 +99,12 @@ FavoritesTabModel::FavoritesTabModel(QObject* parent)
 }
 
 void FavoritesTabModel::syncRows() {
-    m_stationRows->update(KeyedRows::rowsOf(stationRows(), QStringLiteral("key")));
-    m_onMyLinesRows->update(KeyedRows::rowsOf(onMyLines(), QStringLiteral("name")));
-    m_nearbyRows->update(KeyedRows::rowsOf(nearbyValues(), QStringLiteral("diva")));
-    m_setupRows->update(KeyedRows::rowsOf(setupSteps(), QStringLiteral("icon")));
-    m_quickRows->update(KeyedRows::rowsOf(quickActions(), QStringLiteral("icon")));
-    m_placeRows->update(KeyedRows::rowsOf(placeRows(), QStringLiteral("which")));
+    m_stationRows->setSource(stationRows(), QStringLiteral("key"));
+    m_onMyLinesRows->setSource(onMyLines(), QStringLiteral("name"));
+    m_nearbyRows->setSource(nearbyValues(), QStringLiteral("diva"));
+    m_setupRows->setSource(setupSteps(), QStringLiteral("icon"));
+    m_quickRows->setSource(quickActions(), QStringLiteral("icon"));
+    m_placeRows->setSource(placeRows(), QStringLiteral("which"));
 }
 
 FavoritesTabModel::~FavoritesTabModel() {

@@ -416,9 +416,9 @@ void LineScreenModel::recompute() {
                     m_rail ? tr2("scheduled trains", "Züge (Fahrplan)") : tr2("running", "unterwegs")),
                stat("stations", QString::number(count), tr2("stations", "Stationen")),
                stat("hubs", QString::number(m_hubs), tr2("U/S hubs", "U/S-Knoten"))};
-    m_statRows->update(KeyedRows::rowsOf(m_stats, QStringLiteral("key")));
-    m_majorRows->update(KeyedRows::rowsOf(majors(), QStringLiteral("name")));
-    m_noticeRows->update(KeyedRows::rowsOf(notices(), QStringLiteral("name")));
+    m_statRows->setSource(m_stats, QStringLiteral("key"));
+    m_majorRows->setSource(majors(), QStringLiteral("name"));
+    m_noticeRows->setSource(notices(), QStringLiteral("name"));
     m_liveText = LineScreen::liveText(updatedAt, m_rail, vehicles);
 
     // The stop rows, and the vehicles in one layer over them.

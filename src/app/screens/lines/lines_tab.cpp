@@ -114,8 +114,8 @@ LinesTabModel::LinesTabModel(QObject* parent) : QObject(parent), m_metro(new Key
 }
 
 void LinesTabModel::syncRows() {
-    m_metro->update(KeyedRows::rowsOf(metro(), QStringLiteral("line")));
-    m_grids->update(KeyedRows::rowsOf(grids(), QStringLiteral("kind")));
+    m_metro->setSource(metro(), QStringLiteral("line"));
+    m_grids->setSource(grids(), QStringLiteral("kind"));
 }
 
 void LinesTabModel::setServices(const Services& services) {

@@ -157,7 +157,7 @@ NearbyTabModel::NearbyTabModel(QObject* parent)
     : QObject(parent), m_main(new NearbyStationList(this)), m_more(new NearbyStationList(this)), m_chips(new KeyedRows(this)) {
     // Connected first: the chips are up to date before anything else hears of the change.
     connect(this, &NearbyTabModel::chipsChanged, this,
-            [this] { m_chips->update(KeyedRows::rowsOf(chipValues(), QStringLiteral("key"))); });
+            [this] { m_chips->setSource(chipValues(), QStringLiteral("key")); });
     connect(Language::instance(), &Language::changed, this, [this] {
         emit textsChanged();
         emit chipsChanged();

@@ -22,8 +22,8 @@ SettingsModel::SettingsModel(FavoritesStore* favorites, SettingsStore* settings,
 void SettingsModel::watch() {
     m_pins = new KeyedRows(this);
     // Connected first: the rows are up to date before anything else hears of the change.
-    connect(this, &SettingsModel::changed, this, [this] { m_pins->update(KeyedRows::rowsOf(pins(), QStringLiteral("key"))); });
-    m_pins->update(KeyedRows::rowsOf(pins(), QStringLiteral("key")));
+    connect(this, &SettingsModel::changed, this, [this] { m_pins->setSource(pins(), QStringLiteral("key")); });
+    m_pins->setSource(pins(), QStringLiteral("key"));
     if (m_favorites) connect(m_favorites, &FavoritesStore::changed, this, &SettingsModel::changed);
     if (m_settings) connect(m_settings, &SettingsStore::changed, this, &SettingsModel::changed);
     connect(Language::instance(), &Language::changed, this, &SettingsModel::changed);

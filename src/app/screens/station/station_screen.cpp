@@ -167,13 +167,13 @@ void StationScreenModel::recompute() {
         m_filterValues.clear();
     }
     m_cards->update(cards);
-    m_filterRows->update(KeyedRows::rowsOf(filters(), QStringLiteral("key")));
+    m_filterRows->setSource(filters(), QStringLiteral("key"));
     // One wake-up per recompute, for the earliest card that has to change.
     if (m_services.clock) m_services.clock->wakeAt(earliestWake(cards));
     emit boardChanged();
 }
 
-void StationScreenModel::syncNotices() { m_noticeRows->update(KeyedRows::rowsOf(notices(), QStringLiteral("name"))); }
+void StationScreenModel::syncNotices() { m_noticeRows->setSource(notices(), QStringLiteral("name")); }
 
 void StationScreenModel::syncSchedule() {
     QList<KeyedRow> rows;
