@@ -22,7 +22,7 @@ template <typename F>
 QString failureOf(F&& f) {
     try {
         f();
-    } catch (const ApiException& e) {
+    } catch (const ReadError& e) {
         return e.message();
     }
     return QStringLiteral("ok");

@@ -254,7 +254,7 @@ private slots:
             QString message;
             try {
                 RealtimeParse::monitors(objectOf(r.json), {1}, kNow);
-            } catch (const ApiException& e) {
+            } catch (const ReadError& e) {
                 message = e.message();
             }
             QVERIFY2(message == QStringLiteral("Unerwartete Antwort vom Server."), r.name);
@@ -283,7 +283,7 @@ private slots:
         bool failed = false;
         try {
             RealtimeParse::news(objectOf(R"({"data": {"pois": [{"title": 5}]}})"));
-        } catch (const ApiException&) {
+        } catch (const ReadError&) {
             failed = true;
         }
         QVERIFY(failed);

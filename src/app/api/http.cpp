@@ -45,8 +45,7 @@ QString serverError(int status) {
 }
 
 QString unexpectedResponse() {
-    return pick(QStringLiteral("Unexpected response from the server."),
-                QStringLiteral("Unerwartete Antwort vom Server."));
+    return wrongShape().message();
 }
 
 QString tooManyRequests() {

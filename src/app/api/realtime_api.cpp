@@ -311,7 +311,8 @@ QCoro::Task<StationBoards> RealtimeApi::_load(QList<int> ids) {
         co_await m_client->get(_monitorAddress(ids), false, std::nullopt, JsonClient::kDefaultTimeout, false);
     if (!self) throw ApiException(ApiMessages::noConnection());
 
-    const QList<std::pair<int, StationMonitorPtr>> boards = RealtimeParse::monitors(answer, ids, timeSource().now());
+    const QList<std::pair<int, StationMonitorPtr>> boards =
+        readAnswer([&] { return RealtimeParse::monitors(answer, ids, timeSource().now()); });
     _store(boards);
     StationBoards map;
     map.reserve(boards.size());
@@ -389,13 +390,13 @@ QCoro::Task<QJsonObject> RealtimeApi::_counted(QUrl address, Duration cacheFor) 
 
 QCoro::Task<QList<Disruption>> RealtimeApi::trafficInfos() {
     const QJsonObject answer = co_await _counted(_address(QString::fromLatin1(kTrafficInfoPath)), kNoticeCache);
-    const QList<Disruption> out = RealtimeParse::trafficInfos(answer);
+    const QList<Disruption> out = readAnswer([&] { return RealtimeParse::trafficInfos(answer); });
     co_return out;
 }
 
 QCoro::Task<QList<Disruption>> RealtimeApi::news() {
     const QJsonObject answer = co_await _counted(_address(QString::fromLatin1(kNewsPath)), kNewsCache);
-    const QList<Disruption> out = RealtimeParse::news(answer);
+    const QList<Disruption> out = readAnswer([&] { return RealtimeParse::news(answer); });
     co_return out;
 }
 

@@ -166,7 +166,7 @@ public:
     QByteArray toJsonBytes() const;
     static QByteArray listToJson(const QList<Place>& places);
     // Strict reader: "t" a whole number 0-4, "n" a text, "s"/"id" texts, "la"/"lo" numbers
-    // (each of the last four may be missing or null). Anything else throws unexpectedResponse().
+    // (each of the last four may be missing or null). Anything else throws wrongShape().
     static Place fromJson(const QJsonObject& json);
     static Place fromJson(const QJsonValue& json);
 
