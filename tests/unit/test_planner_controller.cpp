@@ -23,6 +23,7 @@
 #include "services/regional_router.h"
 #include "task_outcome.h"
 #include "virtual_clock.h"
+#include "widgets/planner_live_scope.h"
 
 using namespace EfaAnswers;
 
