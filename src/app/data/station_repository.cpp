@@ -370,6 +370,11 @@ const Station* StationRepository::byDiva(int diva) const {
     return it == m_indexById.constEnd() ? nullptr : &m_stations.at(*it);
 }
 
+std::optional<LatLon> StationRepository::positionOf(int diva) const {
+    const Station* station = byDiva(diva);
+    return station ? std::optional<LatLon>(station->position()) : std::nullopt;
+}
+
 const LineRoute* StationRepository::route(const QString& line) const {
     const auto it = m_routes.constFind(line);
     return it == m_routes.constEnd() ? nullptr : &*it;

@@ -42,6 +42,8 @@ public:
 
     // nullptr when unknown. The pointers stay valid as long as the repository.
     const Station* byDiva(int diva) const;
+    // The station's position; none for an id the list does not know.
+    std::optional<LatLon> positionOf(int diva) const;
     const LineRoute* route(const QString& line) const;
 
     // The stations nearest to a point: those within `maxDistance` metres, at most `limit`;

@@ -13,6 +13,23 @@ int TripStop::delayMinutes() const {
     return int(planned.msecsTo(real) / 60000);
 }
 
+TripLeg TripLeg::withStationPositions(const StationPosition& positionOf) const {
+    TripLeg out = *this;
+    const auto place = [&positionOf](TripStop& stop) {
+        if (!stop.position && stop.diva) stop.position = positionOf(*stop.diva);
+    };
+    place(out.origin);
+    place(out.destination);
+    for (TripStop& stop : out.stops) place(stop);
+    return out;
+}
+
+Trip Trip::withStationPositions(const StationPosition& positionOf) const {
+    Trip out = *this;
+    for (TripLeg& leg : out.legs) leg = leg.withStationPositions(positionOf);
+    return out;
+}
+
 QList<TripStop> TripLeg::intermediate() const {
     if (stops.size() <= 2) return {};
     return stops.mid(1, stops.size() - 2);
