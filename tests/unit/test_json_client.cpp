@@ -2,6 +2,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSemaphore>
+#include <QTcpServer>
 #include <QThreadPool>
 #include <QtTest>
 #include <atomic>
@@ -516,6 +517,25 @@ private slots:
         QCOMPARE(held->error, QStringLiteral("Keine Verbindung. Bist du online?"));
         QCOMPARE(decoding->error, QStringLiteral("Keine Verbindung. Bist du online?"));
         QCOMPARE(JsonClient::liveExchanges(), running);
+    }
+
+    // A deadline that passes while the connection is being refused ends the exchange and
+    // leaves the reply to be deleted: an aborted reply is failed once more when the refusal
+    // comes in after the abort, which Qt reports as an internal problem.
+    void aDeadlineNeverFailsAReplyTwice() {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("must only be called once")));
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        for (int i = 0; i < 40; ++i) {
+            const QUrl address(QStringLiteral("http://127.0.0.1:%1/ogd_realtime/monitor?n=%2").arg(port).arg(i));
+            auto out = start(client().get(address, false, std::nullopt, 1ms));
+            for (int turns = 0; turns < i % 5; ++turns) QCoreApplication::processEvents();
+            clock().advance(1);
+            QVERIFY(settle(out));
+            QVERIFY(!out->ok);
+        }
     }
 
     // One answer is bounded while it streams: it is refused as soon as it shows that it is

@@ -121,13 +121,6 @@ struct NextEventLoopTurn {
     void await_resume() const noexcept {}
 };
 
-// What an exchange learns while its reply streams in.
-struct Exchange {
-    bool timedOut = false;
-    bool tooLarge = false;
-    QByteArray body;
-};
-
 int monthOf(const QString& name) {
     static const QStringList months = {"jan", "feb", "mar", "apr", "may", "jun",
                                        "jul", "aug", "sep", "oct", "nov", "dec"};
@@ -166,6 +159,26 @@ std::optional<QDateTime> parseHttpDate(const QString& text, const QDateTime& now
 
 }  // namespace
 
+// What an exchange learns while its reply streams in, and the coroutine waiting for the reply.
+// Giving up on a reply (its deadline, too large a body, the client closing) resumes that
+// coroutine here and deletes the reply afterwards, which cancels it: Qt 6.4 fails an aborted
+// reply once more when its connection fails just after (and logs an internal problem), and a
+// reply that dies with the manager never says that it finished.
+struct JsonExchange {
+    bool timedOut = false;
+    bool tooLarge = false;
+    bool ended = false;
+    QByteArray body;
+    std::coroutine_handle<> waiting;
+    QMetaObject::Connection finished;
+
+    void resume() {
+        ended = true;
+        QObject::disconnect(finished);
+        if (const std::coroutine_handle<> handle = std::exchange(waiting, {})) handle.resume();
+    }
+};
+
 // A long body decoded on a worker for one exchange, which waits for it. The client can wait
 // it out and hand it back at once when it closes: the exchange's coroutine then ends instead
 // of waiting for an event loop that no longer runs.
@@ -192,14 +205,15 @@ struct AwaitPending {
     void await_resume() const noexcept {}
 };
 
-// A reply ends with its finished signal, also when it is aborted (the client's destructor
-// aborts what is left); the coroutine resumes within that signal.
+// Waits for a reply's finished signal and resumes within it.
 struct AwaitReply {
+    JsonExchange* exchange;
     QNetworkReply* reply;
     bool await_ready() const noexcept { return reply->isFinished(); }
     void await_suspend(std::coroutine_handle<> handle) const {
-        QObject::connect(reply, &QNetworkReply::finished, reply, [handle] { handle.resume(); },
-                         Qt::SingleShotConnection);
+        exchange->waiting = handle;
+        JsonExchange* const x = exchange;
+        exchange->finished = QObject::connect(reply, &QNetworkReply::finished, reply, [x] { x->resume(); });
     }
     void await_resume() const noexcept {}
 };
@@ -225,11 +239,10 @@ JsonClient::JsonClient(qsizetype maxAnswerBytes, qsizetype cacheBytes, QObject* 
 
 JsonClient::~JsonClient() {
     m_closing = true;
-    // Replies die with the manager and would leave their exchanges waiting for good: aborted
-    // now, each exchange ends and fails its callers.
-    const QList<QNetworkReply*> replies = m_nam->findChildren<QNetworkReply*>();
-    for (QNetworkReply* reply : replies)
-        if (!reply->isFinished()) reply->abort();
+    // Replies die with the manager and would leave their exchanges waiting for good: each one
+    // ends now and fails its callers.
+    const auto waiting = std::exchange(m_waiting, {});
+    for (const auto& exchange : waiting) exchange->resume();
     // A body on a worker is waited out (a short, bounded work) and its exchange ended.
     const auto decodes = std::exchange(m_decodes, {});
     for (const auto& job : decodes) {
@@ -461,37 +474,39 @@ QCoro::Task<JsonClient::Fetched> JsonClient::_fetch(QUrl address, Duration timeo
         if (reply) reply->deleteLater();
     });
     QNetworkReply* const raw = reply.data();
-    const auto state = std::make_shared<Exchange>();
+    const auto state = std::make_shared<JsonExchange>();
 
     // One deadline for the whole exchange, body included.
     Timer* deadline = timeSource().createTimer(raw);
     deadline->setSingleShot(true);
-    QObject::connect(deadline, &Timer::timeout, raw, [raw, state] {
-        if (raw->isFinished()) return;
+    QObject::connect(deadline, &Timer::timeout, raw, [state] {
+        if (state->ended) return;
         state->timedOut = true;
-        raw->abort();
+        state->resume();
     });
     deadline->start(timeout.count());
 
     // The body is taken as it arrives, so that one over the bound is refused long before it
     // is whole: at once when its announced length is too large, else at the byte that
     // crosses the bound (the length may be absent, or be that of a compressed body).
-    const auto refuse = [raw, state] {
+    const auto refuse = [state] {
         state->tooLarge = true;
         state->body = QByteArray();
-        if (!raw->isFinished()) raw->abort();
+        state->resume();
     };
     QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, state, limit, refuse] {
         const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
-        if (!state->tooLarge && length.isValid() && length.toLongLong() > limit) refuse();
+        if (!state->ended && length.isValid() && length.toLongLong() > limit) refuse();
     });
     QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, state, limit, refuse] {
-        if (state->tooLarge || raw->isFinished()) return;
+        if (state->ended) return;
         state->body += raw->read(limit + 1 - state->body.size());
         if (state->body.size() > limit) refuse();
     });
 
-    co_await AwaitReply{raw};
+    m_waiting.append(state);
+    co_await AwaitReply{state.get(), raw};
+    if (self) m_waiting.removeOne(state);
     if (!self || !reply || m_closing) throw ApiException(ApiMessages::noConnection());
     deadline->stop();
 
@@ -506,6 +521,7 @@ QCoro::Task<JsonClient::Fetched> JsonClient::_fetch(QUrl address, Duration timeo
         state->body += reply->read(limit + 1 - state->body.size());
         if (state->body.size() > limit) state->tooLarge = true;
     }
+    state->ended = true;
     if (state->tooLarge) {
         qCDebug(lcHttp) << path << "refused an answer of more than" << limit << "bytes";
         throw ApiException(ApiMessages::unexpectedResponse());

@@ -24,6 +24,7 @@
 
 class QNetworkAccessManager;
 class JsonPendingRequest;
+struct JsonExchange;
 struct JsonWorkerDecode;
 
 // The texts of network failures, in the current language.
@@ -133,6 +134,7 @@ private:
     QList<QString> m_cacheOrder;  // oldest first
     qsizetype m_cacheBytes = 0;
     QHash<QString, std::shared_ptr<Pending>> m_inflight;
+    QList<std::shared_ptr<JsonExchange>> m_waiting;  // for their replies
     QList<std::shared_ptr<JsonWorkerDecode>> m_decodes;
     QHash<QString, ScopeState> m_scopes;
     quint64 m_requestSeq = 0;
