@@ -18,10 +18,10 @@
 
 #include <QCoroTask>
 
-#include "api/api_exception.h"
 #include "bench_util.h"
 #include "data/station_repository.h"
 #include "data/trip_index.h"
+#include "utils/read_error.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ double residentMb() {
 QCoro::Task<> runLoad(std::shared_ptr<Repo> out, QEventLoop* loop) {
     try {
         *out = co_await StationRepository::load({}, kRailData);
-    } catch (const ApiException&) {
+    } catch (const ReadError&) {
     }
     loop->quit();
 }

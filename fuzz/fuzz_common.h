@@ -43,7 +43,7 @@ template <typename F>
 void guarded(F&& read) {
     try {
         read();
-    } catch (const ApiException&) {
+    } catch (const ReadError&) {
     } catch (const DataError&) {
     }
 }

@@ -15,7 +15,7 @@
 #include "services/favorites_store.h"
 #include "services/settings_store.h"
 #include "theme.h"
-#include "utils/link_opener.h"
+#include "widgets/link_opener.h"
 #include "widgets/snack_host.h"
 
 class TestSettings : public QObject {

@@ -6,7 +6,8 @@
 // pull-to-refresh, which brings new delays and keeps the leg open and the camera where it
 // was; a reminder is set and removed from the bar; the ride is followed with its options and
 // the page goes back; leaving the page ends the planner's watch. A trip without coordinates
-// shows the map placeholder. Screenshots light and dark, German and English.
+// is drawn at its stations' positions, and shows the map placeholder only when its stations
+// are unknown too. Screenshots light and dark, German and English.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -132,6 +133,16 @@ Trip withoutCoordinates(Trip trip) {
         leg.origin.position.reset();
         leg.destination.position.reset();
         for (TripStop& s : leg.stops) s.position.reset();
+    }
+    return trip;
+}
+
+// ... and stops of no station the station list knows.
+Trip withoutStations(Trip trip) {
+    for (TripLeg& leg : trip.legs) {
+        leg.origin.diva.reset();
+        leg.destination.diva.reset();
+        for (TripStop& s : leg.stops) s.diva.reset();
     }
     return trip;
 }
@@ -384,9 +395,19 @@ private slots:
         goBack();
         QTRY_COMPARE(p->watchers(), 0);
 
-        // Without coordinates: the placeholder (the planner holds no newer version of it).
+        // Without coordinates, as the planner may answer: the stations' own positions draw the
+        // map (the planner holds no newer version of the trip).
         p->setTo(std::nullopt);
         openTrip(withoutCoordinates(trip));
+        QVERIFY(item(QStringLiteral("tripMapView")));
+        QVERIFY(!item(QStringLiteral("tripMapPlaceholder")));
+        QVERIFY(tilesSettle());
+        QVERIFY(item(QStringLiteral("tripEndPin")));
+        save(prefix + QStringLiteral("stations_map"));
+        goBack();
+
+        // Neither coordinates nor known stations: the placeholder.
+        openTrip(withoutStations(withoutCoordinates(trip)));
         QVERIFY(item(QStringLiteral("tripMapPlaceholder")));
         QVERIFY(!item(QStringLiteral("tripMapView")));
         QTest::qWait(300);

@@ -196,7 +196,9 @@ void FakeOperatorServer::writeResponse(QTcpSocket* socket, const FakeResponse& r
     }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
     for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
-    if (response.sendLength) head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    const qint64 length = response.announcedLength < 0 ? response.body.size() : response.announcedLength;
+    if (response.sendLength && response.mode != FakeResponse::Mode::Endless)
+        head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     head += "Connection: close\r\n\r\n";
     socket->write(head);
 
@@ -222,8 +224,31 @@ void FakeOperatorServer::writeResponse(QTcpSocket* socket, const FakeResponse& r
         timer->start(response.chunkDelayMs);
         return;
     }
+    case FakeResponse::Mode::Endless: {
+        // As fast as the client takes it: a few copies wait in the socket at any time.
+        QPointer<QTcpSocket> guard(socket);
+        const QByteArray unit = response.body.isEmpty() ? QByteArray(4096, ' ') : response.body;
+        const auto streams = m_streams;
+        streams->open += 1;
+        const auto feed = [guard, unit, streams] {
+            if (!guard || guard->state() != QAbstractSocket::ConnectedState) return;
+            while (guard->bytesToWrite() < 4 * unit.size()) {
+                guard->write(unit);
+                streams->bytes += unit.size();
+            }
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, feed);
+        connect(socket, &QTcpSocket::disconnected, socket, [streams] { streams->open -= 1; });
+        feed();
+        return;
+    }
     default:
         socket->write(response.body);
+        // A longer announced body never comes: the connection stays open.
+        if (response.sendLength && length > response.body.size()) {
+            m_held.append(socket);
+            return;
+        }
         socket->disconnectFromHost();
     }
 }

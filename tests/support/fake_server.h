@@ -38,6 +38,7 @@ struct FakeResponse {
         Truncate,  // promises the whole body, sends `truncateAt` bytes, closes
         Reset,     // closes the connection without answering
         Slow,      // sends the body in chunks of `chunkSize` every `chunkDelayMs`
+        Endless,   // no length; sends the body again and again until the client goes
     };
 
     int status = 200;
@@ -50,6 +51,9 @@ struct FakeResponse {
     int chunkDelayMs = 20;
     // false: no Content-Length, the body ends with the connection (a server that streams).
     bool sendLength = true;
+    // The Content-Length sent when one is: the body's (-1), or another value (a longer one
+    // keeps the connection open after the body).
+    qint64 announcedLength = -1;
 
     static FakeResponse json(const QByteArray& body, int status = 200);
     static FakeResponse text(int status, const QByteArray& body = {});
@@ -92,6 +96,9 @@ public:
     int heldCount() const;
     // Answers every held request with `response`.
     void releaseHeld(const FakeResponse& response);
+    // Bytes sent so far by endless bodies, and how many of them are still being sent.
+    qint64 streamedBytes() const { return m_streams->bytes; }
+    int openStreams() const { return m_streams->open; }
 
 signals:
     void requestReceived(const FakeRequest& request);
@@ -115,6 +122,11 @@ private:
     Handler m_handler;
     QHash<QTcpSocket*, QByteArray> m_buffers;
     QList<QPointer<QTcpSocket>> m_held;
+    struct Streams {
+        qint64 bytes = 0;
+        int open = 0;
+    };
+    std::shared_ptr<Streams> m_streams = std::make_shared<Streams>();
 };
 
 // Base-map tiles for the fake server: GET /tiles/{z}/{y}/{x}.png answers a generated PNG

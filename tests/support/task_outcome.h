@@ -17,7 +17,7 @@ struct TaskOutcome {
     bool done = false;
     std::optional<T> value;
     bool rateLimited = false;
-    QString error;  // the ApiException's message
+    QString error;  // the failure's message (an ApiException's, or a reader's)
     QEventLoop* waiter = nullptr;
     bool ok() const { return done && value.has_value(); }
 };
@@ -46,7 +46,7 @@ QCoro::Task<> captureInto(QCoro::Task<T> task, std::shared_ptr<TaskOutcome<T>> o
     } catch (const RateLimitException& e) {
         out->rateLimited = true;
         out->error = e.message();
-    } catch (const ApiException& e) {
+    } catch (const ReadError& e) {
         out->error = e.message();
     }
     out->done = true;

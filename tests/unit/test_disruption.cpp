@@ -2,9 +2,9 @@
 #include <QtTest>
 #include <algorithm>
 
-#include "api/api_exception.h"
 #include "l10n/l10n.h"
 #include "models/disruption.h"
+#include "utils/read_error.h"
 #include "virtual_clock.h"
 
 namespace {
@@ -120,7 +120,7 @@ private slots:
             try {
                 news ? Disruption::fromNews(o) : Disruption::fromTrafficInfo(o);
                 QFAIL("accepted a member of the wrong type");
-            } catch (const ApiException& e) {
+            } catch (const ReadError& e) {
                 QCOMPARE(e.message(), pick(QStringLiteral("Unexpected response from the server."),
                                            QStringLiteral("Unerwartete Antwort vom Server.")));
             }

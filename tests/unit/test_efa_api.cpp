@@ -19,6 +19,11 @@ const QByteArray kShared = "outputFormat=JSON&language=de&coordOutputFormat=WGS8
 
 QDateTime at(int h, int m) { return QDateTime(QDate(2024, 3, 1), QTime(h, m)); }
 
+// Answers of the right shape that list nothing, as the planner writes them.
+const QByteArray kNoTrips = R"({"trips":null})";
+const QByteArray kNoDepartures = R"({"departureList":null})";
+const QByteArray kNoHits = R"({"stopFinder":{"points":null}})";
+
 FakeResponse fixture(const QString& name) { return FakeResponse::json(Fixtures::read(QStringLiteral("efa/") + name)); }
 
 FakeOperatorServer::Matcher searchFor(const QString& text) {
@@ -43,6 +48,8 @@ private slots:
     void outsideTextStaysInsideItsValue();
     void endPointWithoutPositionFailsBeforeSending();
     void tripsAndBoardsThroughTheServer();
+    void answersOfTheWrongShapeAreUnexpected_data();
+    void answersOfTheWrongShapeAreUnexpected();
     void journeyAsksTwoMinutesEarlierAndReusesTheBoard();
     void findPlacesRunsBothSearchesAtOnce();
     void findPlacesCombinesAndSurvivesTheAddressSearch();
@@ -69,7 +76,9 @@ void TestEfaApi::cleanup() {
 }
 
 void TestEfaApi::goldenRequests() {
-    for (const QString& path : {kTripPath, kBoardPath, kFinderPath}) m_server->serve(path, FakeResponse::json("{}"));
+    m_server->serve(kTripPath, FakeResponse::json(kNoTrips));
+    m_server->serve(kBoardPath, FakeResponse::json(kNoDepartures));
+    m_server->serve(kFinderPath, FakeResponse::json(kNoHits));
     const Place karlsplatz = Place::station(60200627, QStringLiteral("Karlsplatz"), 48.2, 16.37);
     const Place praterstern = Place::station(60201040, QStringLiteral("Praterstern"), 48.21, 16.39);
     const Place pin(PlaceType::coord, QStringLiteral("Pin"), std::nullopt, std::nullopt, 48.2, 16.37);
@@ -125,8 +134,8 @@ void TestEfaApi::goldenRequests() {
 }
 
 void TestEfaApi::outsideTextStaysInsideItsValue() {
-    m_server->serve(kTripPath, FakeResponse::json("{}"));
-    m_server->serve(kFinderPath, FakeResponse::json("{}"));
+    m_server->serve(kTripPath, FakeResponse::json(kNoTrips));
+    m_server->serve(kFinderPath, FakeResponse::json(kNoHits));
     const QString hostile = QStringLiteral("A+B & C=D #5/100% Straße");
 
     // Typed text, including the address query derived from it.
@@ -169,7 +178,7 @@ void TestEfaApi::outsideTextStaysInsideItsValue() {
 }
 
 void TestEfaApi::endPointWithoutPositionFailsBeforeSending() {
-    m_server->serve(kTripPath, FakeResponse::json("{}"));
+    m_server->serve(kTripPath, FakeResponse::json(kNoTrips));
     const Place good = Place::station(60200627, QStringLiteral("Karlsplatz"), 48.2, 16.37);
     const Place bare(PlaceType::coord, QStringLiteral("Pin"));
     const Place here(PlaceType::currentLocation, QString());
@@ -208,6 +217,55 @@ void TestEfaApi::tripsAndBoardsThroughTheServer() {
     QVERIFY(board.ok());
     QCOMPARE(board.value->size(), 4);
     QCOMPARE(board.value->constFirst().line, QStringLiteral("N25"));
+}
+
+// Through the client: an answer of the wrong shape is the unexpected-response failure of
+// every operation, one that lists nothing is an empty result.
+void TestEfaApi::answersOfTheWrongShapeAreUnexpected_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("trips: {}") << "trips" << QByteArray("{}") << true;
+    QTest::newRow("trips: a text") << "trips" << QByteArray(R"({"trips":"x"})") << true;
+    QTest::newRow("trips: none") << "trips" << kNoTrips << false;
+    QTest::newRow("board: {}") << "board" << QByteArray("{}") << true;
+    QTest::newRow("board: a text") << "board" << QByteArray(R"({"departureList":"x"})") << true;
+    QTest::newRow("board: none") << "board" << kNoDepartures << false;
+    QTest::newRow("run: a number") << "run" << QByteArray(R"({"departureList":4})") << true;
+    QTest::newRow("run: none") << "run" << kNoDepartures << false;
+    QTest::newRow("places: {}") << "places" << QByteArray("{}") << true;
+    QTest::newRow("places: a text") << "places" << QByteArray(R"({"stopFinder":{"points":"x"}})") << true;
+    QTest::newRow("places: none") << "places" << kNoHits << false;
+}
+
+void TestEfaApi::answersOfTheWrongShapeAreUnexpected() {
+    QFETCH(QString, operation);
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, fails);
+    for (const QString& path : {kTripPath, kBoardPath, kFinderPath}) m_server->serve(path, FakeResponse::json(answer));
+    const Place karlsplatz = Place::station(60200627, QStringLiteral("Karlsplatz"), 48.2, 16.37);
+    const Place praterstern = Place::station(60201040, QStringLiteral("Praterstern"), 48.21, 16.39);
+    qsizetype found = -1;
+    QString error;
+    if (operation == "trips") {
+        const auto out = TaskTest::run(m_api->trips(karlsplatz, at(8, 5), praterstern));
+        found = out.value ? out.value->size() : -1;
+        error = out.error;
+    } else if (operation == "board") {
+        const auto out = TaskTest::run(m_api->departures(60200123, at(8, 5)));
+        found = out.value ? out.value->size() : -1;
+        error = out.error;
+    } else if (operation == "run") {
+        const auto out = TaskTest::run(m_api->journey(60200123, QStringLiteral("2"), at(8, 10), QString()));
+        found = out.value ? (out.value->has_value() ? 1 : 0) : -1;
+        error = out.error;
+    } else {
+        const auto out = TaskTest::run(m_api->findPlaces(QStringLiteral("Karlsplatz")));
+        found = out.value ? out.value->size() : -1;
+        error = out.error;
+    }
+    QCOMPARE(error, fails ? QStringLiteral("Unerwartete Antwort vom Server.") : QString());
+    QCOMPARE(found, fails ? -1 : 0);
 }
 
 void TestEfaApi::journeyAsksTwoMinutesEarlierAndReusesTheBoard() {

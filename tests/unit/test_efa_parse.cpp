@@ -22,7 +22,7 @@ template <typename F>
 QString failureOf(F&& f) {
     try {
         f();
-    } catch (const ApiException& e) {
+    } catch (const ReadError& e) {
         return e.message();
     }
     return QStringLiteral("ok");
@@ -54,6 +54,8 @@ private slots:
     void unknownPlaces_data();
     void unknownPlaces();
     void malformedTripsFail();
+    void wrongShapesFailTheAnswer_data();
+    void wrongShapesFailTheAnswer();
     void realTripAnswer();
     void departuresSortedByExpectedTime();
     void journeyChoosesTheFittingRun_data();
@@ -338,7 +340,7 @@ void TestEfaParse::unknownPlaces_data() {
     QTest::newRow("trips present")
         << QByteArray(R"({"trips":{"trip":{"legs":[]}},"origin":{"message":[{"name":"code","value":"-1"}]}})")
         << QStringLiteral("ok");
-    QTest::newRow("nothing at all") << QByteArray("{}") << QStringLiteral("ok");
+    QTest::newRow("nothing at all") << QByteArray("{}") << QStringLiteral("Unerwartete Antwort vom Server.");
     QTest::newRow("answer of the real shape") << Fixtures::read(QStringLiteral("efa/trip-unknown-origin.json")) << start;
 }
 
@@ -348,7 +350,7 @@ void TestEfaParse::unknownPlaces() {
     QList<Trip> trips;
     QCOMPARE(failureOf([&] { trips = EfaParse::trips(parse(answer)); }), failure);
     QVERIFY(trips.isEmpty());
-    if (failure != u"ok") {
+    if (failure == u"Start nicht gefunden." || failure == u"Ziel nicht gefunden.") {
         useLanguage(QStringLiteral("en"));
         const QString english = failureOf([&] { EfaParse::trips(parse(answer)); });
         QVERIFY(english == u"Start not found." || english == u"Destination not found.");
@@ -370,6 +372,65 @@ void TestEfaParse::malformedTripsFail() {
              unexpected);
     // Missing pieces are only missing: no mode, no stop sequence, no notes.
     QCOMPARE(EfaParse::trips(tripWith(points)).size(), 1);
+}
+
+// An answer without the member that holds its list, or with a list member that is no list,
+// is the wrong shape for every reader; a list that is really empty (null, as the planner
+// writes it, or []) reads as none.
+void TestEfaParse::wrongShapesFailTheAnswer_data() {
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("fails");
+    const QByteArray leg = R"({"points":[{"name":"A","dateTime":{"date":"01.03.2024","time":"08:00"}},
+                                          {"name":"B","dateTime":{"date":"01.03.2024","time":"08:10"}}]})";
+    QTest::newRow("trips: empty object") << "trips" << QByteArray("{}") << true;
+    QTest::newRow("trips: a text") << "trips" << QByteArray(R"({"trips":"x"})") << true;
+    QTest::newRow("trips: wrapped text") << "trips" << QByteArray(R"({"trips":{"trip":"x"}})") << true;
+    QTest::newRow("trips: legs a number") << "trips" << QByteArray(R"({"trips":[{"legs":3}]})") << true;
+    QTest::newRow("trips: points a text") << "trips" << QByteArray(R"({"trips":[{"legs":[{"points":"x"}]}]})") << true;
+    QTest::newRow("trips: stop sequence a text")
+        << "trips" << R"({"trips":[{"legs":[)" + leg.chopped(1) + R"(,"stopSeq":"x"}]}]})" << true;
+    QTest::newRow("trips: null") << "trips" << QByteArray(R"({"trips":null})") << false;
+    QTest::newRow("trips: none") << "trips" << QByteArray(R"({"trips":[]})") << false;
+    QTest::newRow("trips: notes a text are no list, only notes")
+        << "trips" << R"({"trips":[{"legs":[)" + leg.chopped(1) + R"(,"hints":"x"}]}]})" << false;
+    QTest::newRow("departures: empty object") << "departures" << QByteArray("{}") << true;
+    QTest::newRow("departures: a text") << "departures" << QByteArray(R"({"departureList":"x"})") << true;
+    QTest::newRow("departures: wrapped number") << "departures" << QByteArray(R"({"departureList":{"departure":1}})") << true;
+    QTest::newRow("departures: null") << "departures" << QByteArray(R"({"departureList":null})") << false;
+    QTest::newRow("run: empty object") << "run" << QByteArray("{}") << true;
+    QTest::newRow("run: a text") << "run" << QByteArray(R"({"departureList":"x"})") << true;
+    QTest::newRow("run: onward stops a text")
+        << "run"
+        << QByteArray(R"({"departureList":[{"servingLine":{"number":"2"},"onwardStopSeq":"x",
+                          "dateTime":{"year":"2024","month":"3","day":"1","hour":"8","minute":"10"}}]})")
+        << true;
+    QTest::newRow("run: null") << "run" << QByteArray(R"({"departureList":null})") << false;
+    QTest::newRow("places: empty object") << "places" << QByteArray("{}") << true;
+    QTest::newRow("places: stop finder a text") << "places" << QByteArray(R"({"stopFinder":"x"})") << true;
+    QTest::newRow("places: points a text") << "places" << QByteArray(R"({"stopFinder":{"points":"x"}})") << true;
+    QTest::newRow("places: points null") << "places" << QByteArray(R"({"stopFinder":{"points":null}})") << false;
+}
+
+void TestEfaParse::wrongShapesFailTheAnswer() {
+    QFETCH(QString, reader);
+    QFETCH(QByteArray, json);
+    QFETCH(bool, fails);
+    const QJsonObject answer = parse(json);
+    QVERIFY(!answer.isEmpty() || json == "{}");
+    qsizetype read = -1;
+    const QString failure = failureOf([&] {
+        if (reader == "trips") read = EfaParse::trips(answer).size();
+        if (reader == "departures") read = EfaParse::departures(answer).size();
+        if (reader == "run") read = EfaParse::journey(answer, 1, QStringLiteral("2"), at(8, 10), QString()) ? 1 : 0;
+        if (reader == "places") read = EfaParse::points(answer).size();
+    });
+    if (fails) {
+        QCOMPARE(failure, QStringLiteral("Unerwartete Antwort vom Server."));
+    } else {
+        QCOMPARE(failure, QStringLiteral("ok"));
+        QCOMPARE(read, reader == "trips" && json.contains("hints") ? 1 : 0);
+    }
 }
 
 // A walk, a metro leg whose mode says it has no live data, and a bus with live data, as the

@@ -246,6 +246,8 @@ private slots:
             t.start();
             for (int spin = 0;; ++spin) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+                // Replies given up on go as the event loop would delete them.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 const int held = server.heldCount();
                 const bool inTransit = unfinished() > held;
                 const bool busy = held == 0 && (realtime.loading() || planner.busy);

@@ -8,7 +8,9 @@
 #include "api/efa_api.h"
 #include "api/http.h"
 #include "api/realtime_api.h"
+#include "data/station_repository.h"
 #include "fake_server.h"
+#include "fixtures.h"
 #include "l10n/l10n.h"
 #include "monitor_answers.h"
 #include "screens/journey/journey_screen.h"
@@ -407,6 +409,22 @@ private slots:
         const MapPicture one = mapPicture(same, {}, {0, 0}, {});
         QVERIFY(!one.noData);
         QCOMPARE(one.known.size(), 5);
+        // A run that names its stations without their positions: the ride's frame places them
+        // from the station list, and its map has data.
+        static const auto repository = Fixtures::loadRepository();
+        QVERIFY(repository);
+        Journey unplaced = tram(4, 1);
+        const QList<int> ids{60201040, 60200916, 60201198, 60201320};
+        for (int i = 0; i < 4; ++i) {
+            unplaced.stops[i].diva = ids[i];
+            unplaced.stops[i].position.reset();
+        }
+        const auto tracker = trackerOf(unplaced);
+        QVERIFY(frame(*tracker, at(8, 1), {}, run.towards, nullptr, std::nullopt, false, true).map.noData);
+        const Frame placed = frame(*tracker, at(8, 1), {}, run.towards, repository.get(), std::nullopt, false, true);
+        QVERIFY(!placed.map.noData);
+        QCOMPARE(placed.map.known.size(), 4);
+        QCOMPARE(placed.map.known.at(1), *repository->positionOf(60200916));
     }
 
     // ---- connections

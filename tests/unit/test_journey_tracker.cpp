@@ -259,7 +259,7 @@ private slots:
         QFETCH(bool, expectFallback);
         QFETCH(QString, expectError);
         if (dmStatus != 200) m_server->serve(kDm, FakeResponse::text(dmStatus));
-        else if (dmStops.isEmpty()) m_server->serve(kDm, FakeResponse::json("{}"));
+        else if (dmStops.isEmpty()) m_server->serve(kDm, FakeResponse::json(R"({"departureList":null})"));
         else m_server->serve(kDm, FakeResponse::json(dmRun("5", minuteStops(dmStops), 1)));
 
         const Journey fallback = tram(1);

@@ -1,7 +1,11 @@
 // The JSON client against the fake operator server, on the virtual clock.
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSemaphore>
+#include <QTcpServer>
+#include <QThreadPool>
 #include <QtTest>
+#include <atomic>
 #include <memory>
 
 #include "api/http.h"
@@ -370,7 +374,7 @@ private slots:
             {"timeout", "Timed out – please try again later.",
              "Zeitüberschreitung – bitte später erneut versuchen."},
             {"reset", "No connection. Are you online?", "Keine Verbindung. Bist du online?"},
-            {"truncated", "No connection. Are you online?", "Keine Verbindung. Bist du online?"},
+            {"cut after a 200", "Unexpected response from the server.", "Unerwartete Antwort vom Server."},
             {"502", "Server error (502). Please try again later.",
              "Server-Fehler (502). Bitte später erneut versuchen."},
             {"array", "Unexpected response from the server.", "Unerwartete Antwort vom Server."},
@@ -392,7 +396,7 @@ private slots:
         FakeResponse response = FakeResponse::json(R"({"data":{}})");
         if (scenario == "timeout") response = FakeResponse::hold();
         if (scenario == "reset") response.mode = FakeResponse::Mode::Reset;
-        if (scenario == "truncated") {
+        if (scenario == "cut after a 200") {
             response.mode = FakeResponse::Mode::Truncate;
             response.truncateAt = 4;
         }
@@ -482,13 +486,142 @@ private slots:
         QCOMPARE(out->error, QStringLiteral("Zeitüberschreitung – bitte später erneut versuchen."));
     }
 
-    void destroyedClientFailsItsWaitingCallers() {
+    // The client goes (the application quits) with exchanges on their way: one waiting for
+    // its answer, one decoding a long body on a worker. Every caller fails, and no exchange is
+    // left waiting for a reply or a worker that will never report (it would leak for good).
+    void closingEndsEveryExchange() {
+        const int running = JsonClient::liveExchanges();
         server().serve("/ogd_realtime/monitor", FakeResponse::hold());
-        auto out = start(client().get(url("/ogd_realtime/monitor")));
+        auto held = start(client().get(url("/ogd_realtime/monitor")));
         QTRY_COMPARE(server().heldCount(), 1);
+        // Every worker is busy, so that the long body waits for one.
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const auto gate = std::make_shared<QSemaphore>();
+        const auto busy = std::make_shared<std::atomic<int>>(0);
+        const int workers = pool->maxThreadCount();
+        for (int i = 0; i < workers; ++i) pool->start([gate, busy] {
+            busy->fetch_add(1);
+            gate->acquire();
+        });
+        QTRY_COMPARE(busy->load(), workers);
+        const int decodes = JsonClient::workerDecodeCount();
+        server().serve("/ogd_routing/XML_TRIP_REQUEST2", FakeResponse::json(objectOfSize(40'000)));
+        auto decoding = start(client().get(url("/ogd_routing/XML_TRIP_REQUEST2")));
+        QTRY_COMPARE(JsonClient::workerDecodeCount(), decodes + 1);
+        QCOMPARE(JsonClient::liveExchanges(), running + 2);
+
+        gate->release(workers);
         m_client.reset();
-        QVERIFY(settle(out));
-        QCOMPARE(out->error, QStringLiteral("Keine Verbindung. Bist du online?"));
+        QVERIFY(held->done);
+        QVERIFY(decoding->done);
+        QCOMPARE(held->error, QStringLiteral("Keine Verbindung. Bist du online?"));
+        QCOMPARE(decoding->error, QStringLiteral("Keine Verbindung. Bist du online?"));
+        QCOMPARE(JsonClient::liveExchanges(), running);
+    }
+
+    // A deadline that passes while the connection is being refused ends the exchange and
+    // leaves the reply to be deleted: an aborted reply is failed once more when the refusal
+    // comes in after the abort, which Qt reports as an internal problem.
+    void aDeadlineNeverFailsAReplyTwice() {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("must only be called once")));
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        for (int i = 0; i < 40; ++i) {
+            const QUrl address(QStringLiteral("http://127.0.0.1:%1/ogd_realtime/monitor?n=%2").arg(port).arg(i));
+            auto out = start(client().get(address, false, std::nullopt, 1ms));
+            for (int turns = 0; turns < i % 5; ++turns) QCoreApplication::processEvents();
+            clock().advance(1);
+            QVERIFY(settle(out));
+            QVERIFY(!out->ok);
+        }
+    }
+
+    // One answer is bounded while it streams: it is refused as soon as it shows that it is
+    // over the bound (by its announced length, else at the byte that crosses it), so that
+    // even an endless body ends; a body at the bound is taken.
+    void answersOverTheBoundAreRefusedWhileTheyStream_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("ok");
+        constexpr qint64 bound = 64 * 1024;
+        QTest::newRow("at the bound") << "announced" << bound << true;
+        QTest::newRow("a byte over") << "announced" << bound + 1 << false;
+        QTest::newRow("at the bound, no length") << "unannounced" << bound << true;
+        QTest::newRow("a byte over, no length") << "unannounced" << bound + 1 << false;
+        QTest::newRow("a gigabyte announced, none sent") << "announced only" << qint64(1) << false;
+        QTest::newRow("endless") << "endless" << qint64(0) << false;
+    }
+    void answersOverTheBoundAreRefusedWhileTheyStream() {
+        QFETCH(QString, shape);
+        QFETCH(qint64, size);
+        QFETCH(bool, ok);
+        JsonClient bounded(64 * 1024, JsonClient::kCacheBytes);
+        const QString path = QStringLiteral("/ogd_routing/XML_DM_REQUEST");
+        FakeResponse response = FakeResponse::json(size > 1 ? objectOfSize(size) : QByteArray());
+        if (shape == "unannounced") response.sendLength = false;
+        if (shape == "announced only") response.announcedLength = qint64(1) << 30;
+        if (shape == "endless") {
+            response.mode = FakeResponse::Mode::Endless;
+            response.body = QByteArray(16 * 1024, 'x');
+        }
+        server().serve(path, response);
+
+        const Outcome out = run(bounded.get(url(path)));
+        QVERIFY(out.done);
+        QCOMPARE(out.ok, ok);
+        if (!ok) QCOMPARE(out.error, QStringLiteral("Unerwartete Antwort vom Server."));
+        QCOMPARE(bounded.cacheSize(), ok ? 1 : 0);
+        if (shape == "endless") QTRY_COMPARE(server().openStreams(), 0);  // the client hung up
+    }
+
+    // The real bound takes every real answer with room to spare and refuses a flood.
+    void theBoundTakesLargeRealAnswersOnly() {
+        const QString path = QStringLiteral("/ogd_routing/XML_TRIP_REQUEST2");
+        server().serve(path, FakeResponse::json(objectOfSize(1024 * 1024)), [](const FakeRequest& r) { return r.value("n") == "1"; });
+        server().serve(path, FakeResponse::json(objectOfSize(5 * 1024 * 1024)), [](const FakeRequest& r) { return r.value("n") == "5"; });
+        QVERIFY(run(client().get(url(path + "?n=1"))).ok);
+        QCOMPARE(run(client().get(url(path + "?n=5"))).error, QStringLiteral("Unerwartete Antwort vom Server."));
+        QCOMPARE(client().cacheBytes(), 1024 * 1024);
+    }
+
+    // Beside the 300 answers, the cache holds at most so many bytes of bodies: the oldest
+    // answers go first.
+    void cacheIsBoundedByBytesAsWell() {
+        JsonClient small(JsonClient::kMaxAnswerBytes, 10'000);
+        server().serve("/ogd_realtime/monitor", FakeResponse::json(objectOfSize(3000)));
+        auto address = [this](int i) { return url(QStringLiteral("/ogd_realtime/monitor?diva=%1").arg(i)); };
+        for (int i = 1; i <= 3; ++i) QVERIFY(run(small.get(address(i))).ok);
+        QCOMPARE(small.cacheBytes(), 9000);
+        QVERIFY(run(small.get(address(1))).ok);  // stored again: the newest, counted once
+        QCOMPARE(small.cacheBytes(), 9000);
+        QVERIFY(run(small.get(address(4))).ok);
+        QCOMPARE(small.cacheSize(), 3);
+        QCOMPARE(small.cacheBytes(), 9000);
+        QVERIFY(!small.isCached(address(2), 1h));
+        for (int i : {1, 3, 4}) QVERIFY(small.isCached(address(i), 1h));
+    }
+
+    // An answer that its check refuses fails as an unexpected response and is not stored, so
+    // that the last good answer still stands in where stale answers are allowed.
+    void answersOfTheWrongShapeAreNeitherStoredNorDelivered() {
+        const JsonClient::Check needsData = [](const QJsonObject& answer) {
+            if (!answer.value("data").isObject()) throw wrongShape();
+        };
+        const QString path = QStringLiteral("/ogd_realtime/trafficInfoList");
+        server().enqueue(path, FakeResponse::json(R"({"data":{"n":1}})"));
+        server().serve(path, FakeResponse::json(R"({"data":"x"})"));
+        QVERIFY(run(client().get(url(path), true, std::nullopt, 15s, true, needsData)).ok);
+        clock().advance(60'000);
+
+        const Outcome stale = run(client().get(url(path), true, std::nullopt, 15s, true, needsData));
+        QVERIFY(stale.ok);
+        QCOMPARE(stale.json.value("data").toObject().value("n").toInt(), 1);
+        const Outcome fresh = run(client().get(url(path), false, std::nullopt, 15s, true, needsData));
+        QCOMPARE(fresh.error, QStringLiteral("Unerwartete Antwort vom Server."));
+        QCOMPARE(server().requestCount(path), 3);
+        QCOMPARE(client().cacheSize(), 1);
     }
 
     void asListReadsListsDefensively_data() {

@@ -3,9 +3,9 @@
 #include <QtTest>
 #include <algorithm>
 
-#include "api/api_exception.h"
 #include "l10n/l10n.h"
 #include "models/line.h"
+#include "utils/read_error.h"
 
 
 namespace {
@@ -130,7 +130,7 @@ private slots:
             try {
                 Lines::registerStyles(object(json));
                 QFAIL("accepted a malformed value");
-            } catch (const ApiException& e) {
+            } catch (const ReadError& e) {
                 QCOMPARE(e.message(), QStringLiteral("Unexpected response from the server."));
             }
             QCOMPARE(Lines::style("A1").background(), 0xFF000000u);  // registered before the bad one

@@ -226,6 +226,41 @@ private slots:
         QVERIFY(f->timerArmed());
     }
 
+    // An answer of the right status and the wrong shape is an error for the screen (its
+    // station, or the nearby stations), never boards of nothing: the last good boards stay
+    // under it. An answer that really lists nothing is a board without departures.
+    void aWrongShapedAnswerKeepsTheLastGoodBoards_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("empty object") << QByteArray("{}");
+        QTest::newRow("monitors a text") << QByteArray(R"({"data":{"monitors":"x"}})");
+        QTest::newRow("lines a number")
+            << QByteArray(R"({"data":{"monitors":[{"locationStop":{"properties":{"name":"1"}},"lines":5}]}})");
+    }
+    void aWrongShapedAnswerKeepsTheLastGoodBoards() {
+        QFETCH(QByteArray, answer);
+        auto f = feed(10s);
+        f->setStations({1, 2});
+        QVERIFY(idle(*f));
+        const StationMonitorPtr good = f->monitors().value(1);
+        QVERIFY(good && !good->lines.isEmpty());
+
+        // Away past the age at which older boards stand in for a failed request.
+        f->setVisible(false);
+        clock().advance(601'000);
+        m_scripted.push_back(FakeResponse::json(answer));
+        f->setVisible(true);
+        QVERIFY(idle(*f));
+        QCOMPARE(f->error().value_or(QString()), QStringLiteral("Unerwartete Antwort vom Server."));
+        QCOMPARE(f->monitors().value(1), good);
+        QVERIFY(f->monitors().value(2));
+
+        m_scripted.push_back(FakeResponse::json(R"({"data":{"monitors":[]}})"));
+        (void)f->refresh();
+        QVERIFY(idle(*f));
+        QVERIFY(!f->error());
+        QVERIFY(f->monitors().value(1)->lines.isEmpty());
+    }
+
     void losingFocusIsNoPause_data() {
         QTest::addColumn<int>("state");
         QTest::addColumn<int>("visibility");

@@ -23,6 +23,7 @@
 #include "services/regional_router.h"
 #include "task_outcome.h"
 #include "virtual_clock.h"
+#include "widgets/planner_live_scope.h"
 
 using namespace EfaAnswers;
 
@@ -106,6 +107,7 @@ class TestPlannerController : public QObject {
     // Answers by "routeType/count/dep|arr", optionally with "@HHmm" of the asked time.
     QHash<QString, QList<QList<Leg>>> m_answers;
     QSet<QString> m_failing;
+    QByteArray m_shapeless;  // every trip request answered with it, when set
     bool m_hold = false;
 
     std::optional<FakeResponse> answer(const FakeRequest& r) {
@@ -114,6 +116,7 @@ class TestPlannerController : public QObject {
         const QString k = key(r);
         if (m_failing.contains(k))
             return FakeResponse::json(R"({"trips":null,"origin":{"message":[{"name":"code","value":"-8001"}]}})");
+        if (!m_shapeless.isEmpty()) return FakeResponse::json(m_shapeless);
         const QString timed = k + '@' + r.value("itdTime");
         if (m_answers.contains(timed)) return FakeResponse::json(trips(m_answers.value(timed)));
         if (m_answers.contains(k)) return FakeResponse::json(trips(m_answers.value(k)));
@@ -167,6 +170,7 @@ private slots:
         m_server->setHandler([this](const FakeRequest& r) { return answer(r); });
         m_answers.clear();
         m_failing.clear();
+        m_shapeless.clear();
         m_hold = false;
         m_client = std::make_unique<JsonClient>();
         m_api = std::make_unique<EfaApi>(m_client.get(), m_server->baseUrl());
@@ -491,6 +495,28 @@ private slots:
         QCOMPARE(changed.count(), 2);
         QCOMPARE(m_planner->trips().size(), 4);
         QCOMPARE(m_planner->updatedAt(), std::optional<QDateTime>(kMorning.addSecs(120)));
+    }
+
+    // An answer of the wrong shape is an error, not "no connection found": a search says
+    // so, while a live refresh keeps the connections shown.
+    void wrongShapedAnswers() {
+        m_shapeless = R"({"trips":"x"})";
+        searchHomeToPrater();
+        QCOMPARE(m_planner->error().value_or(QString()), QStringLiteral("Unerwartete Antwort vom Server."));
+        QVERIFY(m_planner->trips().isEmpty());
+
+        m_shapeless.clear();
+        morningAnswers();
+        settle(m_planner->search(nullptr));
+        QCOMPARE(m_planner->trips().size(), 4);
+        // Past the age at which the last good answer stands in for a failed one.
+        m_clock->clock.advance(601'000);
+        m_shapeless = "{}";
+        const int before = int(tripRequests().size());
+        settle(m_planner->refreshLive());
+        QVERIFY(tripRequests().size() > before);
+        QCOMPARE(lines(m_planner->trips()), (QStringList{"5", "U2", "U1", "walk+13A"}));
+        QVERIFY(!m_planner->error());
     }
 
     void liveRefreshIsVoidedByAReset() {

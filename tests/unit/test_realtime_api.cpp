@@ -244,7 +244,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(api().queuedRequests(), 3);
 
-        server().releaseHeld(FakeResponse::json(R"({"data":{}})"));
+        server().releaseHeld(FakeResponse::json(R"({"data":{"monitors":[]}})"));
         for (const auto& out : {held, oldA, oldB, fresh, pushB}) QVERIFY(drive(out, 0));
         QVERIFY(held->value.value(3)->lines.isEmpty());
         const QList<FakeRequest> sent = monitorRequests();
@@ -362,8 +362,22 @@ private slots:
         QCOMPARE(none->error, QStringLiteral("Server-Fehler (500). Bitte später erneut versuchen."));
     }
 
+    void answersOfTheWrongShapeFailTheRequest_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("properties a list") << QByteArray(R"({"data":{"monitors":[{"locationStop":{"properties":[]}}]}})");
+        QTest::newRow("empty object") << QByteArray("{}");
+        QTest::newRow("monitors a text") << QByteArray(R"({"data":{"monitors":"x"}})");
+        QTest::newRow("cut after a 200") << QByteArray();
+    }
     void answersOfTheWrongShapeFailTheRequest() {
-        m_scripted.push_back(FakeResponse::json(R"({"data":{"monitors":[{"locationStop":{"properties":[]}}]}})"));
+        QFETCH(QByteArray, answer);
+        FakeResponse response = FakeResponse::json(answer);
+        if (answer.isEmpty()) {
+            response = FakeResponse::json(R"({"data":{"monitors":[]}})");
+            response.mode = FakeResponse::Mode::Truncate;
+            response.truncateAt = 10;
+        }
+        m_scripted.push_back(response);
         auto out = start(api().monitors({1}));
         QVERIFY(drive(out, 0));
         QVERIFY(!out->ok);

@@ -236,38 +236,56 @@ private slots:
         QCOMPARE(titles(board->disruptions), QStringList{"s"});
     }
 
-    void wrongTypesFailTheAnswer() {
-        const struct {
-            const char* name;
-            const char* json;
-        } rows[] = {
-            {"data", R"({"data": []})"},
-            {"properties", R"({"data": {"monitors": [{"locationStop": {"properties": "60200001"}}]}})"},
-            {"departureTime",
-             R"({"data": {"monitors": [{"locationStop": {"properties": {"name": 1}}, "lines": [{"departures": [{"departureTime": 3}]}]}]}})"},
-            {"vehicle",
-             R"({"data": {"monitors": [{"locationStop": {"properties": {"name": 1}}, "lines": [{"departures": [{"vehicle": true}]}]}]}})"},
-            {"type", R"({"data": {"monitors": [{"locationStop": {"properties": {"name": 1}}, "lines": [{"type": 4}]}]}})"},
-            {"traffic info", R"({"data": {"trafficInfos": [{"title": ["x"]}]}})"},
-        };
-        for (const auto& r : rows) {
-            QString message;
-            try {
-                RealtimeParse::monitors(objectOf(r.json), {1}, kNow);
-            } catch (const ApiException& e) {
-                message = e.message();
-            }
-            QVERIFY2(message == QStringLiteral("Unerwartete Antwort vom Server."), r.name);
+    // An answer of the wrong shape, or with a member of the wrong type where the boards
+    // depend on it, fails whole: no station may look as if nothing ran there.
+    void wrongShapesFailTheAnswer_data() {
+        QTest::addColumn<QByteArray>("json");
+        const QByteArray stop = R"("locationStop": {"properties": {"name": 1}})";
+        QTest::newRow("empty object") << QByteArray("{}");
+        QTest::newRow("data a list") << QByteArray(R"({"data": []})");
+        QTest::newRow("data null") << QByteArray(R"({"data": null})");
+        QTest::newRow("no monitors") << QByteArray(R"({"data": {}})");
+        QTest::newRow("monitors a text") << QByteArray(R"({"data": {"monitors": "x"}})");
+        QTest::newRow("monitors a number") << QByteArray(R"({"data": {"monitors": 3}})");
+        QTest::newRow("traffic infos a text") << QByteArray(R"({"data": {"monitors": [], "trafficInfos": "x"}})");
+        QTest::newRow("properties a text")
+            << QByteArray(R"({"data": {"monitors": [{"locationStop": {"properties": "60200001"}}]}})");
+        QTest::newRow("lines a text") << R"({"data": {"monitors": [{)" + stop + R"(, "lines": "x"}]}})";
+        QTest::newRow("departures a text")
+            << R"({"data": {"monitors": [{)" + stop + R"(, "lines": [{"departures": "x"}]}]}})";
+        QTest::newRow("departure list a number")
+            << R"({"data": {"monitors": [{)" + stop + R"(, "lines": [{"departures": {"departure": 5}}]}]}})";
+        QTest::newRow("departureTime a number")
+            << R"({"data": {"monitors": [{)" + stop + R"(, "lines": [{"departures": [{"departureTime": 3}]}]}]}})";
+        QTest::newRow("vehicle a boolean")
+            << R"({"data": {"monitors": [{)" + stop + R"(, "lines": [{"departures": [{"vehicle": true}]}]}]}})";
+        QTest::newRow("type a number") << R"({"data": {"monitors": [{)" + stop + R"(, "lines": [{"type": 4}]}]}})";
+        QTest::newRow("traffic info title a list")
+            << QByteArray(R"({"data": {"monitors": [], "trafficInfos": [{"title": ["x"]}]}})");
+    }
+    void wrongShapesFailTheAnswer() {
+        QFETCH(QByteArray, json);
+        QString message;
+        try {
+            RealtimeParse::monitors(objectOf(json), {1}, kNow);
+        } catch (const ReadError& e) {
+            message = e.message();
         }
+        QCOMPARE(message, QStringLiteral("Unerwartete Antwort vom Server."));
+    }
 
-        // Absorbed: no "data", a monitor without an id, non-object list entries.
+    // Read leniently: a monitor without an id, list entries that are no objects, a departure
+    // without any time are skipped; no monitors at all is a real board of nothing.
+    void itemsThatLackWhatTheyNeedAreSkipped() {
         const auto boards = boardsOf(objectOf(R"({"data": {"monitors": [{"lines": [{"name": "1"}]}, 7,
-            {"locationStop": {"properties": {"name": "2"}}, "lines": ["x", {"name": "N6", "departures": [1]}]}]}})"),
+            {"locationStop": {"properties": {"name": "2"}}, "lines": ["x", {"name": "N6", "departures": [1,
+            {"departureTime": {}}, {"departureTime": {"countdown": 4}}]}]}]}})"),
                                      {1, 2});
         QVERIFY(boards.value(1)->lines.isEmpty());
         QCOMPARE(boards.value(2)->lines.size(), 1);
-        QVERIFY(boards.value(2)->lines.at(0)->departures.isEmpty());
-        QVERIFY(boardsOf(QJsonObject(), {1}).value(1)->lines.isEmpty());
+        QCOMPARE(shownTimes(boards.value(2)->lines.at(0)), QList<QDateTime>{kNow.addSecs(4 * 60)});
+        for (const char* none : {R"({"data": {"monitors": []}})", R"({"data": {"monitors": null}})"})
+            QVERIFY(boardsOf(objectOf(none), {1}).value(1)->lines.isEmpty());
     }
 
     void noticeLists() {
@@ -277,16 +295,24 @@ private slots:
         QCOMPARE(titles(news), (QStringList{"n1", "n2"}));
         QCOMPARE(news.at(0).kind, DisruptionKind::news);
         QCOMPARE(news.at(1).kind, DisruptionKind::elevatorPlanned);
-        QVERIFY(RealtimeParse::news(QJsonObject()).isEmpty());
+        QVERIFY(RealtimeParse::news(objectOf(R"({"data": {}})")).isEmpty());
+        QVERIFY(RealtimeParse::trafficInfos(objectOf(R"({"data": {"trafficInfos": null}})")).isEmpty());
         QCOMPARE(RealtimeParse::trafficInfos(objectOf(R"({"data": {"trafficInfos": {"name": "one"}}})")).size(), 1);
 
-        bool failed = false;
-        try {
-            RealtimeParse::news(objectOf(R"({"data": {"pois": [{"title": 5}]}})"));
-        } catch (const ApiException&) {
-            failed = true;
-        }
-        QVERIFY(failed);
+        // Wrong shapes fail the list.
+        const auto fails = [](auto read) {
+            try {
+                read();
+            } catch (const ReadError&) {
+                return true;
+            }
+            return false;
+        };
+        QVERIFY(fails([] { RealtimeParse::news(objectOf(R"({"data": {"pois": [{"title": 5}]}})")); }));
+        QVERIFY(fails([] { RealtimeParse::news(objectOf(R"({"data": {"pois": "x"}})")); }));
+        QVERIFY(fails([] { RealtimeParse::news(QJsonObject()); }));
+        QVERIFY(fails([] { RealtimeParse::trafficInfos(objectOf(R"({"data": {"trafficInfos": 1}})")); }));
+        QVERIFY(fails([] { RealtimeParse::trafficInfos(objectOf(R"({"data": "x"})")); }));
     }
 
     // Notices as the operator sends them: a traffic info's status stands at its top level

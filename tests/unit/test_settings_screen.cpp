@@ -18,7 +18,7 @@
 #include "services/settings_store.h"
 #include "task_outcome.h"
 #include "utils/licenses.h"
-#include "utils/link_opener.h"
+#include "widgets/link_opener.h"
 #include "widgets/snack_host.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include <QJsonDocument>
 #include <QtTest>
 
-#include "api/api_exception.h"
 #include "models/journey.h"
 #include "models/line_route.h"
 #include "models/station.h"
+#include "utils/read_error.h"
 
 class TestStation : public QObject {
     Q_OBJECT
@@ -25,7 +25,7 @@ private slots:
             R"([3000000000, "A", 48, 16, []])", R"([1, "A", null, 16, []])",
         };
         for (const char* json : bad) {
-            QVERIFY_THROWS_EXCEPTION(ApiException, Station::fromCompact(QJsonDocument::fromJson(json).array()));
+            QVERIFY_THROWS_EXCEPTION(ReadError, Station::fromCompact(QJsonDocument::fromJson(json).array()));
         }
     }
 

@@ -6,10 +6,10 @@
 
 #include <QCoroTask>
 
-#include "api/api_exception.h"
 #include "data/station_repository.h"
 #include "fixtures.h"
 #include "json_edit.h"
+#include "utils/read_error.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ struct Loaded {
 QCoro::Task<> runLoad(QString folder, QString railFolder, std::shared_ptr<Loaded> out) {
     try {
         out->repo = co_await StationRepository::load(folder, railFolder);
-    } catch (const ApiException& e) {
+    } catch (const ReadError& e) {
         out->error = e.message();
     }
     out->done = true;

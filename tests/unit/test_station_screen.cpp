@@ -468,6 +468,34 @@ private slots:
         QVERIFY(!broken.loading());
     }
 
+    // A timetable answer of the wrong shape is an error, never an empty timetable, and the
+    // rows shown stay; an answer that really lists nothing is a board of nothing.
+    void timetableKeepsItsLastGoodBoard() {
+        QByteArray answer = plannerBoard(kNow, trams(3));
+        m_server->setHandler([&](const FakeRequest& r) -> std::optional<FakeResponse> {
+            if (r.path != kBoardPath) return std::nullopt;
+            return FakeResponse::json(answer);
+        });
+        StationSchedule schedule(m_efa.get(), {}, 60200001, kNow);
+        (void)TaskTest::run(schedule.load());
+        QCOMPARE(schedule.rows()->size(), 3);
+
+        // Past the client's freshness and the age at which an older answer stands in.
+        for (const QByteArray& shapeless : {QByteArray(R"({"departureList":"x"})"), QByteArray("{}")}) {
+            answer = shapeless;
+            m_clock->clock.advance(601'000);
+            (void)TaskTest::run(schedule.load());
+            QCOMPARE(schedule.error().value_or(QString()), QStringLiteral("Unerwartete Antwort vom Server."));
+            QCOMPARE(schedule.rows()->size(), 3);
+        }
+
+        answer = R"({"departureList":null})";
+        m_clock->clock.advance(601'000);
+        (void)TaskTest::run(schedule.load());
+        QVERIFY(!schedule.error());
+        QVERIFY(schedule.rows()->isEmpty());
+    }
+
     // An older load that answers after a newer one changes nothing.
     void onlyTheNewestLoadWrites() {
         bool holdFirst = true;

@@ -3,9 +3,9 @@
 #include <QSet>
 #include <QtTest>
 
-#include "api/api_exception.h"
 #include "l10n/l10n.h"
 #include "models/trip.h"
+#include "utils/read_error.h"
 
 namespace {
 QDateTime at(int h, int m) { return QDateTime(QDate(2025, 9, 3), QTime(h, m)); }
@@ -183,7 +183,7 @@ private slots:
             QVERIFY(valid);
             if (place.lat()) QCOMPARE(*place.lat(), 48.0);
             if (place.lon()) QCOMPARE(*place.lon(), 16.0);
-        } catch (const ApiException& e) {
+        } catch (const ReadError& e) {
             QVERIFY2(!valid, qPrintable(e.message()));
             QCOMPARE(e.message(), QStringLiteral("Unexpected response from the server."));
         }

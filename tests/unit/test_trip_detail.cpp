@@ -1,14 +1,18 @@
 // The trip detail's rules and view-model: the leg to follow, the then-texts, the stop rows
 // with their delays and platform words, the walks, the stop summaries and their expansion,
 // the map's lines and the placeholder, the follow arguments and the reminder bar.
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
+#include "api/efa_parse.h"
 #include "api/http.h"
 #include "api/realtime_api.h"
+#include "data/station_repository.h"
 #include "fake_server.h"
+#include "fixtures.h"
 #include "l10n/l10n.h"
 #include "screens/trip/trip_detail.h"
 #include "services/clock.h"
@@ -247,6 +251,44 @@ private slots:
         model.start(Trip{{onePoint}, 0}, {nullptr, &clock, nullptr, nullptr, nullptr});
         QVERIFY(model.mapPoints().isEmpty());
         QVERIFY(model.mapStart().isEmpty());
+    }
+
+    // A planner answer that names its stops' stations without their positions: the station
+    // list places them, a stop's own position stays, a station the list does not know stays
+    // unplaced, and the map draws the ride instead of its placeholder.
+    void stopsWithoutPositionsTakeTheirStations() {
+        const QList<Trip> trips =
+            EfaParse::trips(QJsonDocument::fromJson(Fixtures::read("efa/trip-no-positions.json")).object());
+        QCOMPARE(trips.size(), 1);
+        const Trip& answer = trips.constFirst();
+        QVERIFY(TripDetailScreen::tripMap(answer).points.isEmpty());
+
+        static const auto repository = Fixtures::loadRepository();
+        QVERIFY(repository);
+        const Trip placed = answer.withStationPositions([](int diva) { return repository->positionOf(diva); });
+        const TripLeg& metro = placed.legs.at(1);
+        QCOMPARE(metro.stops.size(), 4);
+        QCOMPARE(metro.origin.position, repository->positionOf(60201040));
+        QCOMPARE(metro.stops.at(0).position, repository->positionOf(60201040));
+        QCOMPARE(metro.stops.at(1).position, repository->positionOf(60200916));
+        QCOMPARE(metro.stops.at(2).position, repository->positionOf(60201198));
+        const std::optional<LatLon> own = LatLon{48.2082, 16.372};
+        QVERIFY(repository->positionOf(60201320) && repository->positionOf(60201320) != own);
+        QCOMPARE(metro.destination.position, own);
+        QCOMPARE(metro.stops.at(3).position, own);
+        QCOMPARE(placed.legs.at(0).origin.position, std::nullopt);  // an address, no station
+        QCOMPARE(placed.legs.at(2).destination.position, std::nullopt);  // not in the list
+
+        Clock clock;
+        TripDetailModel model;
+        model.start(answer, {nullptr, &clock, nullptr, nullptr, repository});
+        QCOMPARE(model.mapPoints().size(), 4);
+        QCOMPARE(model.mapLines().size(), 1);  // the walks have one place each
+        // The ride followed from here carries the positions too.
+        const auto run =
+            model.followArgs(1).value("options").toMap().value("fallback").value<Journey>();
+        QCOMPARE(run.stops.size(), 4);
+        for (const JourneyStop& stop : run.stops) QVERIFY2(stop.position, qPrintable(stop.name));
     }
 
     void theFollowActionCarriesTheRide() {

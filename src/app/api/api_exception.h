@@ -2,21 +2,13 @@
 // Failures of the network layer. The message is already in the user's language.
 
 #include <QString>
-#include <exception>
 
 #include "app_export.h"
-#include "l10n/l10n.h"
+#include "utils/read_error.h"
 
-class KOLVANE_APP_EXPORT ApiException : public std::exception {
+class KOLVANE_APP_EXPORT ApiException : public ReadError {
 public:
-    explicit ApiException(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
-    const QString& message() const { return m_message; }
-    QString toString() const { return m_message; }
-    const char* what() const noexcept override { return m_utf8.constData(); }
-
-private:
-    QString m_message;
-    QByteArray m_utf8;
+    using ReadError::ReadError;
 };
 
 // A request refused because of throttling (429, 503, a quota answer, a blocked scope).
@@ -25,9 +17,21 @@ public:
     using ApiException::ApiException;
 };
 
-// The failure of every reader that meets an answer of the wrong shape (a JSON value of an
-// unexpected type, a body that is not an object). Never carries the parser's own message.
+// An answer of the wrong shape (a JSON value of an unexpected type, a body that is not an
+// object), as the network layer reports it.
 inline ApiException unexpectedResponse() {
-    return ApiException(pick(QStringLiteral("Unexpected response from the server."),
-                             QStringLiteral("Unerwartete Antwort vom Server.")));
+    return ApiException(wrongShape().message());
+}
+
+// Runs a reader of an answer: a value it cannot read fails as an unexpected response, so that
+// whatever leaves a network client is an ApiException.
+template <class Read>
+auto readAnswer(Read&& read) -> decltype(read()) {
+    try {
+        return read();
+    } catch (const ApiException&) {
+        throw;
+    } catch (const ReadError&) {
+        throw unexpectedResponse();
+    }
 }

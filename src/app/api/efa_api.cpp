@@ -153,26 +153,30 @@ QUrl EfaApi::stopFinderUrl(const QString& text) const {
 
 QCoro::Task<QList<Trip>> EfaApi::trips(Place origin, QDateTime time, Place destination, TripRequestOptions options) {
     const QUrl url = tripsUrl(origin, time, destination, options);
-    const QJsonObject answer = co_await _client().get(url, true, kTripsFresh, kTripsTimeout);
-    co_return EfaParse::trips(answer);
+    const QJsonObject answer =
+        co_await _client().get(url, true, kTripsFresh, kTripsTimeout, true, EfaParse::checkTripAnswer);
+    co_return readAnswer([&] { return EfaParse::trips(answer); });
 }
 
 QCoro::Task<QList<Departure>> EfaApi::departures(int station, QDateTime time) {
     const QUrl url = departuresUrl(station, time);
-    const QJsonObject answer = co_await _client().get(url, true, kBoardFresh);
-    co_return EfaParse::departures(answer);
+    const QJsonObject answer = co_await _client().get(url, true, kBoardFresh, JsonClient::kDefaultTimeout, true,
+                                                      EfaParse::checkDepartureAnswer);
+    co_return readAnswer([&] { return EfaParse::departures(answer); });
 }
 
 QCoro::Task<std::optional<Journey>> EfaApi::journey(int station, QString line, QDateTime time, QString towards) {
     const QUrl url = journeyUrl(station, time);
-    const QJsonObject answer = co_await _client().get(url, true, kRunFresh, kRunTimeout);
-    co_return EfaParse::journey(answer, station, line, time, towards);
+    const QJsonObject answer =
+        co_await _client().get(url, true, kRunFresh, kRunTimeout, true, EfaParse::checkDepartureAnswer);
+    co_return readAnswer([&] { return EfaParse::journey(answer, station, line, time, towards); });
 }
 
 QCoro::Task<QList<QJsonObject>> EfaApi::_points(QPointer<JsonClient> client, QUrl url) {
     if (!client) throw ApiException(ApiMessages::noConnection());
-    const QJsonObject answer = co_await client->get(url, true, kStopFinderFresh);
-    co_return EfaParse::points(answer);
+    const QJsonObject answer = co_await client->get(url, true, kStopFinderFresh, JsonClient::kDefaultTimeout, true,
+                                                    EfaParse::checkStopFinderAnswer);
+    co_return readAnswer([&] { return EfaParse::points(answer); });
 }
 
 QCoro::Task<QList<QJsonObject>> EfaApi::_pointsOrNone(QPointer<JsonClient> client, QUrl url) {

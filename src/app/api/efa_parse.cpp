@@ -441,6 +441,19 @@ void forEachObject(const QCborValue& value, const char* wrapper, Read&& read) {
     }
 }
 
+// As forEachObject, for a member that must be a list: a value that can be no list is an
+// answer of the wrong shape.
+template <typename Read>
+void forEachItem(const QCborValue& value, const char* wrapper, Read&& read) {
+    QCborValue list = value;
+    if (wrapper && value.isMap()) {
+        const QCborMap holder = value.toMap();
+        if (const auto it = holder.constFind(QLatin1StringView(wrapper)); it != holder.constEnd()) list = it.value();
+    }
+    if (!list.isArray() && !list.isMap() && !absent(list)) throw unexpectedResponse();
+    forEachObject(list, nullptr, std::forward<Read>(read));
+}
+
 QString stopName(const QCborMap& json) { return stripCity(text(either(json, "nameWO", "name"))); }
 
 // Origin and destination of a leg.
@@ -1057,7 +1070,7 @@ QList<LatLon> readPath(const QCborValue& value) {
 std::optional<TripLeg> readLeg(const QCborMap& json, LocalTimes& times) {
     const QCborMap mode = object(json, "mode");
     QList<QCborMap> points;
-    forEachObject(member(json, "points"), "point", [&](const QCborMap& point) { points.append(point); });
+    forEachItem(member(json, "points"), "point", [&](const QCborMap& point) { points.append(point); });
     if (points.size() < 2) return std::nullopt;
 
     const std::optional<int> type = integer(member(mode, "type"));
@@ -1073,7 +1086,7 @@ std::optional<TripLeg> readLeg(const QCborMap& json, LocalTimes& times) {
     leg.destination = readPoint(points.constLast(), times);
     const QCborValue sequence = member(json, "stopSeq");
     if (sequence.isArray()) leg.stops.reserve(sequence.toArray().size());
-    forEachObject(sequence, nullptr, [&](const QCborMap& entry) { leg.stops.append(readSequenceStop(entry, times)); });
+    forEachItem(sequence, nullptr, [&](const QCborMap& entry) { leg.stops.append(readSequenceStop(entry, times)); });
     if (leg.stops.size() < 2) leg.stops = {leg.origin, leg.destination};
     completeFrom(leg.stops.first(), leg.origin);
     completeFrom(leg.stops.last(), leg.destination);
@@ -1091,7 +1104,7 @@ std::optional<TripLeg> readLeg(const QCborMap& json, LocalTimes& times) {
 
 std::optional<Trip> readTrip(const QCborMap& json, LocalTimes& times) {
     Trip trip;
-    forEachObject(member(json, "legs"), "leg", [&](const QCborMap& legJson) {
+    forEachItem(member(json, "legs"), "leg", [&](const QCborMap& legJson) {
         if (auto leg = readLeg(legJson, times)) trip.legs.append(std::move(*leg));
     });
     if (trip.legs.isEmpty()) return std::nullopt;
@@ -1229,8 +1242,29 @@ std::optional<Trip> trip(const QJsonObject& json) {
     return Cbor::readTrip(QCborMap::fromJsonObject(json), times);
 }
 
+void checkTripAnswer(const QJsonObject& answer) {
+    // The planner writes null for no trips, and names its end points; an answer with neither
+    // its trips nor its end points is no trip answer.
+    const bool endPoints = answer.value(QLatin1String("origin")).isObject() ||
+                           answer.value(QLatin1String("destination")).isObject();
+    if (!answer.contains(QLatin1String("trips")) && !endPoints) throw unexpectedResponse();
+    (void)listOf(answer.value(QLatin1String("trips")), QStringLiteral("trip"));
+}
+
+void checkDepartureAnswer(const QJsonObject& answer) {
+    if (!answer.contains(QLatin1String("departureList"))) throw unexpectedResponse();
+    (void)listOf(answer.value(QLatin1String("departureList")), QStringLiteral("departure"));
+}
+
+void checkStopFinderAnswer(const QJsonObject& answer) {
+    const QJsonValue stopFinder = answer.value(QLatin1String("stopFinder"));
+    if (!stopFinder.isObject()) throw unexpectedResponse();
+    (void)listOf(stopFinder.toObject().value(QLatin1String("points")), QStringLiteral("point"));
+}
+
 QList<Trip> trips(const QJsonObject& answer) {
-    const QList<QJsonObject> list = asList(answer.value(QLatin1String("trips")), QStringLiteral("trip"));
+    checkTripAnswer(answer);
+    const QList<QJsonObject> list = listOf(answer.value(QLatin1String("trips")), QStringLiteral("trip"));
     if (list.isEmpty()) {
         if (unknownPlace(answer.value(QLatin1String("origin")))) throw ApiException(originNotFound());
         if (unknownPlace(answer.value(QLatin1String("destination")))) throw ApiException(destinationNotFound());
@@ -1248,8 +1282,9 @@ QList<Trip> trips(const QJsonObject& answer) {
 }
 
 QList<Departure> departures(const QJsonObject& answer) {
+    checkDepartureAnswer(answer);
     QList<Departure> out;
-    for (const QJsonObject& entry : asList(answer.value(QLatin1String("departureList")), QStringLiteral("departure"))) {
+    for (const QJsonObject& entry : listOf(answer.value(QLatin1String("departureList")), QStringLiteral("departure"))) {
         const QJsonObject servingLine = object(entry, QLatin1String("servingLine"));
         Departure departure;
         departure.planned = dmTime(entry.value(QLatin1String("dateTime")));
@@ -1293,8 +1328,9 @@ std::optional<Journey> journey(const QJsonObject& answer, int station, const QSt
         QJsonObject json;
         double score;
     };
+    checkDepartureAnswer(answer);
     QList<Candidate> candidates;
-    for (const QJsonObject& entry : asList(answer.value(QLatin1String("departureList")), QStringLiteral("departure"))) {
+    for (const QJsonObject& entry : listOf(answer.value(QLatin1String("departureList")), QStringLiteral("departure"))) {
         if (servingLineName(object(entry, QLatin1String("servingLine"))) != line) continue;
         candidates.append({entry, journeyScore(entry, time, towards)});
     }
@@ -1310,10 +1346,10 @@ std::optional<Journey> journey(const QJsonObject& answer, int station, const QSt
     const QJsonObject servingLine = servingLineValue.toObject();
 
     QList<JourneyStop> before;
-    for (const QJsonObject& entry : asList(json.value(QLatin1String("prevStopSeq")), QStringLiteral("stopSeq")))
+    for (const QJsonObject& entry : listOf(json.value(QLatin1String("prevStopSeq")), QStringLiteral("stopSeq")))
         before.append(readRunStop(entry));
     QList<JourneyStop> after;
-    for (const QJsonObject& entry : asList(json.value(QLatin1String("onwardStopSeq")), QStringLiteral("stopSeq")))
+    for (const QJsonObject& entry : listOf(json.value(QLatin1String("onwardStopSeq")), QStringLiteral("stopSeq")))
         after.append(readRunStop(entry));
 
     JourneyStop here;
@@ -1343,8 +1379,9 @@ std::optional<Journey> journey(const QJsonObject& answer, int station, const QSt
 }
 
 QList<QJsonObject> points(const QJsonObject& answer) {
+    checkStopFinderAnswer(answer);
     const QJsonObject stopFinder = object(answer, QLatin1String("stopFinder"));
-    return asList(stopFinder.value(QLatin1String("points")), QStringLiteral("point"));
+    return listOf(stopFinder.value(QLatin1String("points")), QStringLiteral("point"));
 }
 
 Place toPlace(const QJsonObject& hit) {

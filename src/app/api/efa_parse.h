@@ -56,13 +56,24 @@ KOLVANE_APP_EXPORT QDateTime dmTime(const QJsonValue& value);
 // Lower case, only a-z, umlauts, ß and digits kept: for comparing direction texts.
 KOLVANE_APP_EXPORT QString norm(const QString& text);
 
+// Whether an answer has the shape its reader needs: the member that holds its list ("trips",
+// "departureList", "stopFinder" with its "points"), which may be null for none, and is a list
+// or one object (a trip answer may leave its trips out when it names its end points instead).
+// Anything else throws unexpectedResponse().
+KOLVANE_APP_EXPORT void checkTripAnswer(const QJsonObject& answer);
+KOLVANE_APP_EXPORT void checkDepartureAnswer(const QJsonObject& answer);
+KOLVANE_APP_EXPORT void checkStopFinderAnswer(const QJsonObject& answer);
+
 // The trips of a trip answer, sorted by departure (stable). Throws ApiException "Start not
-// found." / "Destination not found." when the planner found none and names an unknown place.
+// found." / "Destination not found." when the planner found none and names an unknown place,
+// and unexpectedResponse() for an answer of the wrong shape (checkTripAnswer, or a trip's
+// legs, a leg's points or stop sequence that is no list).
 KOLVANE_APP_EXPORT QList<Trip> trips(const QJsonObject& answer);
 // One trip object; none when no leg is left or the end points lack times.
 KOLVANE_APP_EXPORT std::optional<Trip> trip(const QJsonObject& trip);
 
-// The departures of a departure-monitor answer, sorted by expected time.
+// The departures of a departure-monitor answer, sorted by expected time; an answer of the
+// wrong shape (checkDepartureAnswer) throws.
 KOLVANE_APP_EXPORT QList<Departure> departures(const QJsonObject& answer);
 
 // The run of `line` that best fits leaving `station` at `time` towards `towards`; none when no

@@ -1,6 +1,7 @@
 #include "api/http.h"
 
 #include <QCoreApplication>
+#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -17,9 +18,9 @@
 #include <algorithm>
 #include <atomic>
 #include <coroutine>
+#include <vector>
 
 #include <QCoroFuture>
-#include <QCoroSignal>
 
 #include "l10n/l10n.h"
 #include "utils/time_source.h"
@@ -45,8 +46,7 @@ QString serverError(int status) {
 }
 
 QString unexpectedResponse() {
-    return pick(QStringLiteral("Unexpected response from the server."),
-                QStringLiteral("Unerwartete Antwort vom Server."));
+    return wrongShape().message();
 }
 
 QString tooManyRequests() {
@@ -56,22 +56,22 @@ QString tooManyRequests() {
 
 }  // namespace ApiMessages
 
-// The outcome of one exchange, shared by every caller that joined it.
-class JsonPendingRequest : public QObject {
-    Q_OBJECT
+// The outcome of one exchange, shared by every caller that joined it. Its callers are
+// resumed at once when it finishes, not through the event loop: the client's destructor
+// finishes what is left, and no event loop may run after it.
+class JsonPendingRequest {
 public:
     bool finished = false;
     bool keep = false;  // some caller wants the answer in the cache
+    JsonClient::Check check;
     QJsonObject result;
     std::exception_ptr error;
+    std::vector<std::coroutine_handle<>> waiting;
 
     void finish() {
         finished = true;
-        emit done();
+        for (const std::coroutine_handle<> caller : std::exchange(waiting, {})) caller.resume();
     }
-
-signals:
-    void done();
 };
 
 namespace {
@@ -80,6 +80,15 @@ constexpr qint64 kMaxWaitMs = 3600 * 1000;
 constexpr qint64 kMinWaitMs = 1000;
 
 std::atomic<int> g_workerDecodes{0};
+std::atomic<int> g_liveExchanges{0};
+
+// Counts an exchange's coroutine from its start to the end of its frame.
+struct LiveExchange {
+    LiveExchange() { g_liveExchanges.fetch_add(1, std::memory_order_relaxed); }
+    ~LiveExchange() { g_liveExchanges.fetch_sub(1, std::memory_order_relaxed); }
+    LiveExchange(const LiveExchange&) = delete;
+    LiveExchange& operator=(const LiveExchange&) = delete;
+};
 
 struct Decoded {
     bool ok = false;
@@ -97,7 +106,6 @@ Decoded decodeBytes(QByteArray body) {
 }
 
 Decoded decodeOnWorker(const QByteArray& body) {
-    g_workerDecodes.fetch_add(1, std::memory_order_relaxed);
     clearUpperVectorState();  // a pool thread inherits whatever state its creator had
     return decodeBytes(body);
 }
@@ -151,11 +159,96 @@ std::optional<QDateTime> parseHttpDate(const QString& text, const QDateTime& now
 
 }  // namespace
 
+// What an exchange learns while its reply streams in, and the coroutine waiting for the reply.
+// Giving up on a reply (its deadline, too large a body, the client closing) resumes that
+// coroutine here and deletes the reply afterwards, which cancels it: Qt 6.4 fails an aborted
+// reply once more when its connection fails just after (and logs an internal problem), and a
+// reply that dies with the manager never says that it finished.
+struct JsonExchange {
+    bool timedOut = false;
+    bool tooLarge = false;
+    bool ended = false;
+    QByteArray body;
+    std::coroutine_handle<> waiting;
+    QMetaObject::Connection finished;
+
+    void resume() {
+        ended = true;
+        QObject::disconnect(finished);
+        if (const std::coroutine_handle<> handle = std::exchange(waiting, {})) handle.resume();
+    }
+};
+
+// A long body decoded on a worker for one exchange, which waits for it. The client can wait
+// it out and hand it back at once when it closes: the exchange's coroutine then ends instead
+// of waiting for an event loop that no longer runs.
+struct JsonWorkerDecode {
+    QFuture<Decoded> future;
+    std::coroutine_handle<> waiter;
+    bool resumed = false;
+
+    void resume() {
+        if (resumed || !waiter) return;
+        resumed = true;
+        waiter.resume();
+    }
+};
+
+namespace {
+
+// The awaiters below hold plain pointers: a temporary with a destructor in a co_await
+// expression is what GCC 12 may destroy twice. Each resumes its coroutine directly.
+struct AwaitPending {
+    JsonPendingRequest* pending;
+    bool await_ready() const noexcept { return pending->finished; }
+    void await_suspend(std::coroutine_handle<> handle) const { pending->waiting.push_back(handle); }
+    void await_resume() const noexcept {}
+};
+
+// Waits for a reply's finished signal and resumes within it.
+struct AwaitReply {
+    JsonExchange* exchange;
+    QNetworkReply* reply;
+    bool await_ready() const noexcept { return reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> handle) const {
+        exchange->waiting = handle;
+        JsonExchange* const x = exchange;
+        exchange->finished = QObject::connect(reply, &QNetworkReply::finished, reply, [x] { x->resume(); });
+    }
+    void await_resume() const noexcept {}
+};
+
+struct AwaitWorker {
+    JsonWorkerDecode* job;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) const noexcept { job->waiter = handle; }
+    void await_resume() const noexcept {}
+};
+
+}  // namespace
+
 // ---------------------------------------------------------------------------------------
 
-JsonClient::JsonClient(QObject* parent) : QObject(parent), m_nam(new QNetworkAccessManager(this)) {}
+JsonClient::JsonClient(QObject* parent) : JsonClient(kMaxAnswerBytes, kCacheBytes, parent) {}
+
+JsonClient::JsonClient(qsizetype maxAnswerBytes, qsizetype cacheBytes, QObject* parent)
+    : QObject(parent),
+      m_nam(new QNetworkAccessManager(this)),
+      m_maxAnswerBytes(maxAnswerBytes),
+      m_maxCacheBytes(cacheBytes) {}
 
 JsonClient::~JsonClient() {
+    m_closing = true;
+    // Replies die with the manager and would leave their exchanges waiting for good: each one
+    // ends now and fails its callers.
+    const auto waiting = std::exchange(m_waiting, {});
+    for (const auto& exchange : waiting) exchange->resume();
+    // A body on a worker is waited out (a short, bounded work) and its exchange ended.
+    const auto decodes = std::exchange(m_decodes, {});
+    for (const auto& job : decodes) {
+        job->future.waitForFinished();
+        job->resume();
+    }
     // Callers still waiting get a failure instead of waiting forever; they see that the
     // client is gone and skip the cache.
     const auto inflight = std::exchange(m_inflight, {});
@@ -246,9 +339,14 @@ int JsonClient::workerDecodeCount() {
     return g_workerDecodes.load(std::memory_order_relaxed);
 }
 
+int JsonClient::liveExchanges() {
+    return g_liveExchanges.load(std::memory_order_relaxed);
+}
+
 QCoro::Task<QJsonObject> JsonClient::decodeJson(QByteArray body) {
     Decoded decoded;
     if (body.size() > kInlineDecodeLimit) {
+        g_workerDecodes.fetch_add(1, std::memory_order_relaxed);
         decoded = co_await QtConcurrent::run(decodeOnWorker, body);
     } else {
         decoded = decodeBytes(body);
@@ -262,7 +360,7 @@ QCoro::Task<QJsonObject> JsonClient::decodeJson(QByteArray body) {
 }
 
 QCoro::Task<QJsonObject> JsonClient::_await(std::shared_ptr<Pending> pending) {
-    if (!pending->finished) co_await qCoro(pending.get(), &Pending::done);
+    if (!pending->finished) co_await AwaitPending{pending.get()};
     if (pending->error) std::rethrow_exception(pending->error);
     // Returned as a copy: this QCoro moves from any non-const lvalue given to co_return.
     const QJsonObject result = pending->result;
@@ -276,8 +374,38 @@ std::optional<QJsonObject> JsonClient::_fallback(const QString& key) const {
     return it->json;
 }
 
+QCoro::Task<QJsonObject> JsonClient::_decode(QByteArray body) {
+    Decoded decoded;
+    if (body.size() > kInlineDecodeLimit) {
+        QPointer<JsonClient> self(this);
+        const auto job = std::make_shared<JsonWorkerDecode>();
+        g_workerDecodes.fetch_add(1, std::memory_order_relaxed);
+        job->future = QtConcurrent::run(decodeOnWorker, body);
+        auto* watcher = new QFutureWatcher<Decoded>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [job, watcher] {
+            watcher->deleteLater();
+            job->resume();
+        });
+        watcher->setFuture(job->future);
+        m_decodes.append(job);
+        co_await AwaitWorker{job.get()};
+        if (!self || m_closing) throw ApiException(ApiMessages::noConnection());
+        m_decodes.removeOne(job);
+        decoded = job->future.result();
+    } else {
+        decoded = decodeBytes(body);
+    }
+    if (!decoded.ok) {
+        qCDebug(lcHttp) << "decode failed:" << decoded.detail;
+        throw ApiException(ApiMessages::unexpectedResponse());
+    }
+    co_return decoded.object;
+}
+
 QCoro::Task<QJsonObject> JsonClient::get(QUrl address, bool allowStale, std::optional<Duration> cacheFor,
-                                         Duration timeout, bool keep) {
+                                         Duration timeout, bool keep, Check check) {
+    // A closing client starts nothing that could outlive it.
+    if (m_closing) throw ApiException(ApiMessages::noConnection());
     const QString key = address.toString(QUrl::FullyEncoded);
     if (cacheFor && _isFresh(key, cacheFor->count())) co_return m_cache.value(key).json;
 
@@ -288,6 +416,7 @@ QCoro::Task<QJsonObject> JsonClient::get(QUrl address, bool allowStale, std::opt
             pending = std::make_shared<Pending>();
             m_inflight.insert(key, pending);
             pending->keep = keep;
+            pending->check = std::move(check);
             (void)_run(address, key, timeout, pending);
         }
         pending->keep = pending->keep || keep;
@@ -308,12 +437,18 @@ QCoro::Task<QJsonObject> JsonClient::get(QUrl address, bool allowStale, std::opt
 }
 
 QCoro::Task<> JsonClient::_run(QUrl address, QString key, Duration timeout, std::shared_ptr<Pending> pending) {
+    const LiveExchange alive;
     QPointer<JsonClient> self(this);
     try {
-        pending->result = co_await _fetch(address, timeout);
-        if (self && pending->keep) _store(key, pending->result);
+        const Fetched fetched = co_await _fetch(address, timeout);
+        if (pending->check) pending->check(fetched.json);
+        pending->result = fetched.json;
+        if (self && pending->keep) _store(key, fetched.json, fetched.bytes);
     } catch (const ApiException&) {
         pending->error = std::current_exception();
+    } catch (const ReadError& e) {
+        qCDebug(lcHttp) << address.path() << "answered in the wrong shape";
+        pending->error = std::make_exception_ptr(ApiException(e.message()));
     } catch (const std::exception& e) {
         qCDebug(lcHttp) << address.path() << "failed:" << e.what();
         pending->error = std::make_exception_ptr(ApiException(ApiMessages::unexpectedResponse()));
@@ -326,9 +461,10 @@ QCoro::Task<> JsonClient::_run(QUrl address, QString key, Duration timeout, std:
     pending->finish();
 }
 
-QCoro::Task<QJsonObject> JsonClient::_fetch(QUrl address, Duration timeout) {
+QCoro::Task<JsonClient::Fetched> JsonClient::_fetch(QUrl address, Duration timeout) {
     QPointer<JsonClient> self(this);
     const quint64 seq = ++m_requestSeq;
+    const qsizetype limit = m_maxAnswerBytes;
 
     QNetworkRequest request(address);
     request.setRawHeader("User-Agent", "Kolvane/1.0 (Qt)");
@@ -337,34 +473,66 @@ QCoro::Task<QJsonObject> JsonClient::_fetch(QUrl address, Duration timeout) {
     const auto cleanup = qScopeGuard([reply] {
         if (reply) reply->deleteLater();
     });
+    QNetworkReply* const raw = reply.data();
+    const auto state = std::make_shared<JsonExchange>();
 
     // One deadline for the whole exchange, body included.
-    auto timedOut = std::make_shared<bool>(false);
-    Timer* deadline = timeSource().createTimer(reply);
+    Timer* deadline = timeSource().createTimer(raw);
     deadline->setSingleShot(true);
-    QObject::connect(deadline, &Timer::timeout, reply, [reply, timedOut] {
-        if (reply && !reply->isFinished()) {
-            *timedOut = true;
-            reply->abort();
-        }
+    QObject::connect(deadline, &Timer::timeout, raw, [state] {
+        if (state->ended) return;
+        state->timedOut = true;
+        state->resume();
     });
     deadline->start(timeout.count());
 
-    if (!reply->isFinished()) co_await qCoro(reply.data(), &QNetworkReply::finished);
-    if (!self || !reply) throw ApiException(ApiMessages::noConnection());
+    // The body is taken as it arrives, so that one over the bound is refused long before it
+    // is whole: at once when its announced length is too large, else at the byte that
+    // crosses the bound (the length may be absent, or be that of a compressed body).
+    const auto refuse = [state] {
+        state->tooLarge = true;
+        state->body = QByteArray();
+        state->resume();
+    };
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, state, limit, refuse] {
+        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (!state->ended && length.isValid() && length.toLongLong() > limit) refuse();
+    });
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, state, limit, refuse] {
+        if (state->ended) return;
+        state->body += raw->read(limit + 1 - state->body.size());
+        if (state->body.size() > limit) refuse();
+    });
+
+    m_waiting.append(state);
+    co_await AwaitReply{state.get(), raw};
+    if (self) m_waiting.removeOne(state);
+    if (!self || !reply || m_closing) throw ApiException(ApiMessages::noConnection());
     deadline->stop();
 
     const QString path = address.path();
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (*timedOut) {
+    if (state->timedOut) {
         qCDebug(lcHttp) << path << "timed out after" << timeout.count() << "ms";
         throw ApiException(ApiMessages::timedOut());
     }
+    if (!state->tooLarge) {
+        state->body += reply->read(limit + 1 - state->body.size());
+        if (state->body.size() > limit) state->tooLarge = true;
+    }
+    state->ended = true;
+    if (state->tooLarge) {
+        qCDebug(lcHttp) << path << "refused an answer of more than" << limit << "bytes";
+        throw ApiException(ApiMessages::unexpectedResponse());
+    }
+    // The server closed the connection within an answer whose status line had arrived: the
+    // answer is cut short, which its status judges (no transport failure).
+    const bool cutShort = statusAttr.isValid() && error == QNetworkReply::RemoteHostClosedError;
     // Errors below the content range (and protocol breakdowns) are transport failures even
-    // when a status line arrived, e.g. a body cut short.
+    // when a status line arrived.
     const bool transport = !statusAttr.isValid() ||
-                           (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
+                           (!cutShort && error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
                            error == QNetworkReply::ProtocolFailure ||
                            error == QNetworkReply::ProtocolUnknownError ||
                            error == QNetworkReply::ProtocolInvalidOperationError;
@@ -378,7 +546,7 @@ QCoro::Task<QJsonObject> JsonClient::_fetch(QUrl address, Duration timeout) {
     }
 
     const int status = statusAttr.toInt();
-    const QByteArray body = reply->readAll();
+    const QByteArray body = std::exchange(state->body, QByteArray());
     const bool stale = seq <= m_scopes.value(_scope(address)).throttleSeq;
 
     if (status == 429 || status == 503 || isQuotaExceeded(status, body)) {
@@ -398,10 +566,14 @@ QCoro::Task<QJsonObject> JsonClient::_fetch(QUrl address, Duration timeout) {
             it->lastBackoff.reset();
         }
     }
+    if (cutShort) {
+        qCDebug(lcHttp) << path << "answer cut short after" << body.size() << "bytes";
+        throw ApiException(ApiMessages::unexpectedResponse());
+    }
 
-    const QJsonObject json = co_await decodeJson(body);
+    const QJsonObject json = co_await _decode(body);
     if (!self) throw ApiException(ApiMessages::noConnection());
-    co_return json;
+    co_return Fetched{json, body.size()};
 }
 
 void JsonClient::_recordThrottle(const QUrl& address, bool stale, const QByteArray& retryAfterHeader) {
@@ -422,11 +594,18 @@ void JsonClient::_recordThrottle(const QUrl& address, bool stale, const QByteArr
     state.throttleSeq = m_requestSeq;
 }
 
-void JsonClient::_store(const QString& key, const QJsonObject& json) {
-    if (m_cache.remove(key)) m_cacheOrder.removeOne(key);
-    m_cache.insert(key, {timeSource().nowMs(), json});
+void JsonClient::_store(const QString& key, const QJsonObject& json, qsizetype bytes) {
+    if (const auto it = m_cache.constFind(key); it != m_cache.constEnd()) {
+        m_cacheBytes -= it->bytes;
+        m_cache.erase(it);
+        m_cacheOrder.removeOne(key);
+    }
+    m_cache.insert(key, {timeSource().nowMs(), json, bytes});
     m_cacheOrder.append(key);
-    while (m_cacheOrder.size() > kCacheCapacity) m_cache.remove(m_cacheOrder.takeFirst());
+    m_cacheBytes += bytes;
+    // The oldest answers go until both bounds hold; the newest one always stays.
+    while (m_cacheOrder.size() > 1 && (m_cacheOrder.size() > kCacheCapacity || m_cacheBytes > m_maxCacheBytes))
+        m_cacheBytes -= m_cache.take(m_cacheOrder.takeFirst()).bytes;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -451,4 +630,16 @@ QList<QJsonObject> asList(const QJsonValue& value, const QString& key) {
     return asList(value);
 }
 
-#include "http.moc"
+QList<QJsonObject> listOf(const QJsonValue& value) {
+    if (!value.isArray() && !value.isObject() && !value.isUndefined() && !value.isNull()) throw unexpectedResponse();
+    return asList(value);
+}
+
+QList<QJsonObject> listOf(const QJsonValue& value, const QString& key) {
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        if (object.contains(key)) return listOf(object.value(key));
+    }
+    return listOf(value);
+}
+

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QUrl>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,6 +24,8 @@
 
 class QNetworkAccessManager;
 class JsonPendingRequest;
+struct JsonExchange;
+struct JsonWorkerDecode;
 
 // The texts of network failures, in the current language.
 namespace ApiMessages {
@@ -42,16 +45,30 @@ public:
     static constexpr Duration kDefaultTimeout = std::chrono::seconds(15);
     // Bodies longer than this are decoded on a worker thread.
     static constexpr qsizetype kInlineDecodeLimit = 32767;
+    // The largest body one answer may have: generous for every real answer (a 60-station
+    // monitor is about 225 KB, a trip answer about 600 KB). A larger one is refused as it
+    // arrives, never held whole.
+    static constexpr qsizetype kMaxAnswerBytes = 4 * 1024 * 1024;
+    // The cache holds answers whose bodies come to at most this many bytes in all.
+    static constexpr qsizetype kCacheBytes = 16 * 1024 * 1024;
+
+    // Looks at a fresh answer before it is stored or delivered; throws (a ReadError) when it
+    // has the wrong shape, which fails the exchange as an unexpected response.
+    using Check = std::function<void(const QJsonObject& answer)>;
 
     explicit JsonClient(QObject* parent = nullptr);
+    // Other bounds for one body and for the cache's bodies (tests).
+    JsonClient(qsizetype maxAnswerBytes, qsizetype cacheBytes, QObject* parent = nullptr);
+    // Exchanges still on their way end here: their callers fail, nothing is left waiting.
     ~JsonClient() override;
 
     // Throws ApiException (RateLimitException when throttled). Without `keep` the answer is
     // not stored in the cache (for answers nobody reads back from it); a stored answer of the
-    // same address stays as it was.
+    // same address stays as it was. `check` is the exchange's (the first caller's when callers
+    // share one); an answer it refuses is neither stored nor delivered.
     QCoro::Task<QJsonObject> get(QUrl address, bool allowStale = true,
                                  std::optional<Duration> cacheFor = std::nullopt,
-                                 Duration timeout = kDefaultTimeout, bool keep = true);
+                                 Duration timeout = kDefaultTimeout, bool keep = true, Check check = {});
 
     // The cache holds an answer for `address` whose age is in [0, maxAge).
     bool isCached(const QUrl& address, Duration maxAge) const;
@@ -60,8 +77,9 @@ public:
     std::optional<Duration> blockedFor(const QUrl& address);
     // Throttle answers ever recorded for the address's scope.
     int throttleCount(const QUrl& address) const;
-    // Answers held in the cache.
+    // Answers held in the cache, and the bytes of their bodies.
     int cacheSize() const;
+    qsizetype cacheBytes() const { return m_cacheBytes; }
     // Requests on their way (for tests and diagnostics).
     int inFlight() const;
 
@@ -73,14 +91,21 @@ public:
     // UTF-8 (malformed sequences replaced) JSON whose top level is an object; long bodies
     // are decoded on a worker. Throws ApiException with the unexpected-response text.
     static QCoro::Task<QJsonObject> decodeJson(QByteArray body);
-    // How many bodies were decoded on a worker thread so far (for tests and diagnostics).
+    // How many bodies were handed to a worker thread so far (for tests and diagnostics).
     static int workerDecodeCount();
+    // Exchanges of all clients whose coroutines have not ended yet (for tests and diagnostics).
+    static int liveExchanges();
 
 private:
     using Pending = JsonPendingRequest;
     struct CacheEntry {
         qint64 at = 0;
         QJsonObject json;
+        qsizetype bytes = 0;  // of the body it was decoded from
+    };
+    struct Fetched {
+        QJsonObject json;
+        qsizetype bytes = 0;
     };
     struct ScopeState {
         std::optional<qint64> blockedUntil;  // ms since epoch
@@ -94,18 +119,26 @@ private:
     static qint64 _backoff(int n);
     static QCoro::Task<QJsonObject> _await(std::shared_ptr<Pending> pending);
     QCoro::Task<> _run(QUrl address, QString key, Duration timeout, std::shared_ptr<Pending> pending);
-    QCoro::Task<QJsonObject> _fetch(QUrl address, Duration timeout);
+    QCoro::Task<Fetched> _fetch(QUrl address, Duration timeout);
+    // Decodes a body as decodeJson does, long ones on a worker that the client can wait out.
+    QCoro::Task<QJsonObject> _decode(QByteArray body);
     void _recordThrottle(const QUrl& address, bool stale, const QByteArray& retryAfterHeader);
-    void _store(const QString& key, const QJsonObject& json);
+    void _store(const QString& key, const QJsonObject& json, qsizetype bytes);
     std::optional<QJsonObject> _fallback(const QString& key) const;
     bool _isFresh(const QString& key, qint64 maxAgeMs) const;
 
     QNetworkAccessManager* m_nam;
+    qsizetype m_maxAnswerBytes = kMaxAnswerBytes;
+    qsizetype m_maxCacheBytes = kCacheBytes;
     QHash<QString, CacheEntry> m_cache;
     QList<QString> m_cacheOrder;  // oldest first
+    qsizetype m_cacheBytes = 0;
     QHash<QString, std::shared_ptr<Pending>> m_inflight;
+    QList<std::shared_ptr<JsonExchange>> m_waiting;  // for their replies
+    QList<std::shared_ptr<JsonWorkerDecode>> m_decodes;
     QHash<QString, ScopeState> m_scopes;
     quint64 m_requestSeq = 0;
+    bool m_closing = false;
 };
 
 // The objects of a JSON value read as a list: none → empty; a list → its object
@@ -113,3 +146,8 @@ private:
 KOLVANE_APP_EXPORT QList<QJsonObject> asList(const QJsonValue& value);
 // As above, but an object holding `key` gives asList of that member.
 KOLVANE_APP_EXPORT QList<QJsonObject> asList(const QJsonValue& value, const QString& key);
+// As asList, for a member that must be a list: missing or null → empty, but a value that can
+// be no list (a text, a number, a boolean) is an answer of the wrong shape and throws
+// unexpectedResponse().
+KOLVANE_APP_EXPORT QList<QJsonObject> listOf(const QJsonValue& value);
+KOLVANE_APP_EXPORT QList<QJsonObject> listOf(const QJsonValue& value, const QString& key);

@@ -308,10 +308,12 @@ QCoro::Task<StationBoards> RealtimeApi::_load(QList<int> ids) {
     if (!m_client) throw ApiException(ApiMessages::noConnection());
     // Boards keep their own cache; the client's would only hold the decoded answer twice.
     const QJsonObject answer =
-        co_await m_client->get(_monitorAddress(ids), false, std::nullopt, JsonClient::kDefaultTimeout, false);
+        co_await m_client->get(_monitorAddress(ids), false, std::nullopt, JsonClient::kDefaultTimeout, false,
+                               RealtimeParse::checkMonitorAnswer);
     if (!self) throw ApiException(ApiMessages::noConnection());
 
-    const QList<std::pair<int, StationMonitorPtr>> boards = RealtimeParse::monitors(answer, ids, timeSource().now());
+    const QList<std::pair<int, StationMonitorPtr>> boards =
+        readAnswer([&] { return RealtimeParse::monitors(answer, ids, timeSource().now()); });
     _store(boards);
     StationBoards map;
     map.reserve(boards.size());
@@ -367,7 +369,7 @@ void RealtimeApi::_calmer() {
 // ---------------------------------------------------------------------------------------
 // Notice lists
 
-QCoro::Task<QJsonObject> RealtimeApi::_counted(QUrl address, Duration cacheFor) {
+QCoro::Task<QJsonObject> RealtimeApi::_counted(QUrl address, Duration cacheFor, JsonClient::Check check) {
     if (!m_client) throw ApiException(ApiMessages::noConnection());
     if (!pausedFor() && !m_client->isCached(address, cacheFor)) {
         _refillTokens();
@@ -377,7 +379,7 @@ QCoro::Task<QJsonObject> RealtimeApi::_counted(QUrl address, Duration cacheFor) 
     QJsonObject json;
     std::exception_ptr failure;
     try {
-        json = co_await m_client->get(address, true, cacheFor, JsonClient::kDefaultTimeout);
+        json = co_await m_client->get(address, true, cacheFor, JsonClient::kDefaultTimeout, true, std::move(check));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -388,14 +390,16 @@ QCoro::Task<QJsonObject> RealtimeApi::_counted(QUrl address, Duration cacheFor) 
 }
 
 QCoro::Task<QList<Disruption>> RealtimeApi::trafficInfos() {
-    const QJsonObject answer = co_await _counted(_address(QString::fromLatin1(kTrafficInfoPath)), kNoticeCache);
-    const QList<Disruption> out = RealtimeParse::trafficInfos(answer);
+    const QJsonObject answer = co_await _counted(_address(QString::fromLatin1(kTrafficInfoPath)), kNoticeCache,
+                                                 [](const QJsonObject& a) { RealtimeParse::checkNoticeAnswer(a, u"trafficInfos"); });
+    const QList<Disruption> out = readAnswer([&] { return RealtimeParse::trafficInfos(answer); });
     co_return out;
 }
 
 QCoro::Task<QList<Disruption>> RealtimeApi::news() {
-    const QJsonObject answer = co_await _counted(_address(QString::fromLatin1(kNewsPath)), kNewsCache);
-    const QList<Disruption> out = RealtimeParse::news(answer);
+    const QJsonObject answer = co_await _counted(_address(QString::fromLatin1(kNewsPath)), kNewsCache,
+                                                 [](const QJsonObject& a) { RealtimeParse::checkNoticeAnswer(a, u"pois"); });
+    const QList<Disruption> out = readAnswer([&] { return RealtimeParse::news(answer); });
     co_return out;
 }
 

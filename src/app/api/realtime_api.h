@@ -83,7 +83,7 @@ private:
     void _noteThrottle();
     void _calmer();
 
-    QCoro::Task<QJsonObject> _counted(QUrl address, Duration cacheFor);
+    QCoro::Task<QJsonObject> _counted(QUrl address, Duration cacheFor, JsonClient::Check check);
 
     QPointer<JsonClient> m_client;
     QString m_base;

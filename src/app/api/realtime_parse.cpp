@@ -106,7 +106,8 @@ QCborValue departureHolder(const QCborValue& value) {
 }
 
 // Calls `read` with each object of a list read as asList reads it: the objects of a list
-// (other elements skipped), or one object standing alone.
+// (other elements skipped), or one object standing alone. A value that can be no list (a
+// text, a number) is an answer of the wrong shape.
 template <typename Read>
 void forEachMap(const QCborValue& value, Read&& read) {
     if (value.isArray()) {
@@ -115,6 +116,8 @@ void forEachMap(const QCborValue& value, Read&& read) {
             if (element.isMap()) read(element.toMap());
     } else if (value.isMap()) {
         read(value.toMap());
+    } else if (!absent(value)) {
+        throw unexpectedResponse();
     }
 }
 
@@ -312,6 +315,13 @@ void sortByShown(LineEntry& entry) {
     departures = std::move(sorted);
 }
 
+// Every answer of the realtime interface holds its payload in "data".
+QJsonObject payload(const QJsonObject& answer) {
+    const QJsonValue data = answer.value(u"data");
+    if (!data.isObject()) throw unexpectedResponse();
+    return data.toObject();
+}
+
 bool concerns(const Disruption& d, const QSet<int>& stops, const QSet<QString>& lineNames) {
     for (int stop : d.stops)
         if (stops.contains(stop)) return true;
@@ -320,13 +330,24 @@ bool concerns(const Disruption& d, const QSet<int>& stops, const QSet<QString>& 
 
 }  // namespace
 
+void checkMonitorAnswer(const QJsonObject& answer) {
+    const QJsonObject data = payload(answer);
+    if (!data.contains(u"monitors")) throw unexpectedResponse();
+    (void)listOf(data.value(u"monitors"));
+    (void)listOf(data.value(u"trafficInfos"));
+}
+
+void checkNoticeAnswer(const QJsonObject& answer, QStringView list) {
+    (void)listOf(payload(answer).value(list));
+}
+
 QList<std::pair<int, StationMonitorPtr>> monitors(const QJsonObject& answer, const QList<int>& ids,
                                                   const QDateTime& now) {
-    using namespace JsonRead;
-    const QJsonObject data = optionalObject(answer, u"data");
+    checkMonitorAnswer(answer);
+    const QJsonObject data = payload(answer);
 
     QList<Disruption> notices;
-    for (const QJsonObject& json : asList(data.value(u"trafficInfos"))) notices.append(Disruption::fromTrafficInfo(json));
+    for (const QJsonObject& json : listOf(data.value(u"trafficInfos"))) notices.append(Disruption::fromTrafficInfo(json));
 
     QHash<int, StationParts> stations;
     TowardsCache clean;
@@ -374,16 +395,15 @@ QList<std::pair<int, StationMonitorPtr>> monitors(const QJsonObject& answer, con
 }
 
 QList<Disruption> trafficInfos(const QJsonObject& answer) {
-    const QJsonObject data = JsonRead::optionalObject(answer, u"data");
     QList<Disruption> out;
-    for (const QJsonObject& json : asList(data.value(u"trafficInfos"))) out.append(Disruption::fromTrafficInfo(json));
+    for (const QJsonObject& json : listOf(payload(answer).value(u"trafficInfos")))
+        out.append(Disruption::fromTrafficInfo(json));
     return out;
 }
 
 QList<Disruption> news(const QJsonObject& answer) {
-    const QJsonObject data = JsonRead::optionalObject(answer, u"data");
     QList<Disruption> out;
-    for (const QJsonObject& json : asList(data.value(u"pois"))) out.append(Disruption::fromNews(json));
+    for (const QJsonObject& json : listOf(payload(answer).value(u"pois"))) out.append(Disruption::fromNews(json));
     return out;
 }
 

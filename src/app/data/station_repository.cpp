@@ -13,7 +13,6 @@
 
 #include <QCoroFuture>
 
-#include "api/api_exception.h"
 #include "data/data_error.h"
 #include "data/data_read.h"
 #include "l10n/l10n.h"
@@ -21,6 +20,7 @@
 #include "utils/format.h"
 #include "utils/geo.h"
 #include "utils/json_read.h"
+#include "utils/read_error.h"
 #include "utils/vector_state.h"
 
 Q_LOGGING_CATEGORY(lcData, "kolvane.data")
@@ -88,11 +88,11 @@ ParsedIndex readIndex(const QString& path) {
 
 // --- UI side -------------------------------------------------------------------------------
 
-ApiException stationsFailure(const QString& detail) {
+ReadError stationsFailure(const QString& detail) {
     qCDebug(lcData).noquote() << "stations.json:" << detail;
-    return ApiException(pick(QStringLiteral("The station data could not be read (stations.json: %1).").arg(detail),
-                             QStringLiteral("Die Stationsdaten konnten nicht gelesen werden (stations.json: %1).")
-                                 .arg(detail)));
+    return ReadError(pick(QStringLiteral("The station data could not be read (stations.json: %1).").arg(detail),
+                          QStringLiteral("Die Stationsdaten konnten nicht gelesen werden (stations.json: %1).")
+                              .arg(detail)));
 }
 
 bool absent(const QJsonValue& v) { return v.isUndefined() || v.isNull(); }
@@ -177,9 +177,9 @@ StationRepository::Base StationRepository::_readStations(const QJsonObject& json
     for (qsizetype i = 0; i < list.size(); ++i) {
         try {
             const QJsonValueConstRef station = DataRead::item(list, i);
-            if (!station.isArray()) throw unexpectedResponse();
+            if (!station.isArray()) throw wrongShape();
             base.stations.append(Station::fromCompact(station.toArray()));
-        } catch (const ApiException&) {
+        } catch (const ReadError&) {
             throw stationsFailure(QStringLiteral("station %1 has the wrong form").arg(i));
         }
     }
@@ -230,7 +230,7 @@ void StationRepository::_mergeRail(Base& base, const QJsonObject& trains, std::s
             if (!station.isArray()) throw DataError(QStringLiteral("stations[%1]: not an array").arg(i));
             try {
                 railStations.append(Station::fromCompact(station.toArray()));
-            } catch (const ApiException&) {
+            } catch (const ReadError&) {
                 throw DataError(QStringLiteral("stations[%1]: wrong form").arg(i));
             }
         }
@@ -368,6 +368,11 @@ const StationRepository::SearchTables& StationRepository::searchTables() const {
 const Station* StationRepository::byDiva(int diva) const {
     const auto it = m_indexById.constFind(diva);
     return it == m_indexById.constEnd() ? nullptr : &m_stations.at(*it);
+}
+
+std::optional<LatLon> StationRepository::positionOf(int diva) const {
+    const Station* station = byDiva(diva);
+    return station ? std::optional<LatLon>(station->position()) : std::nullopt;
 }
 
 const LineRoute* StationRepository::route(const QString& line) const {

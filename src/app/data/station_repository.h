@@ -27,7 +27,7 @@ public:
 
     // Reads stations.json from `folder` (the resources when empty) and trains.json and
     // trips.json from `railFolder` (`folder` when empty), decoding all three at once on worker
-    // threads. Throws ApiException with a localised text when stations.json is missing or
+    // threads. Throws ReadError with a localised text when stations.json is missing or
     // malformed; the two optional files only leave the repository without timetable or run
     // index.
     static QCoro::Task<std::shared_ptr<const StationRepository>> load(QString folder = {}, QString railFolder = {});
@@ -42,6 +42,8 @@ public:
 
     // nullptr when unknown. The pointers stay valid as long as the repository.
     const Station* byDiva(int diva) const;
+    // The station's position; none for an id the list does not know.
+    std::optional<LatLon> positionOf(int diva) const;
     const LineRoute* route(const QString& line) const;
 
     // The stations nearest to a point: those within `maxDistance` metres, at most `limit`;

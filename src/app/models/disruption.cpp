@@ -5,7 +5,6 @@
 #include <QLocale>
 #include <cmath>
 
-#include "api/api_exception.h"
 #include "l10n/l10n.h"
 #include "utils/json_read.h"
 #include "utils/format.h"

@@ -53,7 +53,7 @@ public:
     std::optional<QString> status;
 
     // Readers of the realtime interface's two notice shapes. A member of the wrong JSON type
-    // throws unexpectedResponse() (the list it belongs to fails).
+    // throws wrongShape() (the list it belongs to fails).
     static Disruption fromTrafficInfo(const QJsonObject& json);
     static Disruption fromNews(const QJsonObject& json);
 

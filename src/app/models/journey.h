@@ -7,11 +7,15 @@
 #include <QString>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 #include <optional>
 
 #include "app_export.h"
 #include "models/line.h"
 #include "utils/geo.h"
+
+// A station's position by its id, or none (the station list's, for stops that come without one).
+using StationPosition = std::function<std::optional<LatLon>(int diva)>;
 
 struct KOLVANE_APP_EXPORT JourneyStop {
     Q_GADGET
@@ -55,6 +59,13 @@ public:
     // Rail runs carry no live data.
     bool scheduleOnly() const {
         return !tripName.isEmpty() || kind == LineKind::sbahn || kind == LineKind::train;
+    }
+    // Stops without a position of their own take their station's; a stop's own one wins.
+    Journey withStationPositions(const StationPosition& positionOf) const {
+        Journey out = *this;
+        for (JourneyStop& stop : out.stops)
+            if (!stop.position && stop.diva) stop.position = positionOf(*stop.diva);
+        return out;
     }
     // Index of the first stop with this station id; -1 when none.
     Q_INVOKABLE int indexOfDiva(int diva) const {

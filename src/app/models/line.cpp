@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "api/api_exception.h"
 #include "l10n/l10n.h"
+#include "utils/read_error.h"
 #include "utils/vector_state.h"
 
 namespace LineKinds {
@@ -179,12 +179,12 @@ void Lines::registerStyles(const QJsonObject& lines) {
     for (auto it = lines.begin(); it != lines.end(); ++it) {
         // Read in place: no value copy of each part.
         const QJsonValueConstRef value = it.value();
-        if (!value.isArray()) throw unexpectedResponse();
+        if (!value.isArray()) throw wrongShape();
         const QJsonArray parts = value.toArray();
-        if (parts.size() < 3) throw unexpectedResponse();
+        if (parts.size() < 3) throw wrongShape();
         const auto part = parts.constBegin();
         const QJsonValueConstRef word = part[0], back = part[1], fore = part[2];
-        if (!word.isString() || !back.isString() || !fore.isString()) throw unexpectedResponse();
+        if (!word.isString() || !back.isString() || !fore.isString()) throw wrongShape();
         const QString name = it.key();
         const LineKind kind = kindFromWord(word.toString());
         const QRgb background =

@@ -65,7 +65,7 @@ public:
     Lines() = delete;
 
     // Adds or replaces the styles of a "lines" object (name -> [kind word, "RRGGBB", "RRGGBB"]).
-    // A value that is not a list of at least three strings throws unexpectedResponse();
+    // A value that is not a list of at least three strings throws wrongShape();
     // the entries before it stay registered.
     static void registerStyles(const QJsonObject& lines);
     // The registered style of the name unchanged; else the fixed metro colours for U1-U6, else

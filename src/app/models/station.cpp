@@ -3,10 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include "api/api_exception.h"
+#include "utils/read_error.h"
 
 Station Station::fromCompact(const QJsonArray& compact) {
-    if (compact.size() < 5) throw unexpectedResponse();
+    if (compact.size() < 5) throw wrongShape();
     // Elements read in place: no value copy of each (the station file holds thousands). A
     // read of the wrong type gives NaN or an empty text, so the type is asked only then.
     const auto at = compact.constBegin();
@@ -16,18 +16,18 @@ Station Station::fromCompact(const QJsonArray& compact) {
     const double lon = at[3].toDouble(qQNaN());
     if (!(id == std::floor(id) && id >= std::numeric_limits<int>::min() && id <= std::numeric_limits<int>::max()) ||
         std::isnan(lat) || std::isnan(lon) || !lineList.isArray())
-        throw unexpectedResponse();
+        throw wrongShape();
     Station s;
     s.diva = int(id);
     s.name = name.toString();
-    if (s.name.isEmpty() && !name.isString()) throw unexpectedResponse();
+    if (s.name.isEmpty() && !name.isString()) throw wrongShape();
     s.lat = lat;
     s.lon = lon;
     const QJsonArray lines = lineList.toArray();
     s.lines.reserve(lines.size());
     for (const QJsonValueConstRef line : lines) {
         QString text = line.toString();
-        if (text.isEmpty() && !line.isString()) throw unexpectedResponse();
+        if (text.isEmpty() && !line.isString()) throw wrongShape();
         s.lines.append(std::move(text));
     }
     return s;

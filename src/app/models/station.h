@@ -26,7 +26,7 @@ public:
     QStringList lines;  // names of the lines serving it
 
     // From [id, name, lat, lon, [line names]]; an element of another type (or a missing one)
-    // throws unexpectedResponse().
+    // throws wrongShape().
     static Station fromCompact(const QJsonArray& compact);
 
     LatLon position() const { return {lat, lon}; }

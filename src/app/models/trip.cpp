@@ -3,14 +3,31 @@
 #include <QJsonValue>
 #include <cmath>
 
-#include "api/api_exception.h"
 #include "l10n/l10n.h"
 #include "utils/json_read.h"
 #include "utils/ordered_json.h"
+#include "utils/read_error.h"
 
 int TripStop::delayMinutes() const {
     if (!planned.isValid() || !real.isValid()) return 0;
     return int(planned.msecsTo(real) / 60000);
+}
+
+TripLeg TripLeg::withStationPositions(const StationPosition& positionOf) const {
+    TripLeg out = *this;
+    const auto place = [&positionOf](TripStop& stop) {
+        if (!stop.position && stop.diva) stop.position = positionOf(*stop.diva);
+    };
+    place(out.origin);
+    place(out.destination);
+    for (TripStop& stop : out.stops) place(stop);
+    return out;
+}
+
+Trip Trip::withStationPositions(const StationPosition& positionOf) const {
+    Trip out = *this;
+    for (TripLeg& leg : out.legs) leg = leg.withStationPositions(positionOf);
+    return out;
 }
 
 QList<TripStop> TripLeg::intermediate() const {
@@ -144,15 +161,15 @@ QByteArray Place::listToJson(const QList<Place>& places) {
 }
 
 Place Place::fromJson(const QJsonValue& json) {
-    if (!json.isObject()) throw unexpectedResponse();
+    if (!json.isObject()) throw wrongShape();
     return fromJson(json.toObject());
 }
 
 Place Place::fromJson(const QJsonObject& json) {
     const auto type = JsonRead::integer(json.value(u"t"));
-    if (!type || *type < 0 || *type > int(PlaceType::coord)) throw unexpectedResponse();
+    if (!type || *type < 0 || *type > int(PlaceType::coord)) throw wrongShape();
     const QJsonValue name = json.value(u"n");
-    if (!name.isString()) throw unexpectedResponse();
+    if (!name.isString()) throw wrongShape();
     std::optional<double> lat = JsonRead::optionalNumber(json, u"la");
     std::optional<double> lon = JsonRead::optionalNumber(json, u"lo");
     // A stored position off degrees (an old file, a hand edit) would be drawn and measured

@@ -71,6 +71,8 @@ public:
     QStringList notes;      // non-empty, unique, in order of first appearance
     QString tripName;       // rail trip name (timetable legs), else empty
 
+    // Stops without a position of their own take their station's; a stop's own one wins.
+    TripLeg withStationPositions(const StationPosition& positionOf) const;
     // `stops` without the first and the last.
     QList<TripStop> intermediate() const;
     // The leg as a vehicle run over its stops with a planned time; none for a walk or when
@@ -94,6 +96,8 @@ public:
     QList<TripLeg> legs;  // travel order; at least one in a trip that exists
     int interchanges = 0;
 
+    // Every leg's stops positioned as TripLeg::withStationPositions does it.
+    Trip withStationPositions(const StationPosition& positionOf) const;
     // The first leg's origin time (real, else planned). Invalid for a trip without legs or
     // without that time (builders drop such trips).
     QDateTime departure() const;
@@ -166,7 +170,7 @@ public:
     QByteArray toJsonBytes() const;
     static QByteArray listToJson(const QList<Place>& places);
     // Strict reader: "t" a whole number 0-4, "n" a text, "s"/"id" texts, "la"/"lo" numbers
-    // (each of the last four may be missing or null). Anything else throws unexpectedResponse().
+    // (each of the last four may be missing or null). Anything else throws wrongShape().
     static Place fromJson(const QJsonObject& json);
     static Place fromJson(const QJsonValue& json);
 

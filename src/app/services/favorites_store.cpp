@@ -4,13 +4,13 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
-#include "api/api_exception.h"
 #include "data/station_repository.h"
 #include "l10n/l10n.h"
 #include "models/station.h"
 #include "services/preference_store.h"
 #include "services/widget_sync.h"
 #include "utils/json_read.h"
+#include "utils/read_error.h"
 
 namespace {
 
@@ -144,7 +144,7 @@ FavoritesStore::FavoritesStore(PreferenceStore* preferences, QObject* parent)
                 }
             }
             m_recentPlaces.append(place);
-        } catch (const ApiException&) {
+        } catch (const ReadError&) {
             // An unreadable entry is dropped.
         }
     }
@@ -163,7 +163,7 @@ std::optional<Place> FavoritesStore::readPlace(const QString& key) {
     Place place;
     try {
         place = Place::fromJson(doc.object());
-    } catch (const ApiException&) {
+    } catch (const ReadError&) {
         return std::nullopt;
     }
     if (place.type() == PlaceType::address) {

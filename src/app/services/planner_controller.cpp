@@ -6,7 +6,6 @@
 
 #include "api/api_exception.h"
 #include "api/efa_api.h"
-#include "app_scope.h"
 #include "data/station_repository.h"
 #include "l10n/l10n.h"
 #include "services/app_lifecycle.h"
@@ -477,42 +476,4 @@ void PlannerController::dispose() {
     disconnect(m_resumeConnection);
     m_lifecycleListening = false;
     m_disposed = true;
-}
-
-PlannerLiveScope::PlannerLiveScope(QQuickItem* parent) : QQuickItem(parent) {}
-
-PlannerLiveScope::~PlannerLiveScope() {
-    if (m_watching && m_controller) m_controller->unwatch();
-}
-
-void PlannerLiveScope::setActive(bool active) {
-    if (m_active == active) return;
-    m_active = active;
-    emit activeChanged();
-    if (isComponentComplete()) sync();
-}
-
-void PlannerLiveScope::componentComplete() {
-    QQuickItem::componentComplete();
-    sync();
-}
-
-PlannerController* PlannerLiveScope::controller() {
-    if (!m_controller) {
-        if (AppScope* scope = AppScope::current())
-            m_controller = qobject_cast<PlannerController*>(scope->lookup(QStringLiteral("PlannerController")));
-    }
-    return m_controller;
-}
-
-void PlannerLiveScope::sync() {
-    if (m_active && !m_watching) {
-        if (PlannerController* c = controller()) {
-            c->watch();
-            m_watching = true;
-        }
-    } else if (!m_active && m_watching) {
-        if (m_controller) m_controller->unwatch();
-        m_watching = false;
-    }
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "api/api_exception.h"
+#include "utils/read_error.h"
 
 namespace JsonRead {
 
@@ -23,7 +23,7 @@ std::optional<int> integer(const QJsonValue& value) {
 std::optional<QString> optionalText(const QJsonObject& json, QStringView key) {
     const QJsonValue v = json.value(key);
     if (absent(v)) return std::nullopt;
-    if (!v.isString()) throw unexpectedResponse();
+    if (!v.isString()) throw wrongShape();
     return v.toString();
 }
 
@@ -31,21 +31,21 @@ std::optional<int> optionalInt(const QJsonObject& json, QStringView key) {
     const QJsonValue v = json.value(key);
     if (absent(v)) return std::nullopt;
     const auto i = integer(v);
-    if (!i) throw unexpectedResponse();
+    if (!i) throw wrongShape();
     return i;
 }
 
 std::optional<double> optionalNumber(const QJsonObject& json, QStringView key) {
     const QJsonValue v = json.value(key);
     if (absent(v)) return std::nullopt;
-    if (!v.isDouble()) throw unexpectedResponse();
+    if (!v.isDouble()) throw wrongShape();
     return v.toDouble();
 }
 
 QJsonObject optionalObject(const QJsonObject& json, QStringView key) {
     const QJsonValue v = json.value(key);
     if (absent(v)) return {};
-    if (!v.isObject()) throw unexpectedResponse();
+    if (!v.isObject()) throw wrongShape();
     return v.toObject();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Strict readers of single JSON members. Missing and null members are "no value"; a member of
-// another JSON type than the one asked for throws unexpectedResponse().
+// another JSON type than the one asked for throws wrongShape().
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -4,8 +4,8 @@
 #include <QPointer>
 #include <QQmlEngine>
 
+#include "app_scope.h"
 #include "l10n/l10n.h"
-#include "screens/favorites/favorites_scope.h"
 #include "services/favorites_store.h"
 #include "widgets/haptics.h"
 #include "widgets/snack_host.h"
@@ -35,5 +35,6 @@ PinToggle* PinToggle::create(QQmlEngine*, QJSEngine*) {
 }
 
 void PinToggle::toggle(const QString& line) {
-    togglePinnedLine(FavoritesScope::fromApp().favorites, line);
+    AppScope* scope = AppScope::current();
+    togglePinnedLine(scope ? scope->favorites() : nullptr, line);
 }

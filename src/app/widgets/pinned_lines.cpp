@@ -1,8 +1,8 @@
 #include "widgets/pinned_lines.h"
 
+#include "app_scope.h"
 #include "data/station_repository.h"
 #include "l10n/l10n.h"
-#include "screens/favorites/favorites_scope.h"
 #include "services/favorites_store.h"
 #include "widgets/haptics.h"
 #include "widgets/navigator.h"
@@ -78,7 +78,9 @@ void PinnedLinesModel::setStore(FavoritesStore* store) {
 }
 
 void PinnedLinesModel::componentComplete() {
-    if (!m_store) setStore(FavoritesScope::fromApp().favorites);
+    if (m_store) return;
+    AppScope* scope = AppScope::current();
+    setStore(scope ? scope->favorites() : nullptr);
 }
 
 void PinnedLinesModel::setDisruptions(const QVariantMap& disruptions) {
@@ -142,8 +144,8 @@ void PinLinesSheetModel::setServices(FavoritesStore* store, std::shared_ptr<cons
 
 void PinLinesSheetModel::componentComplete() {
     if (m_store) return;
-    const FavoritesScope scope = FavoritesScope::fromApp();
-    setServices(scope.favorites, scope.repository);
+    AppScope* scope = AppScope::current();
+    setServices(scope ? scope->favorites() : nullptr, scope ? scope->repository() : nullptr);
 }
 
 void PinLinesSheetModel::setQuery(const QString& query) {

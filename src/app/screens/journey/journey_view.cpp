@@ -452,7 +452,10 @@ Frame frame(const JourneyTracker& tracker, const QDateTime& now, const QHash<int
             const QString& towards, const StationRepository* repository, const std::optional<LatLon>& fix,
             bool showEarlier, bool withMap) {
     Frame f;
-    const Journey& journey = *tracker.journey();
+    // A run may name its stops' stations without their positions; the station list knows them.
+    const Journey journey = repository ? tracker.journey()->withStationPositions([repository](int diva) {
+        return repository->positionOf(diva);
+    }) : *tracker.journey();
     f.position = tracker.positionAt(now);
     f.phase = tracker.phaseAt(now);
     f.getOffSoon = getOffSoon(tracker, now, f.position, f.phase);

@@ -243,6 +243,9 @@ void TripDetailModel::recompute() {
     if (!m_started) return;
     std::optional<Trip> newer = m_services.planner ? m_services.planner->updated(m_opened) : std::nullopt;
     m_displayed = newer ? *newer : m_opened;
+    // The planner may name a stop's station without its position; the station list knows it.
+    if (const auto& repository = m_services.repository)
+        m_displayed = m_displayed.withStationPositions([&repository](int diva) { return repository->positionOf(diva); });
     const Trip& trip = m_displayed;
     // One time for all the screen shows and offers: the clock's, never before the plan's data.
     const std::optional<QDateTime> updatedAt = m_services.planner ? m_services.planner->updatedAt() : std::nullopt;

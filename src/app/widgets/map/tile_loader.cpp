@@ -71,9 +71,10 @@ TileLoader::TileLoader(const QString& urlTemplate, const QString& cacheDir, QObj
 }
 
 TileLoader::~TileLoader() {
+    // Deleting a reply cancels it; an aborted one is failed once more by Qt 6.4 when its
+    // connection fails just after, which it logs as an internal problem.
     for (QNetworkReply* reply : std::as_const(m_replies)) {
         reply->disconnect(this);
-        reply->abort();
         delete reply;
     }
     m_pool.waitForDone();
@@ -205,7 +206,6 @@ void TileLoader::dropUnwanted(const TileId& tile) {
     }
     if (QNetworkReply* reply = m_replies.take(tile)) {
         reply->disconnect(this);
-        reply->abort();
         reply->deleteLater();
     }
     if (Timer* timer = m_timeouts.take(tile)) timer->deleteLater();
@@ -252,7 +252,6 @@ void TileLoader::refuseOversized(const TileId& tile, QNetworkReply* reply) {
     m_replies.remove(tile);
     if (Timer* timer = m_timeouts.take(tile)) timer->deleteLater();
     reply->disconnect(this);
-    reply->abort();
     reply->deleteLater();
     // The server answered: what it sends is no tile, and asking again brings the same.
     if (m_trouble) recover();
@@ -266,7 +265,6 @@ void TileLoader::onFinished(const TileId& tile, QNetworkReply* reply, bool timed
     if (Timer* timer = m_timeouts.take(tile)) timer->deleteLater();
     reply->disconnect(this);
     reply->deleteLater();
-    if (timedOut && !reply->isFinished()) reply->abort();
 
     const int status = timedOut ? 0 : reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool wanted = [&] {

@@ -1,4 +1,4 @@
-#include "utils/link_opener.h"
+#include "widgets/link_opener.h"
 
 #include <QDesktopServices>
 #include <QQmlEngine>
