@@ -4,8 +4,6 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QQmlEngine>
 #include <QQmlError>
 #include <QQmlComponent>
@@ -40,12 +38,12 @@
 #include "services/location_service.h"
 #include "services/planner_controller.h"
 #include "services/preference_store.h"
-#include "widgets/map/tile_loader.h"
 #include "services/settings_store.h"
 #include "services/shell_controller.h"
 #include "services/widget_sync.h"
 #include "theme.h"
 #include "utils/licenses.h"
+#include "widgets/map/tile_loader.h"
 #include "widgets/snack_host.h"
 
 namespace {
@@ -220,10 +218,7 @@ QCoro::Task<bool> Application::start() {
     m_efa = std::make_unique<EfaApi>(m_json.get());
     // An answer of the operator's interfaces means requests get through: map tiles that
     // failed are worth another try.
-    if (auto* network = m_json->findChild<QNetworkAccessManager*>())
-        connect(network, &QNetworkAccessManager::finished, this, [](QNetworkReply* reply) {
-            if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) TileLoader::noteNetworkAnswer();
-        });
+    connect(m_json.get(), &JsonClient::answered, this, [] { TileLoader::noteNetworkAnswer(); });
     step(QStringLiteral("network"));
 
     m_favorites = std::make_unique<FavoritesStore>(m_preferences.get());

@@ -235,7 +235,11 @@ JsonClient::JsonClient(qsizetype maxAnswerBytes, qsizetype cacheBytes, QObject* 
     : QObject(parent),
       m_nam(new QNetworkAccessManager(this)),
       m_maxAnswerBytes(maxAnswerBytes),
-      m_maxCacheBytes(cacheBytes) {}
+      m_maxCacheBytes(cacheBytes) {
+    connect(m_nam, &QNetworkAccessManager::finished, this, [this](QNetworkReply* reply) {
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) emit answered();
+    });
+}
 
 JsonClient::~JsonClient() {
     m_closing = true;

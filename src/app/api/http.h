@@ -37,6 +37,7 @@ KOLVANE_APP_EXPORT QString tooManyRequests();
 }  // namespace ApiMessages
 
 class KOLVANE_APP_EXPORT JsonClient : public QObject {
+    Q_OBJECT
 public:
     using Duration = std::chrono::milliseconds;
 
@@ -95,6 +96,10 @@ public:
     static int workerDecodeCount();
     // Exchanges of all clients whose coroutines have not ended yet (for tests and diagnostics).
     static int liveExchanges();
+
+signals:
+    // A server answered with a status, whatever the answer was: requests get through.
+    void answered();
 
 private:
     using Pending = JsonPendingRequest;
