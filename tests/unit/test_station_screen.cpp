@@ -816,6 +816,10 @@ private slots:
         m_clock->clock.advance(Clock::kTickMs);
         QVERIFY(model.recomputes() > recomputes);
         QCOMPARE(summaries(), nothing);
+        // The tick also passed the feed's poll: its load of the same board changes nothing.
+        // Counting requests only once it is in keeps a refresh from joining it unseen.
+        QVERIFY(waitFor([&] { return !model.feed()->loading(); }));
+        QCOMPARE(summaries(), nothing);
 
         const int loads = monitorRequests();
         model.refresh();
