@@ -335,7 +335,11 @@ private slots:
         // Schwedenplatz: its next train is 3 minutes away at every load.
         QQuickItem* arrival = AppDriver::find(item(QStringLiteral("stopRow2")), QStringLiteral("arrivalCell"), true);
         QVERIFY(arrival && arrival->isEnabled());
-        QVERIFY(QRectF(QPointF(0, 0), m_window->size()).contains(arrival->mapToScene(arrival->boundingRect().center())));
+        // The opened cards push the rows down to the window's edge: bring the row up to a
+        // third of the window, so that it stays in view when the new notice pushes it again.
+        const double below = AppDriver::centre(arrival).y() - m_window->height() / 3.0;
+        if (below > 0) list()->setProperty("contentY", list()->property("contentY").toDouble() + below);
+        QTRY_VERIFY(qAbs(AppDriver::centre(arrival).y() - m_window->height() / 3.0) < 2);
         QTest::mousePress(m_window, Qt::LeftButton, {}, AppDriver::centre(arrival));
         const QPointer<QQuickItem> opened(notice), lift(item(QStringLiteral("noticeCard1")));
         const int loads = m_driver.server().requestCount(kMonitor);
@@ -356,6 +360,7 @@ private slots:
         QCOMPARE(lift->objectName(), QStringLiteral("noticeCard2"));
         QVERIFY2(arrival->property("pressed").toBool(), qPrintable(QStringLiteral("enabled %1").arg(arrival->isEnabled())));
         save(prefix + QStringLiteral("notices_kept"));
+        QVERIFY(QRect(QPoint(0, 0), m_window->size()).contains(AppDriver::centre(arrival)));
         QTest::mouseRelease(m_window, Qt::LeftButton, {}, AppDriver::centre(arrival));
         QTRY_VERIFY(item(QStringLiteral("journeyScreen")));
         QVERIFY(m_driver.waitSettled());

@@ -175,7 +175,10 @@ QPoint AppDriver::centre(QQuickItem* item) {
 
 bool AppDriver::click(QQuickWindow* window, QQuickItem* target) {
     if (!window || !target || !target->isVisible()) return false;
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre(target));
+    // A user cannot click what lies outside the window: scroll it into view first.
+    const QPoint at = centre(target);
+    if (!QRect(QPoint(0, 0), window->size()).contains(at)) return false;
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
     return true;
 }
 
