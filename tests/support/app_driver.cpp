@@ -16,6 +16,7 @@
 #include "theme.h"
 #include "virtual_clock.h"
 #include "wait.h"
+#include "widgets/map/tile_loader.h"
 #include "widgets/snack_host.h"
 
 const QDateTime AppDriver::kStart(QDate(2026, 12, 15), QTime(14, 5));
@@ -140,10 +141,13 @@ bool AppDriver::advanceUntil(const std::function<bool()>& pred, qint64 maxMs, qi
     RealtimeApi* realtime = m_app ? m_app->realtime() : nullptr;
     const JsonClient* client = m_app ? m_app->json() : nullptr;
     for (qint64 moved = 0;; moved += stepMs) {
-        // An answer on its way, of either interface, arrives before time moves past its
-        // time-out: on a loaded machine the local server can take longer than a step.
+        // An answer on its way, of either interface or of the tile server, arrives before
+        // time moves past its time-out: on a loaded machine the local server can take longer
+        // than a step.
+        const TileLoader* tiles = TileLoader::sharedIfMade();
         waitFor([&] {
-            return pred() || ((!realtime || !realtime->loading()) && (!client || client->inFlight() == 0));
+            return pred() || ((!realtime || !realtime->loading()) && (!client || client->inFlight() == 0) &&
+                              (!tiles || tiles->inFlight() == 0));
         });
         QCoreApplication::processEvents();
         if (pred()) return true;

@@ -91,6 +91,8 @@ TileLoader* TileLoader::shared() {
 
 void TileLoader::setShared(TileLoader* loader) { g_shared = loader; }
 
+TileLoader* TileLoader::sharedIfMade() { return g_shared; }
+
 void TileLoader::setMemoryCacheBytes(int bytes) { m_memory.setMaxCost(std::max(0, bytes)); }
 
 int TileLoader::decodedCount() { return g_decoded.load(); }

@@ -57,6 +57,8 @@ public:
     static TileLoader* shared();
     // Tests replace the shared loader (nullptr restores a fresh default on next use).
     static void setShared(TileLoader* loader);
+    // The shared loader if one is made, without making one (tests and diagnostics).
+    static TileLoader* sharedIfMade();
 
     bool isUsable() const { return !m_template.isEmpty(); }
 
