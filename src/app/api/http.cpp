@@ -478,6 +478,9 @@ QCoro::Task<JsonClient::Fetched> JsonClient::_fetch(QUrl address, Duration timeo
         if (reply) reply->deleteLater();
     });
     QNetworkReply* const raw = reply.data();
+    // Without a bound, Qt's network thread reads a flood as fast as it comes and queues it
+    // all for this thread, so a refused answer would still be read (and held) long after.
+    raw->setReadBufferSize(kReadBufferBytes);
     const auto state = std::make_shared<JsonExchange>();
 
     // One deadline for the whole exchange, body included.

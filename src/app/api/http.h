@@ -52,6 +52,8 @@ public:
     static constexpr qsizetype kMaxAnswerBytes = 4 * 1024 * 1024;
     // The cache holds answers whose bodies come to at most this many bytes in all.
     static constexpr qsizetype kCacheBytes = 16 * 1024 * 1024;
+    // How far the network thread may read ahead of this one within an answer.
+    static constexpr qint64 kReadBufferBytes = 256 * 1024;
 
     // Looks at a fresh answer before it is stored or delivered; throws (a ReadError) when it
     // has the wrong shape, which fails the exchange as an unexpected response.
