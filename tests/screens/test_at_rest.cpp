@@ -120,6 +120,8 @@ private slots:
             noneHidden(name);
             QMetaObject::invokeMethod(m_driver.window(), "popToHome");
             QTRY_COMPARE(m_driver.depth(), 1);
+            // The shell slides back in; its tabs can be pressed once it stands.
+            settle();
         }
         routeTabAtRest(QStringLiteral("after the pages"));
 
