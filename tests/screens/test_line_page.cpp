@@ -360,7 +360,7 @@ private slots:
         QCOMPARE(lift->objectName(), QStringLiteral("noticeCard2"));
         QVERIFY2(arrival->property("pressed").toBool(), qPrintable(QStringLiteral("enabled %1").arg(arrival->isEnabled())));
         save(prefix + QStringLiteral("notices_kept"));
-        QVERIFY(QRect(QPoint(0, 0), m_window->size()).contains(AppDriver::centre(arrival)));
+        QVERIFY(AppDriver::inWindow(m_window, arrival));
         QTest::mouseRelease(m_window, Qt::LeftButton, {}, AppDriver::centre(arrival));
         QTRY_VERIFY(item(QStringLiteral("journeyScreen")));
         QVERIFY(m_driver.waitSettled());

@@ -326,7 +326,7 @@ private slots:
         QVERIFY(Screens::waitForFrame(m_window));
         QQuickItem* chip = find(card, QStringLiteral("timeChip6"));
         QVERIFY(chip);
-        QVERIFY(QRectF(QPointF(0, 0), m_window->size()).contains(chip->mapToScene(chip->boundingRect().center())));
+        QVERIFY(AppDriver::inWindow(m_window, chip));
         QTest::mouseMove(m_window, AppDriver::centre(chip));
         QObject* tooltip = nullptr;
         for (QObject* child : chip->children())

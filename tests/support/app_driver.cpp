@@ -177,12 +177,15 @@ QPoint AppDriver::centre(QQuickItem* item) {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
+bool AppDriver::inWindow(QQuickWindow* window, QQuickItem* item) {
+    return QRect(QPoint(0, 0), window->size()).contains(centre(item));
+}
+
 bool AppDriver::click(QQuickWindow* window, QQuickItem* target) {
     if (!window || !target || !target->isVisible()) return false;
     // A user cannot click what lies outside the window: scroll it into view first.
-    const QPoint at = centre(target);
-    if (!QRect(QPoint(0, 0), window->size()).contains(at)) return false;
-    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    if (!inWindow(window, target)) return false;
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre(target));
     return true;
 }
 

@@ -94,7 +94,9 @@ public:
     // none or `root` is null. With `visibleOnly`, hidden items of that name are passed over.
     static QQuickItem* find(QQuickItem* root, const QString& name, bool visibleOnly = false);
     static QPoint centre(QQuickItem* item);
-    // Clicks the middle of `target`; false when it is null or hidden.
+    // Whether the item's centre lies in the window, where a user could press it.
+    static bool inWindow(QQuickWindow* window, QQuickItem* item);
+    // Clicks the middle of `target`; false when it is null, hidden or outside the window.
     static bool click(QQuickWindow* window, QQuickItem* target);
     // Types `text` into the focused item, key by key, each key carrying its text, so any
     // letter arrives ("ß", umlauts, capitals, spaces).
