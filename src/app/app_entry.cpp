@@ -20,6 +20,7 @@
 #include <QCoroTask>
 
 #include "app.h"
+#include "monitor_dpi.h"
 #include "utils/local_zone.h"
 #include "utils/vector_state.h"
 #include "window_fit.h"
@@ -222,11 +223,17 @@ KolvanePluginRegistrar kolvane_engine_registrar(KolvaneEngine engine, const char
     return nullptr;
 }
 
-unsigned kolvane_monitor_dpi(void*) {
+unsigned kolvane_monitor_dpi(void* monitor) {
+#if defined(_WIN32)
+    // The host asks before the engine, and so Qt, exists: Windows answers for the monitor.
+    return monitorDpi(monitor);
+#else
+    (void)monitor;
     // The effective DPI, as Windows gives a monitor's: 96 times the display's scale. Qt's
     // logical DPI stays 96 at every scale; the scale is the screen's pixel ratio.
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? static_cast<unsigned>(qRound(screen->logicalDotsPerInch() * screen->devicePixelRatio())) : 96u;
+#endif
 }
 
 void kolvane_rebind_standard_streams(void) {
