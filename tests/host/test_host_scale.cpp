@@ -2,7 +2,8 @@
 // one-call entry are started as their own processes, each on a virtual screen of its own
 // size, and report the window's place in logical pixels after its first frame. A screen
 // with room keeps 430 x 900 at every scale; a shorter one gets a window of its work area's
-// height, inside it, whose bottom tabs a screenshot of the whole screen shows.
+// height, inside it, whose bottom tabs a screenshot of the whole screen shows; with a window
+// manager, its frame fits in too.
 
 #include <QDir>
 #include <QFile>
@@ -33,34 +34,53 @@ struct Rect {
 class TestHostScale : public QObject {
     Q_OBJECT
 
-    // One X server per screen size, shared by the rows on it.
-    QMap<QString, std::shared_ptr<QProcess>> m_servers;
+    // One X server per screen (a size, and whether a window manager frames its windows),
+    // shared by the rows on it, with the window manager when there is one.
+    QList<std::shared_ptr<QProcess>> m_processes;
     QMap<QString, QString> m_displays;
 
     // The display of a virtual screen of `size` ("1366x768"), started on first use; Xvfb picks
-    // a free display number itself and names it when it accepts connections.
-    QString display(const QString& size) {
-        if (m_displays.contains(size)) return m_displays.value(size);
+    // a free display number itself and names it when it accepts connections. With
+    // `windowManager`, openbox runs on it (it says so once it manages the screen).
+    QString display(const QString& size, bool windowManager) {
+        const QString key = size + (windowManager ? QStringLiteral(" wm") : QString());
+        if (m_displays.contains(key)) return m_displays.value(key);
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty()) return {};
         auto server = std::make_shared<QProcess>();
         server->setStandardErrorFile(QProcess::nullDevice());
         server->start(xvfb, {"-displayfd", "1", "-screen", "0", size + "x24", "-nolisten", "tcp", "-noreset"});
-        QByteArray out;
-        while (!out.contains('\n') && server->waitForReadyRead(10000)) out += server->readAllStandardOutput();
+        m_processes.append(server);
         bool ok = false;
-        const int number = out.trimmed().toInt(&ok);
+        const int number = readUntil(*server, "\n").trimmed().toInt(&ok);
         if (!ok) return {};
-        m_servers.insert(size, server);
-        m_displays.insert(size, QStringLiteral(":%1").arg(number));
-        return m_displays.value(size);
+        const QString name = QStringLiteral(":%1").arg(number);
+        if (windowManager) {
+            auto wm = std::make_shared<QProcess>();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("DISPLAY"), name);
+            wm->setProcessEnvironment(env);
+            wm->setStandardErrorFile(QProcess::nullDevice());
+            wm->start(QStandardPaths::findExecutable(QStringLiteral("openbox")),
+                      {"--sm-disable", "--startup", "echo managing"});
+            m_processes.prepend(wm);  // ends before its server
+            if (!readUntil(*wm, "managing\n").contains("managing")) return {};
+        }
+        m_displays.insert(key, name);
+        return name;
+    }
+    // What `process` writes up to `text`, waiting up to 10 s for each piece.
+    static QByteArray readUntil(QProcess& process, const QByteArray& text) {
+        QByteArray out = process.readAllStandardOutput();
+        while (!out.contains(text) && process.waitForReadyRead(10000)) out += process.readAllStandardOutput();
+        return out;
     }
 
 private slots:
     void cleanupTestCase() {
-        for (const std::shared_ptr<QProcess>& server : std::as_const(m_servers)) {
-            server->terminate();
-            if (!server->waitForFinished(5000)) server->kill();
+        for (const std::shared_ptr<QProcess>& process : std::as_const(m_processes)) {
+            process->terminate();
+            if (!process->waitForFinished(5000)) process->kill();
         }
     }
 
@@ -69,6 +89,7 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("scale");
+        QTest::addColumn<bool>("framed");  // a window manager frames the window
         QTest::addColumn<QString>("look");   // the theme and language of its screenshot, if any
         QTest::addColumn<int>("height");     // the window's, in logical pixels
         const QString self = QCoreApplication::applicationFilePath();
@@ -76,26 +97,31 @@ private slots:
         const QStringList hostArguments{QStringLiteral("--self-test")};
         const QStringList entryArguments{QStringLiteral("--entry"), QStringLiteral("--self-test")};
         for (const QString& scale : {QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2")}) {
-            QTest::addRow("host, 2000x2000 at %s", qPrintable(scale)) << host << hostArguments << "2000x2000" << scale << "" << 900;
-            QTest::addRow("entry, 2000x2000 at %s", qPrintable(scale)) << self << entryArguments << "2000x2000" << scale << "" << 900;
+            QTest::addRow("host, 2000x2000 at %s", qPrintable(scale)) << host << hostArguments << "2000x2000" << scale << false << "" << 900;
+            QTest::addRow("entry, 2000x2000 at %s", qPrintable(scale)) << self << entryArguments << "2000x2000" << scale << false << "" << 900;
         }
         // A laptop at 100 %, a full-HD screen at 150 % (720 logical) and a 2560 x 1600 one at
         // 200 % (800 logical).
-        QTest::addRow("host, 1366x768 at 1") << host << hostArguments << "1366x768" << "1" << "light de" << 768;
-        QTest::addRow("entry, 1366x768 at 1") << self << entryArguments << "1366x768" << "1" << "" << 768;
-        QTest::addRow("host, 1920x1080 at 1.5") << host << hostArguments << "1920x1080" << "1.5" << "dark en" << 720;
-        QTest::addRow("entry, 1920x1080 at 1.5") << self << entryArguments << "1920x1080" << "1.5" << "" << 720;
-        QTest::addRow("host, 2560x1600 at 2") << host << hostArguments << "2560x1600" << "2" << "dark de" << 800;
+        QTest::addRow("host, 1366x768 at 1") << host << hostArguments << "1366x768" << "1" << false << "light de" << 768;
+        QTest::addRow("entry, 1366x768 at 1") << self << entryArguments << "1366x768" << "1" << false << "" << 768;
+        QTest::addRow("host, 1920x1080 at 1.5") << host << hostArguments << "1920x1080" << "1.5" << false << "dark en" << 720;
+        QTest::addRow("entry, 1920x1080 at 1.5") << self << entryArguments << "1920x1080" << "1.5" << false << "" << 720;
+        QTest::addRow("host, 2560x1600 at 2") << host << hostArguments << "2560x1600" << "2" << false << "dark de" << 800;
+        // With a window manager the frame counts: title bar and borders fit in as well.
+        QTest::addRow("host, 1366x768 at 1 in a frame") << host << hostArguments << "1366x768" << "1" << true << "light en" << 0;
     }
     void windowSize() {
         QFETCH(QString, program);
         QFETCH(QStringList, arguments);
         QFETCH(QString, screen);
         QFETCH(QString, scale);
+        QFETCH(bool, framed);
         QFETCH(QString, look);
         QFETCH(int, height);
-        const QString x = display(screen);
-        if (x.isEmpty()) QFAIL("Xvfb did not start");
+        if (framed && QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+            QSKIP("openbox is not installed: no window manager to frame the window");
+        const QString x = display(screen, framed);
+        if (x.isEmpty()) QFAIL("Xvfb or its window manager did not start");
         QTemporaryDir home;  // its preferences, never the user's
         QVERIFY(home.isValid());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -114,10 +140,8 @@ private slots:
             QVERIFY(settings.open(QIODevice::WriteOnly));
             settings.write(QStringLiteral(R"({"theme_mode": "%1", "language": "%2"})").arg(parts[0], parts[1]).toUtf8());
             settings.close();
-            QDir().mkpath(QStringLiteral(KOLVANE_SCREENSHOT_DIR));
-            shot = QStringLiteral(KOLVANE_SCREENSHOT_DIR "/host_%1_at_%2_%3.png")
-                       .arg(screen, scale, QString(look).replace(' ', '_'));
-            QFile::remove(shot);
+            // Its own file first: a copy of this test running beside it writes the same name.
+            shot = home.filePath(QStringLiteral("screen.png"));
             arguments << QStringLiteral("--self-test-shot=") + shot;
         }
         QProcess child;
@@ -138,7 +162,14 @@ private slots:
         qInfo("%s: window %d x %d logical (%g x %g physical) at %d, %d; work area %d x %d", qPrintable(screen), n(1), n(2),
               n(1) * m.captured(13).toDouble(), n(2) * m.captured(13).toDouble(), n(3), n(4), area.width, area.height);
         QCOMPARE(n(1), 430);
-        QCOMPARE(n(2), height);
+        if (framed) {
+            // The frame takes the whole height; the window what the frame leaves it.
+            QVERIFY2(frame.height > n(2), qPrintable(out));
+            QCOMPARE(frame.height, area.height);
+        } else {
+            QCOMPARE(n(2), height);
+            QCOMPARE(frame.height, n(2));
+        }
         QVERIFY2(area.contains(frame), qPrintable(out));
         QCOMPARE(m.captured(13).toDouble(), scale.toDouble());
         if (shot.isEmpty()) return;
@@ -147,6 +178,11 @@ private slots:
         // is drawn on it (the bare X screen around it is black).
         const QImage image(shot);
         QVERIFY2(!image.isNull(), qPrintable(shot));
+        QDir().mkpath(QStringLiteral(KOLVANE_SCREENSHOT_DIR));
+        const QString saved = QStringLiteral(KOLVANE_SCREENSHOT_DIR "/host_%1_at_%2_%3%4.png")
+                                  .arg(screen, scale, QString(look).replace(' ', '_'), framed ? QStringLiteral("_framed") : QString());
+        QFile::remove(saved);
+        QFile::copy(shot, saved);
         QCOMPARE(QStringLiteral("%1x%2").arg(image.width()).arg(image.height()), screen);
         const double ratio = scale.toDouble();
         const int bottom = qRound((frame.y + frame.height) * ratio) - 1;
