@@ -368,8 +368,8 @@ private slots:
             QVERIFY(!SnackHost::instance()->shown());
             AppLifecycle::instance().setWindowVisibility(QWindow::Windowed);
         }
-        QTRY_COMPARE(SnackHost::instance()->text(), told);
-        QVERIFY(SnackHost::instance()->alerting());
+        QTRY_VERIFY(SnackHost::instance()->alerting());
+        QCOMPARE(SnackHost::instance()->text(), told);
         const int shown = snacks.count();
 
         // Later failures of the same run stay quiet; the change itself holds in memory.
