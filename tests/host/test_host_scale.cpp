@@ -69,7 +69,7 @@ class TestHostScale : public QObject {
         m_displays.insert(key, name);
         return name;
     }
-    // What `process` writes up to `text`, waiting up to 10 s for each piece.
+    // What `process` writes up to `text`, waiting up to 10 s at a time.
     static QByteArray readUntil(QProcess& process, const QByteArray& text) {
         QByteArray out = process.readAllStandardOutput();
         while (!out.contains(text) && process.waitForReadyRead(10000)) out += process.readAllStandardOutput();
