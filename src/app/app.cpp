@@ -171,18 +171,13 @@ QCoro::Task<bool> Application::start() {
     m_preferences = std::make_unique<PreferenceStore>(m_options.preferencesPath);
     // From now on a change that cannot be written lives in memory only: the user hears it
     // once per run, in the frame's language, once the frame is up.
-    connect(m_preferences.get(), &PreferenceStore::writeFailed, this,
-            [this, told = false](const QString& reason) mutable {
-                if (told || m_failed) return;
-                told = true;
-                qWarning().noquote() << "Preferences: a change could not be saved (" + reason +
-                                            "); this run's changes are lost when it ends";
-                afterFirstFrame([] {
-                    showSnack(pick(QStringLiteral("Settings could not be saved – changes last only until Kolvane closes."),
-                                   QStringLiteral("Einstellungen konnten nicht gespeichert werden – Änderungen gelten "
-                                                  "nur bis zum Beenden.")));
-                });
-            });
+    connect(m_preferences.get(), &PreferenceStore::writeFailed, this, [this](const QString& reason) {
+        if (m_unsavedDue || m_failed) return;
+        m_unsavedDue = true;
+        qWarning().noquote() << "Preferences: a change could not be saved (" + reason +
+                                    "); this run's changes are lost when it ends";
+        afterFirstFrame([this] { tellUnsaved(); });
+    });
     m_preferences->load();
     step(QStringLiteral("preferences"));
     std::shared_ptr<const StationRepository> repository;
@@ -288,6 +283,22 @@ QCoro::Task<> Application::warmFrameFonts() {
         Theme::warmFont(use);
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     }
+}
+
+void Application::tellUnsaved() {
+    if (m_unsavedTold) return;
+    // Told means seen: a window the user cannot see (minimised, hidden) tells it on its return.
+    if (AppLifecycle::instance().paused()) {
+        connect(&AppLifecycle::instance(), &AppLifecycle::resumed, this, &Application::tellUnsaved,
+                Qt::SingleShotConnection);
+        return;
+    }
+    m_unsavedTold = true;
+    // An alert: the action whose write failed may show its own message in the same call, which
+    // then follows this one instead of replacing it.
+    SnackHost::instance()->showAlert(
+        pick(QStringLiteral("Settings could not be saved – changes last only until Kolvane closes."),
+             QStringLiteral("Einstellungen konnten nicht gespeichert werden – Änderungen gelten nur bis zum Beenden.")));
 }
 
 void Application::syncWidgetChoices() {

@@ -138,6 +138,8 @@ private:
     void showFailure();
     void watchWindow();
     void syncWidgetChoices();
+    // Shows the one message of a run whose changes could not be saved.
+    void tellUnsaved();
     void followPause(bool paused);
     QCoro::Task<> handleInitialLaunch();
     // The first frame's font engines, loaded one per pass of the event loop while its QML
@@ -155,6 +157,9 @@ private:
     int m_widgetSyncs = 0;
     bool m_frameReady = false;
     bool m_frameSwapSeen = false;
+    // A change could not be saved: the user is to hear it, and has.
+    bool m_unsavedDue = false;
+    bool m_unsavedTold = false;
     std::vector<std::function<void()>> m_afterFrame;
     // Long-lived services, in construction order (destroyed in reverse).
     std::unique_ptr<PreferenceStore> m_preferences;

@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,12 +21,85 @@
 #include <QCoroTask>
 
 #include "app.h"
+#include "monitor_dpi.h"
 #include "utils/local_zone.h"
 #include "utils/vector_state.h"
+#include "window_fit.h"
 
 namespace {
 // The plug-ins a host may register; on the desktop they add nothing.
 constexpr const char* kPluginNames[] = {"KolvaneGeolocationPlugin", "KolvaneLinksPlugin"};
+
+WindowBox boxOf(const QRect& rect) { return {rect.x(), rect.y(), rect.width(), rect.height()}; }
+
+bool insideWorkArea(const QWindow* window) {
+    return !window->screen() ||
+           windowInside(boxOf(window->frameGeometry()), boxOf(window->screen()->availableGeometry()));
+}
+
+// Brings the window's frame inside its screen's work area, keeping what fits; false when it
+// was inside. Before the window is mapped its frame is not known (none is counted), and a
+// window that fits is left where the platform places it.
+bool fitToWorkArea(QWindow* window, bool mapped) {
+    const QScreen* screen = window->screen();
+    if (!screen) return false;
+    const QRect area = screen->availableGeometry();
+    const QMargins frame = window->frameMargins();
+    QRect outer = window->frameGeometry();
+    if (!mapped) {
+        // Where Qt would put it: centred on the work area.
+        outer.moveCenter(area.center());
+    }
+    if (windowInside(boxOf(outer), boxOf(area))) return false;
+    const WindowBox fitted = fitWindow(boxOf(outer), boxOf(area));
+    // Once the frame is known the window itself is placed inside it: window managers differ
+    // in where they put a frame asked for by its own corner.
+    if (mapped)
+        window->setPosition(fitted.x + frame.left(), fitted.y + frame.top());
+    else
+        window->setFramePosition(QPoint(fitted.x, fitted.y));
+    window->resize(fitted.width - frame.left() - frame.right(), fitted.height - frame.top() - frame.bottom());
+    return true;
+}
+
+// The first window fits its screen: once now, and once more when it is mapped, when a window
+// manager's frame around it is known. `placed` runs once, at the first frame on screen where
+// the window stays: inside the work area, or when the window manager did not move it there
+// within a second.
+void fitFirstWindow(QQuickWindow* view, std::function<void()> placed) {
+    fitToWorkArea(view, false);
+    auto done = std::make_shared<bool>(false);
+    auto finish = [done, placed] {
+        if (*done) return;
+        *done = true;
+        if (placed) placed();
+    };
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(view, &QQuickWindow::frameSwapped, view, [view, connection, finish] {
+        if (!view->isVisible() || !view->isExposed()) return;
+        QObject::disconnect(*connection);
+        if (!fitToWorkArea(view, true)) {
+            finish();
+            return;
+        }
+        // The window manager answers in its own time; its next frame is the placed one.
+        auto check = [view, finish] {
+            if (!insideWorkArea(view)) return;
+            QObject::connect(view, &QQuickWindow::frameSwapped, view, finish, Qt::SingleShotConnection);
+            view->update();
+        };
+        for (auto changed : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
+            QObject::connect(view, changed, view, check, Qt::SingleShotConnection);
+        QTimer::singleShot(1000, view, finish);
+    });
+}
+
+// The screen as the user sees it (the root window, not only this one) to a PNG file.
+void saveScreen(QWindow* window, const QString& path) {
+    QScreen* screen = window->screen();
+    if (!screen || !screen->grabWindow(0).save(path, "PNG"))
+        std::fprintf(stderr, "self-test: the screen could not be saved to %s\n", qPrintable(path));
+}
 }  // namespace
 
 struct KolvanePluginRegistrar_ {
@@ -37,6 +112,8 @@ struct KolvaneEngine_ {
     std::vector<char*> argv;
     int argc = 0;
     bool selfTest = false;
+    // With the self-test: where the screen goes once the first frame is on it.
+    QString selfTestShot;
     std::unique_ptr<QGuiApplication> app;
     std::unique_ptr<Application> application;
     std::vector<std::unique_ptr<KolvanePluginRegistrar_>> registrars;
@@ -55,7 +132,10 @@ KolvaneEngine kolvane_engine_create(const KolvaneProject* project) {
     engine->arguments.emplace_back("kolvane");
     for (int i = 0; i < project->argument_count; ++i) {
         engine->arguments.emplace_back(project->arguments[i] ? project->arguments[i] : "");
-        if (engine->arguments.back() == "--self-test") engine->selfTest = true;
+        const std::string& argument = engine->arguments.back();
+        if (argument == "--self-test") engine->selfTest = true;
+        if (argument.rfind("--self-test-shot=", 0) == 0)
+            engine->selfTestShot = QString::fromStdString(argument.substr(std::strlen("--self-test-shot=")));
     }
     for (std::string& argument : engine->arguments) engine->argv.push_back(argument.data());
     engine->argv.push_back(nullptr);
@@ -95,19 +175,28 @@ KolvaneViewController kolvane_view_controller_create(int width, int height, Kolv
     }
     const qreal ratio = controller->view->devicePixelRatio();
     if (width > 0 && height > 0) controller->view->resize(qRound(width / ratio), qRound(height / ratio));
-    if (engine->selfTest) {
-        // Self-test: quit after the first frame drawn, 0 for the main window and 1 for the
-        // failure window; a window that never draws is a failure, not a hang. The window's
-        // size in logical pixels goes to the standard output first.
+    if (!engine->selfTest) {
+        fitFirstWindow(controller->view, {});
+    } else {
+        // Self-test: quit once the first window is placed and drawn, 0 for the main window
+        // and 1 for the failure window; a window that never draws is a failure, not a hang.
+        // The window's place, its frame's and its screen's work area, in logical pixels, go
+        // to the standard output first (and the screen to a file when asked).
         const int code = engine->application->failed() ? 1 : 0;
-        QObject::connect(
-            controller->view, &QQuickWindow::frameSwapped, engine->app.get(),
-            [code, view = controller->view] {
-                if (view) std::printf("self-test: window %d x %d\n", view->width(), view->height());
-                std::fflush(stdout);
-                QTimer::singleShot(0, qApp, [code] { QCoreApplication::exit(code); });
-            },
-            Qt::SingleShotConnection);
+        fitFirstWindow(controller->view, [code, view = controller->view, shot = engine->selfTestShot] {
+            if (view) {
+                const QRect area = view->screen() ? view->screen()->availableGeometry() : QRect();
+                const QRect frame = view->frameGeometry();
+                std::printf("self-test: window %d x %d at %d, %d; frame %d x %d at %d, %d; "
+                            "work area %d x %d at %d, %d; pixel ratio %g\n",
+                            view->width(), view->height(), view->x(), view->y(), frame.width(), frame.height(),
+                            frame.x(), frame.y(), area.width(), area.height(), area.x(), area.y(),
+                            view->devicePixelRatio());
+                if (!shot.isEmpty()) saveScreen(view, shot);
+            }
+            std::fflush(stdout);
+            QTimer::singleShot(0, qApp, [code] { QCoreApplication::exit(code); });
+        });
         QTimer::singleShot(20000, engine->app.get(), [] { QCoreApplication::exit(2); });
     }
     return controller.release();
@@ -164,11 +253,17 @@ KolvanePluginRegistrar kolvane_engine_registrar(KolvaneEngine engine, const char
     return nullptr;
 }
 
-unsigned kolvane_monitor_dpi(void*) {
+unsigned kolvane_monitor_dpi(void* monitor) {
+#if defined(_WIN32)
+    // The host asks before the engine, and so Qt, exists: Windows answers for the monitor.
+    return monitorDpi(monitor);
+#else
+    (void)monitor;
     // The effective DPI, as Windows gives a monitor's: 96 times the display's scale. Qt's
     // logical DPI stays 96 at every scale; the scale is the screen's pixel ratio.
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? static_cast<unsigned>(qRound(screen->logicalDotsPerInch() * screen->devicePixelRatio())) : 96u;
+#endif
 }
 
 void kolvane_rebind_standard_streams(void) {

@@ -1,42 +1,149 @@
-// The main window's size on scaled displays: the desktop host and the module's one-call
-// entry are started as their own processes at 100 %, 150 % and 200 % and report the
-// window's size in logical pixels after its first frame. It is 430 x 900 at every scale.
+// The first window on screens of real sizes and scales: the desktop host and the module's
+// one-call entry are started as their own processes, each on a virtual screen of its own
+// size, and report the window's place in logical pixels after its first frame. A screen
+// with room keeps 430 x 900 at every scale; a shorter one gets a window of its work area's
+// height, inside it, whose bottom tabs a screenshot of the whole screen shows; with a window
+// manager, its frame fits in too.
 
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstring>
+#include <memory>
 
 #include "app_entry.h"
+
+namespace {
+
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool contains(const Rect& inner) const {
+        return inner.x >= x && inner.y >= y && inner.x + inner.width <= x + width &&
+               inner.y + inner.height <= y + height;
+    }
+};
+
+}  // namespace
 
 class TestHostScale : public QObject {
     Q_OBJECT
 
+    // One X server per screen (a size, and whether a window manager frames its windows),
+    // shared by the rows on it, with the window manager when there is one.
+    QList<std::shared_ptr<QProcess>> m_processes;
+    QMap<QString, QString> m_displays;
+
+    // The display of a virtual screen of `size` ("1366x768"), started on first use; Xvfb picks
+    // a free display number itself and names it when it accepts connections. With
+    // `windowManager`, openbox runs on it (it says so once it manages the screen).
+    QString display(const QString& size, bool windowManager) {
+        const QString key = size + (windowManager ? QStringLiteral(" wm") : QString());
+        if (m_displays.contains(key)) return m_displays.value(key);
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty()) return {};
+        auto server = std::make_shared<QProcess>();
+        server->setStandardErrorFile(QProcess::nullDevice());
+        server->start(xvfb, {"-displayfd", "1", "-screen", "0", size + "x24", "-nolisten", "tcp", "-noreset"});
+        m_processes.append(server);
+        bool ok = false;
+        const int number = readUntil(*server, "\n").trimmed().toInt(&ok);
+        if (!ok) return {};
+        const QString name = QStringLiteral(":%1").arg(number);
+        if (windowManager) {
+            auto wm = std::make_shared<QProcess>();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("DISPLAY"), name);
+            wm->setProcessEnvironment(env);
+            wm->setStandardErrorFile(QProcess::nullDevice());
+            wm->start(QStandardPaths::findExecutable(QStringLiteral("openbox")),
+                      {"--sm-disable", "--startup", "echo managing"});
+            m_processes.prepend(wm);  // ends before its server
+            if (!readUntil(*wm, "managing\n").contains("managing")) return {};
+        }
+        m_displays.insert(key, name);
+        return name;
+    }
+    // What `process` writes up to `text`, waiting up to 10 s at a time.
+    static QByteArray readUntil(QProcess& process, const QByteArray& text) {
+        QByteArray out = process.readAllStandardOutput();
+        while (!out.contains(text) && process.waitForReadyRead(10000)) out += process.readAllStandardOutput();
+        return out;
+    }
+
 private slots:
+    void cleanupTestCase() {
+        for (const std::shared_ptr<QProcess>& process : std::as_const(m_processes)) {
+            process->terminate();
+            if (!process->waitForFinished(5000)) process->kill();
+        }
+    }
+
     void windowSize_data() {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("scale");
+        QTest::addColumn<bool>("framed");  // a window manager frames the window
+        QTest::addColumn<QString>("look");   // the theme and language of its screenshot, if any
+        QTest::addColumn<int>("height");     // the window's, in logical pixels
         const QString self = QCoreApplication::applicationFilePath();
+        const QString host = QStringLiteral(KOLVANE_HOST);
+        const QStringList hostArguments{QStringLiteral("--self-test")};
+        const QStringList entryArguments{QStringLiteral("--entry"), QStringLiteral("--self-test")};
         for (const QString& scale : {QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2")}) {
-            QTest::addRow("host at %s", qPrintable(scale))
-                << QStringLiteral(KOLVANE_HOST) << QStringList{QStringLiteral("--self-test")} << scale;
-            QTest::addRow("entry at %s", qPrintable(scale))
-                << self << QStringList{QStringLiteral("--entry"), QStringLiteral("--self-test")} << scale;
+            QTest::addRow("host, 2000x2000 at %s", qPrintable(scale)) << host << hostArguments << "2000x2000" << scale << false << "" << 900;
+            QTest::addRow("entry, 2000x2000 at %s", qPrintable(scale)) << self << entryArguments << "2000x2000" << scale << false << "" << 900;
         }
+        // A laptop at 100 %, a full-HD screen at 150 % (720 logical) and a 2560 x 1600 one at
+        // 200 % (800 logical).
+        QTest::addRow("host, 1366x768 at 1") << host << hostArguments << "1366x768" << "1" << false << "light de" << 768;
+        QTest::addRow("entry, 1366x768 at 1") << self << entryArguments << "1366x768" << "1" << false << "" << 768;
+        QTest::addRow("host, 1920x1080 at 1.5") << host << hostArguments << "1920x1080" << "1.5" << false << "dark en" << 720;
+        QTest::addRow("entry, 1920x1080 at 1.5") << self << entryArguments << "1920x1080" << "1.5" << false << "" << 720;
+        QTest::addRow("host, 2560x1600 at 2") << host << hostArguments << "2560x1600" << "2" << false << "dark de" << 800;
+        // With a window manager the frame counts: title bar and borders fit in as well.
+        QTest::addRow("host, 1366x768 at 1 in a frame") << host << hostArguments << "1366x768" << "1" << true << "light en" << 0;
     }
     void windowSize() {
         QFETCH(QString, program);
         QFETCH(QStringList, arguments);
+        QFETCH(QString, screen);
         QFETCH(QString, scale);
+        QFETCH(bool, framed);
+        QFETCH(QString, look);
+        QFETCH(int, height);
+        if (framed && QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+            QSKIP("openbox is not installed: no window manager to frame the window");
+        const QString x = display(screen, framed);
+        if (x.isEmpty()) QFAIL("Xvfb or its window manager did not start");
         QTemporaryDir home;  // its preferences, never the user's
         QVERIFY(home.isValid());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), x);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        QString shot;
+        if (!look.isEmpty()) {
+            const QStringList parts = look.split(' ');
+            const QString folder = home.filePath(QStringLiteral("data/" KOLVANE_COMPANY_NAME "/" KOLVANE_PRODUCT_NAME));
+            QVERIFY(QDir().mkpath(folder));
+            QFile settings(folder + QStringLiteral("/settings.json"));
+            QVERIFY(settings.open(QIODevice::WriteOnly));
+            settings.write(QStringLiteral(R"({"theme_mode": "%1", "language": "%2"})").arg(parts[0], parts[1]).toUtf8());
+            settings.close();
+            // Its own file first: a copy of this test running beside it writes the same name.
+            shot = home.filePath(QStringLiteral("screen.png"));
+            arguments << QStringLiteral("--self-test-shot=") + shot;
+        }
         QProcess child;
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -45,10 +152,43 @@ private slots:
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
         const QString out = QString::fromUtf8(child.readAllStandardOutput());
-        const QRegularExpressionMatch size = QRegularExpression(QStringLiteral("self-test: window (\\d+) x (\\d+)")).match(out);
-        QVERIFY2(size.hasMatch(), qPrintable(out));
-        QCOMPARE(size.captured(1).toInt(), 430);
-        QCOMPARE(size.captured(2).toInt(), 900);
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(
+            R"(self-test: window (\d+) x (\d+) at (-?\d+), (-?\d+); frame (\d+) x (\d+) at (-?\d+), (-?\d+); )"
+            R"(work area (\d+) x (\d+) at (-?\d+), (-?\d+); pixel ratio ([\d.]+))")).match(out);
+        QVERIFY2(m.hasMatch(), qPrintable(out));
+        auto n = [&m](int i) { return m.captured(i).toInt(); };
+        const Rect frame{n(7), n(8), n(5), n(6)};
+        const Rect area{n(11), n(12), n(9), n(10)};
+        qInfo("%s: window %d x %d logical (%g x %g physical) at %d, %d; work area %d x %d", qPrintable(screen), n(1), n(2),
+              n(1) * m.captured(13).toDouble(), n(2) * m.captured(13).toDouble(), n(3), n(4), area.width, area.height);
+        QCOMPARE(n(1), 430);
+        if (framed) {
+            // The frame takes the whole height; the window what the frame leaves it.
+            QVERIFY2(frame.height > n(2), qPrintable(out));
+            QCOMPARE(frame.height, area.height);
+        } else {
+            QCOMPARE(n(2), height);
+            QCOMPARE(frame.height, n(2));
+        }
+        QVERIFY2(area.contains(frame), qPrintable(out));
+        QCOMPARE(m.captured(13).toDouble(), scale.toDouble());
+        if (shot.isEmpty()) return;
+
+        // The whole screen as the user sees it: the window's bottom row, where its tabs are,
+        // is drawn on it (the bare X screen around it is black).
+        const QImage image(shot);
+        QVERIFY2(!image.isNull(), qPrintable(shot));
+        QDir().mkpath(QStringLiteral(KOLVANE_SCREENSHOT_DIR));
+        const QString saved = QStringLiteral(KOLVANE_SCREENSHOT_DIR "/host_%1_at_%2_%3%4.png")
+                                  .arg(screen, scale, QString(look).replace(' ', '_'), framed ? QStringLiteral("_framed") : QString());
+        QFile::remove(saved);
+        QFile::copy(shot, saved);
+        QCOMPARE(QStringLiteral("%1x%2").arg(image.width()).arg(image.height()), screen);
+        const double ratio = scale.toDouble();
+        const int bottom = qRound((frame.y + frame.height) * ratio) - 1;
+        QVERIFY(bottom < image.height());
+        QVERIFY(image.pixelColor(qRound((frame.x + frame.width / 2.0) * ratio), bottom) != QColor(Qt::black));
+        if (frame.x > 0) QCOMPARE(image.pixelColor(qRound(frame.x * ratio) - 1, bottom), QColor(Qt::black));
     }
 };
 

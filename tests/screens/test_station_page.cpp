@@ -1,7 +1,8 @@
 // The station screen as a user sees it, the whole application against the fake operator
 // server: opened from the search, a kind pill, the timetable with a picked time and later
 // departures, a two-line widget pin, "To here"; then the empty board and the error view of
-// two other stations. Screenshots light and dark, German and English.
+// two other stations; a favourite that cannot be saved. Screenshots light and dark, German
+// and English.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,6 +30,7 @@
 #include "services/shell_controller.h"
 #include "virtual_clock.h"
 #include "widgets/keyed_rows.h"
+#include "widgets/snack_host.h"
 
 namespace {
 
@@ -514,6 +516,56 @@ private slots:
         QVERIFY(find(item(QStringLiteral("liveError")), QStringLiteral("retryButton")));
         QTest::qWait(300);
         save(prefix + QStringLiteral("error"));
+    }
+
+    // The preferences file cannot be written and the run's first write is a tap on the star:
+    // the failure is what the user sees, the star's own message follows it, and the rest of
+    // the run is quiet about further failures.
+    void unsavedFavorite_data() { Screens::addLooks(); }
+    void unsavedFavorite() {
+        QFETCH(QString, mode);
+        QFETCH(QString, language);
+        const bool english = language == QLatin1String("en");
+        QVERIFY(startWith(mode, language));
+        // A folder where the file is: nothing can be written there any more.
+        const QString path = m_driver.preferencesPath();
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path + QStringLiteral("/held")));
+        const Station* station = m_driver.app()->repository()->byDiva(kStephansplatz);
+        QVERIFY(station);
+        QVERIFY(QMetaObject::invokeMethod(m_window, "openStation", Q_ARG(QVariant, QVariant::fromValue(*station))));
+        QVERIFY(m_driver.waitForItem(QStringLiteral("stationScreen")));
+        QVERIFY(m_driver.waitSettled());
+        QTRY_VERIFY(item(QStringLiteral("directionCard0")));
+        QVERIFY(!item(QStringLiteral("snackText")));
+
+        QVERIFY(click(QStringLiteral("favoriteButton")));
+        QTest::mouseMove(m_window, QPoint(5, m_window->height() / 2));  // no tooltip over the star
+        QVERIFY(m_driver.app()->favorites()->isFavorite(kStephansplatz));
+        const QString failed = english ? QStringLiteral("Settings could not be saved – changes last only until Kolvane closes.")
+                                       : QStringLiteral("Einstellungen konnten nicht gespeichert werden – Änderungen gelten "
+                                                        "nur bis zum Beenden.");
+        QTRY_VERIFY(item(QStringLiteral("snackText")));
+        QCOMPARE(item(QStringLiteral("snackText"))->property("text").toString(), failed);
+        QTest::qWait(300);  // the bar has faded in
+        save(QStringLiteral("station_%1_%2_unsaved").arg(mode, language));
+        // Up to the end of its time.
+        m_driver.advance(SnackHost::kDisplayMs - 1);
+        QCOMPARE(item(QStringLiteral("snackText"))->property("text").toString(), failed);
+
+        m_driver.advance(1);
+        const QString starred = english ? QStringLiteral("Stephansplatz is now a favorite")
+                                        : QStringLiteral("Stephansplatz ist jetzt ein Favorit");
+        QTRY_COMPARE(item(QStringLiteral("snackText"))->property("text").toString(), starred);
+
+        // Once told, a later failed write shows the action's message alone.
+        QVERIFY(click(QStringLiteral("favoriteButton")));
+        QVERIFY(!m_driver.app()->favorites()->isFavorite(kStephansplatz));
+        QTRY_COMPARE(item(QStringLiteral("snackText"))->property("text").toString(),
+                     english ? QStringLiteral("Removed from favorites") : QStringLiteral("Aus Favoriten entfernt"));
+        m_driver.advance(SnackHost::kDisplayMs);
+        QTRY_VERIFY(!item(QStringLiteral("snackText")));
+        QVERIFY(QFileInfo(path).isDir());
     }
 };
 

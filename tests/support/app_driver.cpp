@@ -81,7 +81,7 @@ bool AppDriver::start(const QString& mode, const QString& language, AppOptions o
 }
 
 void AppDriver::stop() {
-    SnackHost::instance()->dismiss();
+    SnackHost::instance()->reset();
     const bool ran = m_app != nullptr;
     m_app.reset();
     m_window = nullptr;

@@ -66,6 +66,59 @@ private slots:
         QVERIFY(!host.shown());
     }
 
+    // An alert holds the bar for its time: what comes meanwhile (a confirmation, an undo,
+    // a dismissal) waits or goes, and only the latest waiting message follows, with its own
+    // time and its undo.
+    void alertIsNeverReplaced() {
+        ScopedVirtualClock time;
+        SnackHost host(nullptr);
+        QStringList undone;
+        host.showAlert(QStringLiteral("Nicht gespeichert"));
+        host.show(QStringLiteral("Stephansplatz ist jetzt ein Favorit"));
+        host.showUndo(QStringLiteral("U1 angeheftet"), [&undone] { undone << "U1"; });
+        host.triggerAction();  // nothing to undo on the alert
+        QCOMPARE(host.text(), QStringLiteral("Nicht gespeichert"));
+        QVERIFY(host.alerting());
+        QVERIFY(host.actionLabel().isEmpty());
+        QCOMPARE(host.serial(), 1);
+        time.clock.advance(SnackHost::kDisplayMs - 1);
+        QCOMPARE(host.text(), QStringLiteral("Nicht gespeichert"));
+
+        time.clock.advance(1);
+        QCOMPARE(host.text(), QStringLiteral("U1 angeheftet"));
+        QVERIFY(!host.alerting());
+        QCOMPARE(host.actionLabel(), QStringLiteral("Rückgängig"));
+        time.clock.advance(10 * 60 * 1000);
+        QVERIFY(host.shown());
+        host.triggerAction();
+        QCOMPARE(undone, QStringList{"U1"});
+
+        // A plain message after an alert is timed from when it shows; a dismissal during
+        // the alert drops what waits, not the alert; after it the bar is empty.
+        host.showAlert(QStringLiteral("Nicht gespeichert"));
+        host.show(QStringLiteral("Zuhause gespeichert"));
+        time.clock.advance(SnackHost::kDisplayMs);
+        QCOMPARE(host.text(), QStringLiteral("Zuhause gespeichert"));
+        time.clock.advance(SnackHost::kDisplayMs - 1);
+        QVERIFY(host.shown());
+        time.clock.advance(1);
+        QVERIFY(!host.shown());
+        host.showAlert(QStringLiteral("Nicht gespeichert"));
+        host.show(QStringLiteral("Suchverlauf gelöscht"));
+        host.dismiss();
+        QVERIFY(host.alerting());
+        time.clock.advance(SnackHost::kDisplayMs);
+        QVERIFY(!host.shown());
+
+        // reset ends it all.
+        host.showAlert(QStringLiteral("Nicht gespeichert"));
+        host.show(QStringLiteral("Erste"));
+        host.reset();
+        QVERIFY(!host.shown());
+        time.clock.advance(SnackHost::kDisplayMs);
+        QVERIFY(!host.shown());
+    }
+
     void freeFunctionsUseTheWindowsHost() {
         ScopedVirtualClock time;
         QSignalSpy changed(SnackHost::instance(), &SnackHost::changed);

@@ -334,12 +334,16 @@ private slots:
     // the file stays as it was.
     void unsavedChangesAreToldOnce_data() {
         QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("minimised");
         QTest::addColumn<QString>("told");
-        QTest::newRow("de") << "de" << "Einstellungen konnten nicht gespeichert werden – Änderungen gelten nur bis zum Beenden.";
-        QTest::newRow("en") << "en" << "Settings could not be saved – changes last only until Kolvane closes.";
+        QTest::newRow("de") << "de" << false << "Einstellungen konnten nicht gespeichert werden – Änderungen gelten nur bis zum Beenden.";
+        QTest::newRow("en") << "en" << false << "Settings could not be saved – changes last only until Kolvane closes.";
+        // A failure while nobody sees the window is told when it comes back.
+        QTest::newRow("minimised") << "en" << true << "Settings could not be saved – changes last only until Kolvane closes.";
     }
     void unsavedChangesAreToldOnce() {
         QFETCH(QString, language);
+        QFETCH(bool, minimised);
         QFETCH(QString, told);
         ScopedVirtualClock clock(QDateTime(QDate(2026, 12, 15), QTime(7, 0), Qt::UTC));
         QTemporaryDir dir;
@@ -352,22 +356,28 @@ private slots:
         }
         // Something already holds the name the file would be moved to.
         QVERIFY(QDir().mkpath(path + QStringLiteral(".unreadable-20261215070000/inside")));
-        SnackHost::instance()->dismiss();
+        SnackHost::instance()->reset();
         QSignalSpy snacks(SnackHost::instance(), &SnackHost::changed);
         Application app(options(path, [] { return someStations(); }, QStringList{language}));
         QVERIFY(startApp(app));
         QVERIFY(app.preferences()->held());
+        if (minimised) AppLifecycle::instance().setWindowVisibility(QWindow::Minimized);
         app.settings()->setThemeMode(SettingsStore::ThemeMode::Dark);
-        QTRY_COMPARE(SnackHost::instance()->text(), told);
-        QVERIFY(SnackHost::instance()->shown());
+        if (minimised) {
+            QTest::qWait(50);
+            QVERIFY(!SnackHost::instance()->shown());
+            AppLifecycle::instance().setWindowVisibility(QWindow::Windowed);
+        }
+        QTRY_VERIFY(SnackHost::instance()->alerting());
+        QCOMPARE(SnackHost::instance()->text(), told);
         const int shown = snacks.count();
 
         // Later failures of the same run stay quiet; the change itself holds in memory.
-        SnackHost::instance()->dismiss();
+        SnackHost::instance()->reset();
         app.favorites()->addFavorite(60201234);
         app.settings()->setLanguageCode(QStringLiteral("en"));
         QTest::qWait(50);
-        QCOMPARE(snacks.count(), shown + 1);  // the dismissal alone
+        QCOMPARE(snacks.count(), shown + 1);  // the reset alone
         QVERIFY(!SnackHost::instance()->shown());
         QVERIFY(app.favorites()->isFavorite(60201234));
         QFile file(path);

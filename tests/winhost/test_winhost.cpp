@@ -50,6 +50,7 @@ class WineHost : public QObject {
 
     QTemporaryDir m_logs;
     int m_runs = 0;
+    int m_desktops = 0;
     bool m_serverStarted = false;
 
     QProcessEnvironment environment() const {
@@ -101,10 +102,24 @@ class WineHost : public QObject {
         env.insert(QStringLiteral("KOLVANE_STANDIN_LOG"), windowsPath(log));
         for (const auto& [name, value] : settings) env.insert(name, value);
         Run run;
-        run.exitCode = wine(QStringList{kBin + QLatin1Char('/') + program} + arguments, env, folder);
+        // No program: the arguments are wine's whole command.
+        run.exitCode = wine(program.isEmpty() ? arguments : QStringList{kBin + QLatin1Char('/') + program} + arguments,
+                            env, folder);
         QFile file(log);
         if (file.open(QIODevice::ReadOnly))
             run.log = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return run;
+    }
+
+    // The same on a wine desktop of `size` ("1366x768"), which stands for a screen of that
+    // size. The server keeps that size for the runs after it; it starts anew to forget it.
+    Run onDesktop(const QString& size, const Settings& settings) {
+        const Run run = host({"explorer", QStringLiteral("/desktop=KolvaneFit%1,%2").arg(++m_desktops).arg(size),
+                              kBin + QStringLiteral("/kolvane.exe")},
+                             settings, kBin, QString());
+        wineserver(QStringLiteral("-k"));
+        wineserver(QStringLiteral("-w"));
+        wineserver(QStringLiteral("-p"));
         return run;
     }
 
@@ -176,6 +191,10 @@ private slots:
         QCOMPARE(run.line("version"), QStringLiteral("version company=" KOLVANE_COMPANY_NAME " product=" KOLVANE_PRODUCT_NAME));
     }
 
+    // The module's own answer for the monitor, from its Windows code: the effective DPI
+    // through shcore.dll. Its fallbacks for a system without shcore.dll (the system's DPI,
+    // else the screen's) answer beside it and must agree. (wine's shell32 needs shcore.dll,
+    // so a run without it is no run at all.)
     void scaledToTheMonitor_data() {
         QTest::addColumn<int>("dpi");
         QTest::addColumn<QString>("outer");
@@ -190,12 +209,44 @@ private slots:
         const Run run = host({}, {{"KOLVANE_STANDIN_SCRIPT", "close"}});
         setRegistry(kDesktop, QStringLiteral("LogPixels"), std::nullopt);
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.line("monitor_dpi"), QStringLiteral("monitor_dpi %1").arg(dpi));
+        QCOMPARE(run.line("monitor_dpi"), QStringLiteral("monitor_dpi %1 shcore=1 system=%1 screen=%1").arg(dpi));
         const QString shown = run.line("shown outer");
         QVERIFY2(shown.startsWith(QStringLiteral("shown outer %1 client ").arg(outer)), qPrintable(shown));
+        qInfo("%d DPI: %s; %s", dpi, qPrintable(shown), qPrintable(run.line("monitor_work")));
         // The controller gets the client area's size.
         const QString client = shown.section(QStringLiteral(" client "), 1);
         QCOMPARE(run.line("controller_create"), QStringLiteral("controller_create ") + client);
+    }
+
+    // On a screen shorter than the window the window takes the monitor's work area's height
+    // and lies inside it; its width stays. wine's virtual desktop gives the screen its size.
+    void fitsTheWorkArea_data() {
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<int>("dpi");
+        QTest::newRow("1366x768 at 96") << "1366x768" << 96;
+        QTest::newRow("1920x1080 at 144") << "1920x1080" << 144;
+    }
+    void fitsTheWorkArea() {
+        QFETCH(QString, desktop);
+        QFETCH(int, dpi);
+        setRegistry(kDesktop, QStringLiteral("LogPixels"), dpi);
+        const Run run = onDesktop(desktop, {{"KOLVANE_STANDIN_SCRIPT", "close"}});
+        setRegistry(kDesktop, QStringLiteral("LogPixels"), std::nullopt);
+        QVERIFY2(run.line("monitor_dpi").startsWith(QStringLiteral("monitor_dpi %1 ").arg(dpi)), qPrintable(run.log.join('\n')));
+        const QStringList work = run.line("monitor_work").split(' ').mid(1);
+        const QStringList outer = run.line("shown outer").split(' ').mid(2, 4);
+        QCOMPARE(work.size(), 4);
+        QCOMPARE(outer.size(), 4);
+        qInfo("%s at %d DPI: work area %s, window %s", qPrintable(desktop), dpi, qPrintable(work.join(' ')),
+              qPrintable(outer.join(' ')));
+        const int left = work[0].toInt(), top = work[1].toInt(), width = work[2].toInt(), height = work[3].toInt();
+        const int x = outer[0].toInt(), y = outer[1].toInt(), w = outer[2].toInt(), h = outer[3].toInt();
+        QVERIFY2(height < 900 * dpi / 96, "the work area is no shorter than the window");
+        QCOMPARE(w, 430 * dpi / 96);
+        QCOMPARE(h, height);
+        QCOMPARE(y, top);
+        QCOMPARE(x, left + 10 * dpi / 96);
+        QVERIFY(x + w <= left + width);
     }
 
     void revealedOnce_data() {

@@ -38,40 +38,82 @@ void SnackHost::showUndo(const QString& text, std::function<void()> undo) {
     present(text, undo ? std::move(undo) : [] {});
 }
 
-void SnackHost::present(const QString& text, std::function<void()> undo) {
+void SnackHost::showAlert(const QString& text) {
+    present(text, {}, true);
+}
+
+void SnackHost::present(const QString& text, std::function<void()> undo, bool alert) {
+    if (alerting() && !alert) {
+        m_waiting = Message{text, std::move(undo)};
+        return;
+    }
+    display(Message{text, std::move(undo)}, alert);
+}
+
+void SnackHost::display(Message message, bool alert) {
     // The timer of a replaced message must not end this one; a fresh one also follows
     // whichever time source is current.
-    delete m_timer;
-    m_timer = nullptr;
-    m_text = text;
-    m_undo = std::move(undo);
+    dropTimer();
+    m_text = std::move(message.text);
+    m_undo = std::move(message.undo);
+    m_alert = alert;
     m_shown = true;
     ++m_serial;
     if (!m_undo) {
         m_timer = timeSource().createTimer(this);
         m_timer->setSingleShot(true);
-        connect(m_timer, &Timer::timeout, this, &SnackHost::dismiss);
+        connect(m_timer, &Timer::timeout, this, &SnackHost::expire);
         m_timer->start(kDisplayMs);
     }
     emit changed();
 }
 
+void SnackHost::expire() {
+    if (m_alert && m_waiting) {
+        Message next = std::move(*m_waiting);
+        m_waiting.reset();
+        display(std::move(next), false);
+        return;
+    }
+    hide();
+}
+
 void SnackHost::triggerAction() {
     if (!m_shown || !m_undo) return;
     auto undo = std::move(m_undo);
-    dismiss();
+    hide();
     undo();
 }
 
 void SnackHost::dismiss() {
-    if (m_timer) {
-        m_timer->deleteLater();
-        m_timer = nullptr;
+    if (alerting()) {
+        m_waiting.reset();
+        return;
     }
+    hide();
+}
+
+void SnackHost::reset() {
+    m_waiting.reset();
+    hide();
+}
+
+void SnackHost::hide() {
+    dropTimer();
     m_undo = {};
+    m_alert = false;
     if (!m_shown) return;
     m_shown = false;
     emit changed();
+}
+
+void SnackHost::dropTimer() {
+    if (!m_timer) return;
+    // Later, not now: it may be the timer whose timeout runs this.
+    m_timer->disconnect(this);
+    m_timer->stop();
+    m_timer->deleteLater();
+    m_timer = nullptr;
 }
 
 void showSnack(const QString& text) {

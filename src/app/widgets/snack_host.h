@@ -2,12 +2,15 @@
 // The one floating message of the window. A new message replaces the shown one at once
 // (messages never queue); a plain message goes after a few seconds, one with "Undo"
 // stays until the next message replaces it, so only the latest undo is on offer.
+// An alert is the exception: nothing replaces or hides it before its time is up; a message
+// that comes meanwhile waits and follows it (only the latest, as only it would have shown).
 // QML shows it with SnackBar.
 
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
+#include <optional>
 
 #include "app_export.h"
 
@@ -43,20 +46,37 @@ public:
     Q_INVOKABLE void show(const QString& text);
     // Shows `text` with "Undo"; `undo` runs at most once, when the user takes it.
     void showUndo(const QString& text, std::function<void()> undo);
+    // Shows `text` for the display time whatever comes after it (see above). An alert that
+    // comes while one shows replaces it.
+    void showAlert(const QString& text);
+    bool alerting() const { return m_shown && m_alert; }
 
     // The user took the action: the message goes and its callback runs.
     Q_INVOKABLE void triggerAction();
+    // The shown message goes; while an alert shows, only the message waiting after it.
     Q_INVOKABLE void dismiss();
+    // Every message goes, an alert and what waits after it too (a new start of the frame).
+    void reset();
 
 signals:
     void changed();
 
 private:
-    void present(const QString& text, std::function<void()> undo);
+    struct Message {
+        QString text;
+        std::function<void()> undo;
+    };
+    void present(const QString& text, std::function<void()> undo, bool alert = false);
+    void display(Message message, bool alert);
+    void expire();
+    void hide();
+    void dropTimer();
 
     bool m_shown = false;
+    bool m_alert = false;
     QString m_text;
     std::function<void()> m_undo;
+    std::optional<Message> m_waiting;
     int m_serial = 0;
     Timer* m_timer = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include "app_entry.h"
 #include "resource.h"
+#include "window_fit.h"
 
 int openWindowCount = 0;
 
@@ -67,9 +68,18 @@ bool Win32Window::Open(const std::wstring& title, POINT origin, SIZE size) {
     RegisterWindowClass();
     HMONITOR monitor = MonitorFromPoint(origin, MONITOR_DEFAULTTONEAREST);
     const double scale = kolvane_monitor_dpi(monitor) / 96.0;
-    HWND window = CreateWindowExW(0, kClassName, title.c_str(), WS_OVERLAPPEDWINDOW, static_cast<int>(origin.x * scale),
-                                  static_cast<int>(origin.y * scale), static_cast<int>(size.cx * scale),
-                                  static_cast<int>(size.cy * scale), nullptr, nullptr, GetModuleHandleW(nullptr), this);
+    WindowBox box{static_cast<int>(origin.x * scale), static_cast<int>(origin.y * scale),
+                  static_cast<int>(size.cx * scale), static_cast<int>(size.cy * scale)};
+    // A window taller than the monitor's work area (a laptop's screen, a scaled one) would
+    // reach under the taskbar and past the screen's edge: it takes the area's height, inside it.
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (GetMonitorInfoW(monitor, &info)) {
+        const RECT& work = info.rcWork;
+        box = fitWindow(box, WindowBox{work.left, work.top, work.right - work.left, work.bottom - work.top});
+    }
+    HWND window = CreateWindowExW(0, kClassName, title.c_str(), WS_OVERLAPPEDWINDOW, box.x, box.y, box.width,
+                                  box.height, nullptr, nullptr, GetModuleHandleW(nullptr), this);
     if (!window) return false;
     ApplyTitleBarTheme(window);
     return AfterCreate();

@@ -1,6 +1,6 @@
 #pragma once
 // A per-monitor-DPI-aware top-level window with hooks for what it hosts: created hidden
-// at a DPI-scaled place, title bar after the user's theme, one child filling the client
+// at a DPI-scaled place inside its monitor's work area, title bar after the user's theme, one child filling the client
 // area, and its destruction optionally ending the message loop.
 
 #include <windows.h>
@@ -31,8 +31,8 @@ public:
     Win32Window(const Win32Window&) = delete;
     Win32Window& operator=(const Win32Window&) = delete;
 
-    // Creates the window hidden; origin and size are logical units at 96 DPI. An earlier
-    // window of this object goes first.
+    // Creates the window hidden; origin and size are logical units at 96 DPI, fitted into the
+    // monitor's work area. An earlier window of this object goes first.
     bool Open(const std::wstring& title, POINT origin, SIZE size);
     void Dispose();
     RECT ClientBounds() const;

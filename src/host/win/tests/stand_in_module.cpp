@@ -3,13 +3,13 @@
 // sent to the top-level window once it shows.
 
 #include <windows.h>
-#include <shellscalingapi.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app_entry.h"
+#include "monitor_dpi.h"
 #include "stand_in_log.h"
 #include "version_info.h"
 
@@ -277,11 +277,18 @@ KolvanePluginRegistrar kolvane_engine_registrar(KolvaneEngine engine, const char
 }
 
 unsigned kolvane_monitor_dpi(void* monitor) {
-    UINT x = 96;
-    UINT y = 96;
-    if (FAILED(GetDpiForMonitor(static_cast<HMONITOR>(monitor), MDT_EFFECTIVE_DPI, &x, &y))) x = 96;
-    StandInLog("monitor_dpi %u", x);
-    return x;
+    // The module's own answer, as its Windows build gives it; what the fallbacks would say
+    // (no shcore.dll, no GetDpiForSystem either) goes to the log beside it.
+    const unsigned dpi = monitorDpi(monitor);
+    const MonitorDpiSources& system = systemMonitorDpiSources();
+    StandInLog("monitor_dpi %u shcore=%d system=%u screen=%u", dpi, system.forMonitor ? 1 : 0,
+               monitorDpi(monitor, MonitorDpiSources{nullptr, system.forSystem}), monitorDpi(monitor, MonitorDpiSources{}));
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (GetMonitorInfoW(static_cast<HMONITOR>(monitor), &info))
+        StandInLog("monitor_work %ld %ld %ld %ld", info.rcWork.left, info.rcWork.top, info.rcWork.right - info.rcWork.left,
+                   info.rcWork.bottom - info.rcWork.top);
+    return dpi;
 }
 
 void kolvane_rebind_standard_streams(void) { StandInLog("rebind_streams"); }
