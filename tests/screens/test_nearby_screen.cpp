@@ -50,7 +50,10 @@ class TestNearbyScreen : public QObject {
     AppDriver m_driver;
     ScreenTiles m_tiles;
     QQuickWindow* m_window = nullptr;
+    // The newest position source: each start of the location service makes a new one.
     FakePositionSource* m_source = nullptr;
+    int m_sources = 0;
+    // For the sources made from now on.
     std::optional<QGeoPositionInfoSource::Error> m_refuse;
     bool m_failing = false;
 
@@ -73,6 +76,7 @@ class TestNearbyScreen : public QObject {
         options.systemLanguages = QStringList{"de-AT"};
         options.positionSource = [this](QObject* parent) {
             m_source = new FakePositionSource(parent);
+            ++m_sources;
             m_source->failWhenRequested = m_refuse;
             return m_source;
         };
@@ -214,12 +218,12 @@ private slots:
         QVERIFY(m_driver.waitSettled());
 
         // F5: the location again, then a forced load; the indicator stays until both ended.
-        const int asked = m_source->requests;
+        const int asked = m_sources;
         const int before = m_driver.server().requestCount(kMonitor);
         m_window->requestActivate();
         QTRY_VERIFY(m_window->isActive());
         QTest::keyClick(m_window, Qt::Key_F5);
-        QCOMPARE(m_source->requests, asked + 1);
+        QCOMPARE(m_sources, asked + 1);
         QVERIFY(model->refreshing());
         QVERIFY(item(QStringLiteral("pullIndicator")));
         m_source->deliver(kFixLat + 0.0001, kFixLon);
@@ -230,7 +234,7 @@ private slots:
         // The pill asks for a fix again; the application quits before it comes.
         scrollTo(QStringLiteral("locationPill"));
         QVERIFY(click(QStringLiteral("locationPill")));
-        QCOMPARE(m_source->requests, asked + 2);
+        QCOMPARE(m_sources, asked + 2);
     }
 
     // The locating state while the first fix is awaited, then the error view when the first
@@ -281,9 +285,11 @@ private slots:
         QVERIFY(!item(QStringLiteral("nextDepartureCard")));
         m_driver.advance(400);
         save(prefix + QStringLiteral("denied"));
-        const int asked = m_source->requests;
+        const int asked = m_sources;
+        m_refuse.reset();
         QVERIFY(m_driver.click(action));
-        QTRY_COMPARE(m_source->requests, asked + 1);
+        QTRY_COMPARE(m_sources, asked + 1);
+        QCOMPARE(m_source->requests, 1);
     }
 
     // Location switched off: where the desktop has no location settings to open the banner

@@ -47,8 +47,11 @@ Trip onFoot(const QDateTime& start) {
 class TestOnTheGoPage : public QObject {
     Q_OBJECT
     AppDriver m_driver;
-    FakePositionSource* m_source = nullptr;
     int m_loads = 0;
+    // How the position sources made from now on answer: each start of the location service
+    // makes a new one.
+    std::optional<QGeoPositionInfoSource::Error> m_refuse;
+    std::optional<QGeoPositionInfo> m_answer;
 
     QQuickItem* item(const QString& name) const { return m_driver.item(name); }
     bool click(const QString& name) const { return m_driver.click(name); }
@@ -80,10 +83,13 @@ private slots:
         });
         AppOptions options;
         options.systemLanguages = QStringList{"de-AT"};
+        m_refuse = QGeoPositionInfoSource::AccessError;
+        m_answer.reset();
         options.positionSource = [this](QObject* parent) {
-            m_source = new FakePositionSource(parent);
-            m_source->failWhenRequested = QGeoPositionInfoSource::AccessError;
-            return m_source;
+            auto* source = new FakePositionSource(parent);
+            source->failWhenRequested = m_refuse;
+            source->fixWhenRequested = m_answer;
+            return source;
         };
         QVERIFY(m_driver.start(mode, language, options));
         m_driver.app()->scope()->favorites()->addFavorite(kKarlsplatz);
@@ -97,8 +103,8 @@ private slots:
         m_driver.save(prefix + QStringLiteral("no_fix"));
 
         // "Retry" asks again, and this time there is a fix.
-        m_source->failWhenRequested.reset();
-        m_source->fixWhenRequested = FakePositionSource::at(kFixLat, kFixLon);
+        m_refuse.reset();
+        m_answer = FakePositionSource::at(kFixLat, kFixLon);
         QVERIFY(click(QStringLiteral("retryLocation")));
         QVERIFY(m_driver.advanceUntil([this] { return item(QStringLiteral("optionCard")) != nullptr; }, 5000));
         QVERIFY(!item(QStringLiteral("locationBanner")));
@@ -154,10 +160,10 @@ private slots:
         const QString prefix = QStringLiteral("home_%1_%2_").arg(mode, language);
         AppOptions options;
         options.systemLanguages = QStringList{"de-AT"};
-        options.positionSource = [this](QObject* parent) {
-            m_source = new FakePositionSource(parent);
-            m_source->fixWhenRequested = FakePositionSource::at(kSkodaLat, kSkodaLon);
-            return m_source;
+        options.positionSource = [](QObject* parent) {
+            auto* source = new FakePositionSource(parent);
+            source->fixWhenRequested = FakePositionSource::at(kSkodaLat, kSkodaLon);
+            return source;
         };
         QVERIFY(m_driver.start(mode, language, options));
         AppScope* scope = m_driver.app()->scope();

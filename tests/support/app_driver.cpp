@@ -1,6 +1,7 @@
 #include "app_driver.h"
 
 #include <QFile>
+#include <QGeoPositionInfoSource>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
@@ -63,6 +64,7 @@ bool AppDriver::start(const QString& mode, const QString& language, AppOptions o
     Screens::failOnQmlWarnings();
     options.preferencesPath = m_prefsPath;
     if (options.railDataFolder.isEmpty()) options.railDataFolder = Fixtures::railData();
+    if (!options.positionSource) options.positionSource = [](QObject*) -> QGeoPositionInfoSource* { return nullptr; };
     m_app = std::make_unique<Application>(std::move(options));
     auto out = TaskTest::start(m_app->start());
     TaskTest::settle(out);
@@ -90,6 +92,13 @@ void AppDriver::stop() {
     qputenv("KOLVANE_ROUTING_URL", m_routingUrl);
     Theme::instance()->setMode(QStringLiteral("system"));
     useLanguage(QStringLiteral("de"));
+}
+
+QGeoPositionInfoSource* AppDriver::platformPositionSource(QObject* parent) {
+    // Inside a Qt Test program Qt's positioning offers only the plug-ins made for its own
+    // tests; the platform's come back once it no longer knows it runs in one.
+    qunsetenv("QT_QTESTLIB_RUNNING");
+    return QGeoPositionInfoSource::createDefaultSource(parent);
 }
 
 QQuickItem* AppDriver::item(const QString& name) const {

@@ -17,6 +17,7 @@
 #include "app.h"
 #include "fake_server.h"
 
+class QGeoPositionInfoSource;
 class QQuickItem;
 class QQuickWindow;
 class ScopedVirtualClock;
@@ -45,8 +46,9 @@ public:
     // Writes a fresh preferences file holding the theme mode ("light" or "dark") and the
     // language, points the application's hosts at the fake server, sets the clock back to
     // kStart and starts the application (`options` gives the rest; its preferences path is
-    // replaced, an empty rail data folder becomes the test data's), then waits for the first
-    // frame. False when start-up failed.
+    // replaced, an empty rail data folder becomes the test data's, and without a position
+    // source the application has none, so that no test reaches a system bus by chance),
+    // then waits for the first frame. False when start-up failed.
     bool start(const QString& mode, const QString& language, AppOptions options = {});
     // Ends the application and puts back what it changed process-wide (theme, language,
     // snack bar, the hosts). Safe to call when nothing runs.
@@ -88,6 +90,9 @@ public:
     // Saves <name> at 430 x 900 and <name>_1280 at 1280 x 1000 with the readable column's
     // check (Screens::saveSizes); false at a fault.
     bool saveSizes(const QString& name) const;
+
+    // The platform's default position source, for the tests of the platform's own one.
+    static QGeoPositionInfoSource* platformPositionSource(QObject* parent);
 
     // Free helpers, also for the galleries, which load their own QML.
     // The first item named `name` in the tree under `root`, depth first; null when there is

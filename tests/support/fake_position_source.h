@@ -1,5 +1,5 @@
 #pragma once
-// A position source the test drives: it answers requests when told to, or at once when set up so.
+// A position source the test drives: it answers when told to, or at once when set up so.
 
 #include <QGeoPositionInfoSource>
 #include <optional>
@@ -9,13 +9,19 @@ class FakePositionSource : public QGeoPositionInfoSource {
 public:
     explicit FakePositionSource(QObject* parent = nullptr) : QGeoPositionInfoSource(parent) {}
 
+    // Sources started again after their stop, in this process: Qt's GeoClue2 plug-in crashes
+    // on that, so the location service never does it.
+    static inline int restartedAfterStop = 0;
+
     PositioningMethods methods = AllPositioningMethods;
     QGeoPositionInfo last;
+    // Times the source was asked for positions (the stream started, or one position).
     int requests = 0;
     bool updating = false;
+    bool stopped = false;
     Error lastError = NoError;
-    // Answers given from inside requestUpdate(), as some platform sources do (the Windows
-    // one reports a refused access that way).
+    // Answers given from inside startUpdates() and requestUpdate(), as some platform sources
+    // do (the Windows one reports a refused access that way).
     std::optional<Error> failWhenRequested;
     std::optional<QGeoPositionInfo> fixWhenRequested;
 
@@ -24,13 +30,16 @@ public:
     PositioningMethods supportedPositioningMethods() const override { return methods; }
     int minimumUpdateInterval() const override { return 0; }
     Error error() const override { return lastError; }
-    void startUpdates() override { updating = true; }
-    void stopUpdates() override { updating = false; }
-    void requestUpdate(int) override {
-        ++requests;
-        if (failWhenRequested) fail(*failWhenRequested);
-        else if (fixWhenRequested) emit positionUpdated(*fixWhenRequested);
+    void startUpdates() override {
+        if (stopped) ++restartedAfterStop;
+        updating = true;
+        answer();
     }
+    void stopUpdates() override {
+        updating = false;
+        stopped = true;
+    }
+    void requestUpdate(int) override { answer(); }
 
     static QGeoPositionInfo at(double lat, double lon) {
         return QGeoPositionInfo(QGeoCoordinate(lat, lon), QDateTime::currentDateTimeUtc());
@@ -39,5 +48,12 @@ public:
     void fail(Error error) {
         lastError = error;
         emit errorOccurred(error);
+    }
+
+private:
+    void answer() {
+        ++requests;
+        if (failWhenRequested) fail(*failWhenRequested);
+        else if (fixWhenRequested) emit positionUpdated(*fixWhenRequested);
     }
 };

@@ -15,8 +15,10 @@ bool LiveServices::start() {
     m_location = std::make_unique<LocationService>([] { return std::nullopt; }, m_prefs.get(), nullptr,
                                                    [this](QObject* parent) {
                                                        m_source = new FakePositionSource(parent);
+                                                       ++m_sources;
                                                        m_source->failWhenRequested = refuse;
-                                                       return m_source;
+                                                       m_source->fixWhenRequested = answer;
+                                                       return m_source.data();
                                                    });
     return true;
 }

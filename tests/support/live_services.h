@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QGeoPositionInfoSource>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <memory>
 #include <optional>
@@ -39,11 +40,16 @@ public:
     PreferenceStore* preferences() const { return m_prefs.get(); }
     FavoritesStore* favorites() const { return m_favorites.get(); }
     LocationService* location() const { return m_location.get(); }
-    // The position source, once the location service has made it (at its first start).
+    // The newest position source, once the location service has made one (each start makes
+    // a new one); the service lets the older ones go.
     FakePositionSource* source() const { return m_source; }
+    // The position sources made so far.
+    int sources() const { return m_sources; }
 
-    // Set before the first start: the position source then refuses from inside its request.
+    // For the sources made from now on: they refuse, or answer with this fix, from inside
+    // their request.
     std::optional<QGeoPositionInfoSource::Error> refuse;
+    std::optional<QGeoPositionInfo> answer;
 
     // A live fix from a started location service, which then follows the position stream.
     void fix(double lat, double lon);
@@ -62,5 +68,6 @@ private:
     std::unique_ptr<PreferenceStore> m_prefs;
     std::unique_ptr<FavoritesStore> m_favorites;
     std::unique_ptr<LocationService> m_location;
-    FakePositionSource* m_source = nullptr;
+    QPointer<FakePositionSource> m_source;
+    int m_sources = 0;
 };

@@ -18,7 +18,9 @@ class TestLocationService : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<ScopedVirtualClock> m_clock;
     std::unique_ptr<PreferenceStore> m_prefs;
-    FakePositionSource* m_source = nullptr;
+    // The newest source; the service lets the older ones go.
+    QPointer<FakePositionSource> m_source;
+    QList<QPointer<FakePositionSource>> m_made;
     bool m_noSource = false;
     std::optional<LatLon> m_home;
     std::function<void(FakePositionSource&)> m_prepare;  // runs on each new source
@@ -28,10 +30,13 @@ class TestLocationService : public QObject {
                                                  [this](QObject* parent) -> QGeoPositionInfoSource* {
                                                      if (m_noSource) return nullptr;
                                                      m_source = new FakePositionSource(parent);
+                                                     m_made << m_source;
                                                      if (m_prepare) m_prepare(*m_source);
                                                      return m_source;
                                                  });
     }
+    // The sources let go so far are gone once the event loop has had its turn.
+    static void letGo() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 private slots:
     void init() {
@@ -43,8 +48,14 @@ private slots:
         m_noSource = false;
         m_home.reset();
         m_prepare = {};
+        m_made.clear();
+        FakePositionSource::restartedAfterStop = 0;
     }
-    void cleanup() { m_clock.reset(); }
+    void cleanup() {
+        // Qt's GeoClue2 plug-in crashes when a source starts while its stop is on its way.
+        QCOMPARE(FakePositionSource::restartedAfterStop, 0);
+        m_clock.reset();
+    }
 
 #ifndef Q_OS_WIN
     // The desktop's location settings: a known settings program on the search path opens on
@@ -102,14 +113,11 @@ private slots:
         QFETCH(bool, streaming);
         auto service = make();
         QCOMPARE(service->status(), LocationStatus::unknown);
-        // The source is created on start; prepare it through the factory's first call.
         auto run = TaskTest::start(service->start());
         QVERIFY(m_source);
         QCOMPARE(service->status(), LocationStatus::loading);
-        if (earlierFix) {
-            // A last known position counts as a fix straight away on the next start.
-            m_source->last = FakePositionSource::at(48.2, 16.3);
-        }
+        // The stream runs from the start: its first position is the fix.
+        QVERIFY(m_source->updating);
         if (error == -1) {
             m_source->deliver(48.21, 16.37);
         } else if (error == 999) {
@@ -117,7 +125,11 @@ private slots:
                 m_clock->clock.advance(12'000);
                 QVERIFY(run->done);
                 QCOMPARE(service->status(), LocationStatus::error);
-                run = TaskTest::start(service->start());  // now with the last known position
+                // The platform knows a position by the next start, which counts as a fix at once.
+                m_prepare = [](FakePositionSource& source) { source.last = FakePositionSource::at(48.2, 16.3); };
+                run = TaskTest::start(service->start());
+                QCOMPARE(service->status(), LocationStatus::ok);
+                QVERIFY(service->hasFix());
             }
             m_clock->clock.advance(11'999);
             QVERIFY(!run->done);
@@ -128,7 +140,11 @@ private slots:
         m_clock->clock.advance(0);
         QVERIFY(run->done);
         QCOMPARE(int(service->status()), status);
-        QCOMPARE(m_source->updating, streaming);
+        // After a failure the stream stops and its source goes.
+        QPointer<FakePositionSource> source = m_source;
+        QCOMPARE(source && source->updating, streaming);
+        letGo();
+        QCOMPARE(source.isNull(), !streaming);
     }
 
     void answersFromInsideTheRequestEndTheStart_data() {
@@ -151,13 +167,107 @@ private slots:
         m_clock->clock.advance(LocationService::kFixTimeoutMs);
         QVERIFY(run->done);
         QCOMPARE(int(service->status()), status);
-        QCOMPARE(m_source->updating, streaming);
+        QCOMPARE(m_source && m_source->updating, streaming);
 
-        // "Allow" asks the platform again instead of returning at once.
+        // "Allow" asks the platform again, on a new source, instead of returning at once.
         run = TaskTest::start(service->start());
         QVERIFY(run->done);
-        QCOMPARE(m_source->requests, 2);
+        QCOMPARE(m_made.size(), 2);
+        QCOMPARE(m_source->requests, 1);
         QCOMPARE(int(service->status()), status);
+    }
+
+    // A platform that repeats its last known position as the stream starts (Qt's GeoClue2
+    // plug-in does, with the one kept from the run before): that position is taken, but the
+    // start still waits for a current one, so a refusal that follows is not hidden.
+    void repeatedLastKnownIsNoCurrentFix() {
+        m_prepare = [](FakePositionSource& source) {
+            source.last = FakePositionSource::at(48.2, 16.3);
+            source.fixWhenRequested = source.last;
+        };
+        auto service = make();
+        auto run = TaskTest::start(service->start());
+        QVERIFY(service->hasFix());
+        m_clock->clock.advance(0);
+        QVERIFY(!run->done);
+        m_source->fail(QGeoPositionInfoSource::AccessError);
+        m_clock->clock.advance(0);
+        QVERIFY(run->done);
+        QCOMPARE(service->status(), LocationStatus::denied);
+    }
+
+    // Every start begins a new stream on a new source; the running one is stopped before it
+    // goes, and the live fix stays meanwhile. The start's fix is the stream's first position,
+    // wherever it lies; after it the stream's 40 m filter holds.
+    void everyStartStreamsOnANewSource() {
+        auto service = make();
+        auto run = TaskTest::start(service->start());
+        m_source->deliver(48.2, 16.37);
+        m_clock->clock.advance(0);
+        QVERIFY(run->done);
+        QPointer<FakePositionSource> first = m_source;
+        QVERIFY(first->updating);
+
+        run = TaskTest::start(service->start());
+        QCOMPARE(m_made.size(), 2);
+        QVERIFY(first && !first->updating && first->stopped);
+        QVERIFY(m_source->updating);
+        QCOMPARE(service->status(), LocationStatus::loading);
+        QVERIFY(service->hasFix());
+        // A position of the old source after its stop changes nothing.
+        first->deliver(49.0, 17.0);
+        QCOMPARE(service->lat(), 48.2);
+        letGo();
+        QVERIFY(first.isNull());
+        m_source->deliver(48.2 + 10.0 / 111'195, 16.37);  // 10 m north
+        m_clock->clock.advance(0);
+        QVERIFY(run->done);
+        QCOMPARE(service->status(), LocationStatus::ok);
+        QVERIFY(qAbs(service->lat() - (48.2 + 10.0 / 111'195)) < 1e-9);
+        m_source->deliver(48.2 + 30.0 / 111'195, 16.37);
+        QVERIFY(qAbs(service->lat() - (48.2 + 10.0 / 111'195)) < 1e-9);
+    }
+
+    // The background switch keeps a running stream as it is; with a live fix but no stream
+    // (its start timed out, or the stream failed) it begins a new one. Stream errors change
+    // nothing shown. Disposing stops the stream.
+    void backgroundSwitchKeepsTheStream() {
+        auto service = make();
+        auto run = TaskTest::start(service->start());
+        m_source->deliver(48.2, 16.37);
+        m_clock->clock.advance(0);
+        QPointer<FakePositionSource> first = m_source;
+        QSignalSpy spy(service.get(), &LocationService::changed);
+        service->setBackground(true);
+        service->setBackground(false);
+        QCOMPARE(m_made.size(), 1);
+        QVERIFY(first->updating && !first->stopped);
+        QCOMPARE(spy.count(), 0);
+
+        first->fail(QGeoPositionInfoSource::UnknownSourceError);
+        QCOMPARE(service->status(), LocationStatus::ok);
+        QCOMPARE(spy.count(), 0);
+        service->setBackground(true);
+        QCOMPARE(m_made.size(), 2);
+        QVERIFY(first->stopped && m_source->updating);
+        m_source->deliver(48.2 + 50.0 / 111'195, 16.37);
+        QCOMPARE(spy.count(), 1);
+
+        // A start that times out leaves no stream; the switch begins one.
+        run = TaskTest::start(service->start());
+        QPointer<FakePositionSource> timedOut = m_source;
+        m_clock->clock.advance(LocationService::kFixTimeoutMs);
+        QVERIFY(run->done);
+        QCOMPARE(service->status(), LocationStatus::ok);
+        QVERIFY(!timedOut || (timedOut->stopped && !timedOut->updating));
+        letGo();
+        QVERIFY(timedOut.isNull());
+        service->setBackground(false);
+        QCOMPARE(m_made.size(), 4);
+        QVERIFY(m_source->updating);
+
+        service->dispose();
+        QVERIFY(m_source && m_source->stopped);
     }
 
     void noPositionSourceMeansServiceOffAndFallback() {

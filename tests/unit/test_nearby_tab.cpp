@@ -270,10 +270,11 @@ private slots:
         QVERIFY(b.shown);
         QCOMPARE(b.title, QStringLiteral("Location unavailable – showing the area around Stephansplatz"));
         QCOMPARE(b.action, QStringLiteral("Allow"));
-        const int asked = m_live->source()->requests;
-        m_live->source()->failWhenRequested.reset();
+        const int asked = m_live->sources();
+        m_live->refuse.reset();
         m->locationAction();
-        QCOMPARE(m_live->source()->requests, asked + 1);
+        QCOMPARE(m_live->sources(), asked + 1);
+        QCOMPARE(m_live->source()->requests, 1);
         m_live->source()->deliver(kLat, kLon);
         clock().advance(0);
         QVERIFY(!m->locationBanner().shown);

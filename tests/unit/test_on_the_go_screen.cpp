@@ -169,7 +169,7 @@ private slots:
 
         // Single fixes, which the position stream's own 40 m filter does not hold back.
         const auto fixOnce = [this](double metresNorth) {
-            m_live->source()->fixWhenRequested = FakePositionSource::at(kLat + metresNorth / kMetrePerDegLat, kLon);
+            m_live->answer = FakePositionSource::at(kLat + metresNorth / kMetrePerDegLat, kLon);
             TaskTest::run(m_live->location()->start());
             time().advance(0);
         };

@@ -27,27 +27,10 @@ bool plausible(double lat, double lon) {
     return std::isfinite(lat) && std::isfinite(lon) && std::abs(lat) <= 90 && std::abs(lon) <= 180;
 }
 
-// What one request for a position ended with.
-class FixWaiter : public QObject {
-    Q_OBJECT
-public:
-    enum class Outcome { pending, fix, failed };
-    Outcome outcome = Outcome::pending;
-    QGeoPositionInfo info;
-    QGeoPositionInfoSource::Error error = QGeoPositionInfoSource::NoError;
-
-    void finish(Outcome o) {
-        if (outcome != Outcome::pending) return;
-        outcome = o;
-        emit done();
-    }
-signals:
-    void done();
-};
-
 // Qt 6.4 has no permission interface: the source's errors stand for the platform's answers.
-// AccessError: the platform refused us (denied); ClosedError: location services are off
-// (serviceDisabled); anything else, including the 12 s limit, is a plain failure.
+// AccessError: the platform refused us (denied; Qt's GeoClue2 plug-in reports a client the
+// service refused so); ClosedError: location services are off (serviceDisabled); anything
+// else, including the 12 s limit, is a plain failure.
 LocationStatus statusForError(QGeoPositionInfoSource::Error error) {
     switch (error) {
     case QGeoPositionInfoSource::AccessError: return LocationStatus::denied;
@@ -72,34 +55,99 @@ LocationService::LocationService(Fallback fallback, PreferenceStore* preferences
     }
 }
 
+// What the wait for a start's first position ended with.
+class LocationFixWait : public QObject {
+    Q_OBJECT
+public:
+    enum class Outcome { pending, fix, failed };
+    Outcome outcome = Outcome::pending;
+    QGeoPositionInfoSource::Error error = QGeoPositionInfoSource::NoError;
+    // The platform's last known position, which does not count as the start's fix.
+    QGeoPositionInfo platformLast;
+
+    void finish(Outcome o, QGeoPositionInfoSource::Error e = QGeoPositionInfoSource::NoError) {
+        if (outcome != Outcome::pending) return;
+        outcome = o;
+        error = e;
+        emit done();
+    }
+signals:
+    void done();
+};
+
 LocationService::~LocationService() {
     dispose();
 }
 
-QGeoPositionInfoSource* LocationService::ensureSource() {
-    if (!m_sourceTried) {
-        m_sourceTried = true;
-        m_source = m_sourceFactory(this);
-        if (m_source) {
-            connect(m_source, &QGeoPositionInfoSource::positionUpdated, this, [this](const QGeoPositionInfo& info) {
-                if (!m_subscribed || !info.isValid()) return;
-                // The stream only reports moves of 40 m or more.
-                const LatLon at{info.coordinate().latitude(), info.coordinate().longitude()};
-                if (m_position && haversine(*m_position, at) < kStreamDistanceMetres) return;
-                takeFix(info);
-            });
-        }
+QGeoPositionInfoSource* LocationService::freshSource() {
+    retireSource();
+    QGeoPositionInfoSource* source = m_sourceFactory(this);
+    if (!source) return nullptr;
+    // A source without any method counts as location switched off.
+    if (source->supportedPositioningMethods() == QGeoPositionInfoSource::NoPositioningMethods) {
+        source->deleteLater();
+        return nullptr;
     }
-    return m_source;
+    m_source = source;
+    connect(source, &QGeoPositionInfoSource::positionUpdated, this, &LocationService::onPosition);
+    connect(source, &QGeoPositionInfoSource::errorOccurred, this, &LocationService::onError);
+    return source;
+}
+
+void LocationService::follow() {
+    if (!m_source || m_streaming) return;
+    m_streaming = true;
+    m_streamFailed = false;
+    m_source->setPreferredPositioningMethods(QGeoPositionInfoSource::AllPositioningMethods);
+    m_source->startUpdates();
+}
+
+void LocationService::retireSource() {
+    QGeoPositionInfoSource* source = std::exchange(m_source, nullptr);
+    const bool streaming = std::exchange(m_streaming, false);
+    m_streamFailed = false;
+    if (!source) return;
+    disconnect(source, nullptr, this, nullptr);
+    if (streaming) source->stopUpdates();
+    // Its answers may still be on their way (the stop's among them); they go with it, unread.
+    source->deleteLater();
+}
+
+void LocationService::onPosition(const QGeoPositionInfo& info) {
+    if (!info.isValid() || !plausible(info.coordinate().latitude(), info.coordinate().longitude())) return;
+    if (m_waiting && m_waiting->outcome == LocationFixWait::Outcome::pending) {
+        // Qt's GeoClue2 plug-in repeats its last known position (kept from the run before)
+        // as the stream starts: that is no current position.
+        if (m_waiting->platformLast.isValid() && info == m_waiting->platformLast) return;
+        // The start's fix, wherever it lies.
+        takeFix(info);
+        if (m_waiting) m_waiting->finish(LocationFixWait::Outcome::fix);
+        return;
+    }
+    // The stream only reports moves of 40 m or more.
+    const LatLon at{info.coordinate().latitude(), info.coordinate().longitude()};
+    if (m_position && haversine(*m_position, at) < kStreamDistanceMetres) return;
+    takeFix(info);
+}
+
+void LocationService::onError(QGeoPositionInfoSource::Error error) {
+    if (m_waiting && m_waiting->outcome == LocationFixWait::Outcome::pending) {
+        m_waiting->finish(LocationFixWait::Outcome::failed, error);
+        return;
+    }
+    // Errors of the stream change nothing shown; the next start, or the background switch,
+    // begins a new one.
+    qCDebug(lcLocation) << "position stream error" << error;
+    m_streamFailed = true;
 }
 
 QCoro::Task<> LocationService::start() {
     if (m_status == LocationStatus::loading || m_disposed) co_return;
     setStatus(LocationStatus::loading);
 
-    QGeoPositionInfoSource* source = ensureSource();
-    // No source on this machine, or one without any method: the service counts as off.
-    if (!source || source->supportedPositioningMethods() == QGeoPositionInfoSource::NoPositioningMethods) {
+    // A new stream on a new source: the running one stops and goes.
+    QGeoPositionInfoSource* source = freshSource();
+    if (!source) {
         setStatus(LocationStatus::serviceDisabled);
         co_return;
     }
@@ -107,51 +155,32 @@ QCoro::Task<> LocationService::start() {
     const QGeoPositionInfo last = source->lastKnownPosition();
     if (last.isValid() && plausible(last.coordinate().latitude(), last.coordinate().longitude())) takeFix(last);
 
+    // The stream's first position is the fix: no stop lies between the fix and the stream.
     QPointer<LocationService> self(this);
-    auto waiter = std::make_unique<FixWaiter>();
-    FixWaiter* w = waiter.get();
-    const auto updated = connect(source, &QGeoPositionInfoSource::positionUpdated, w, [w](const QGeoPositionInfo& info) {
-        if (!info.isValid()) return;
-        w->info = info;
-        w->finish(FixWaiter::Outcome::fix);
-    });
-    const auto failed = connect(source, &QGeoPositionInfoSource::errorOccurred, w,
-                                [w](QGeoPositionInfoSource::Error error) {
-                                    w->error = error;
-                                    w->finish(FixWaiter::Outcome::failed);
-                                });
+    auto wait = std::make_unique<LocationFixWait>();
+    LocationFixWait* w = wait.get();
+    w->platformLast = last;
+    m_waiting = w;
     Timer* limit = timeSource().createTimer(w);
     connect(limit, &Timer::timeout, w, [w] {
-        w->error = QGeoPositionInfoSource::UpdateTimeoutError;
-        w->finish(FixWaiter::Outcome::failed);
+        w->finish(LocationFixWait::Outcome::failed, QGeoPositionInfoSource::UpdateTimeoutError);
     });
     limit->start(kFixTimeoutMs);
-    source->requestUpdate(int(kFixTimeoutMs));
-    // Some sources answer from inside requestUpdate() (the Windows one when access is refused).
-    if (w->outcome == FixWaiter::Outcome::pending) co_await qCoro(w, &FixWaiter::done);
+    follow();
+    // Some sources answer from inside startUpdates() (the Windows one when access is refused).
+    if (w->outcome == LocationFixWait::Outcome::pending) co_await qCoro(w, &LocationFixWait::done);
     if (!self || m_disposed) co_return;
-    disconnect(updated);
-    disconnect(failed);
+    m_waiting = nullptr;
+    if (w->outcome == LocationFixWait::Outcome::fix) co_return;
 
-    if (w->outcome == FixWaiter::Outcome::fix) {
-        takeFix(w->info);
-        subscribe();
-        co_return;
-    }
+    // No stream after a failure, until the next start.
+    retireSource();
     const LocationStatus refused = statusForError(w->error);
     if (refused == LocationStatus::denied || refused == LocationStatus::serviceDisabled) {
         setStatus(refused);
     } else {
         setStatus(m_position ? LocationStatus::ok : LocationStatus::error);
     }
-}
-
-void LocationService::subscribe() {
-    if (!m_source) return;
-    m_source->stopUpdates();
-    m_subscribed = true;
-    m_source->setPreferredPositioningMethods(QGeoPositionInfoSource::AllPositioningMethods);
-    m_source->startUpdates();
 }
 
 void LocationService::takeFix(const QGeoPositionInfo& info) {
@@ -280,7 +309,10 @@ void LocationService::setSettingsSearchPath(const QStringList& searchPath) {
 void LocationService::setBackground(bool on) {
     if (m_background == on) return;
     m_background = on;
-    if (m_position) subscribe();
+    // A start under way subscribes by itself; without a live fix there is nothing to follow.
+    if (!m_position || m_status == LocationStatus::loading || m_disposed) return;
+    if (m_streaming && !m_streamFailed) return;
+    if (freshSource()) follow();
 }
 
 void LocationService::homeChanged() {
@@ -291,8 +323,7 @@ void LocationService::homeChanged() {
 void LocationService::dispose() {
     if (m_disposed) return;
     m_disposed = true;
-    if (m_source) m_source->stopUpdates();
-    m_subscribed = false;
+    retireSource();
 }
 
 std::optional<LocationService::LastKnown> LocationService::parseLastLocation(const QString& text) {

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QGeoPositionInfo>
+#include <QGeoPositionInfoSource>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -15,8 +16,8 @@
 #include "app_export.h"
 #include "utils/geo.h"
 
+class LocationFixWait;
 class PreferenceStore;
-class QGeoPositionInfoSource;
 
 namespace LocationStatuses {
 Q_NAMESPACE_EXPORT(KOLVANE_APP_EXPORT)
@@ -37,7 +38,8 @@ class KOLVANE_APP_EXPORT LocationService : public QObject {
     Q_PROPERTY(bool hasFix READ hasFix NOTIFY changed)
 public:
     using Fallback = std::function<std::optional<LatLon>()>;
-    // Creates the platform's default position source (none on machines without one).
+    // Creates the platform's default position source (none on machines without one); asked
+    // for a new one for every new stream.
     using SourceFactory = std::function<QGeoPositionInfoSource*(QObject* parent)>;
 
     static constexpr double kCenterLat = 48.208543;
@@ -49,6 +51,8 @@ public:
                     SourceFactory sourceFactory = {});
     ~LocationService() override;
 
+    // The permission flow and the first fix: a new stream on a new source, whose first
+    // position within kFixTimeoutMs is the fix; the stream then goes on.
     QCoro::Task<> start();
     Q_INVOKABLE void startNow() { (void)start(); }
 
@@ -79,6 +83,7 @@ public:
     static std::optional<SettingsPage> findLocationSettings(const QStringList& searchPath = {});
     // Where hasSettings() and openSettings() look for the program instead of the PATH.
     void setSettingsSearchPath(const QStringList& searchPath);
+    // The stream's settings are the same either way: a running stream goes on as it is.
     void setBackground(bool on);
     bool background() const { return m_background; }
     // Follows a changed home place while the fallback is in use.
@@ -101,16 +106,30 @@ private:
     LatLon current() const;
     void takeFix(const QGeoPositionInfo& info);
     void remember(const LatLon& fix);
-    void subscribe();
     void setStatus(LocationStatus status);
-    QGeoPositionInfoSource* ensureSource();
+    void onPosition(const QGeoPositionInfo& info);
+    void onError(QGeoPositionInfoSource::Error error);
+    // A new source from the factory, which becomes the current one; none on machines without
+    // one or when it offers no positioning method (then nothing is kept).
+    QGeoPositionInfoSource* freshSource();
+    // Starts the stream on the current source: high accuracy, every position reported.
+    void follow();
+    // Lets the current source go: its stream stops, and the object goes once back in the
+    // event loop (never while one of its signals is being delivered).
+    void retireSource();
 
     Fallback m_fallback;
     QPointer<PreferenceStore> m_preferences;
     SourceFactory m_sourceFactory;
+    // The source of the running stream, or one just made for a start; a source is never
+    // started again once stopped (Qt's GeoClue2 plug-in crashes when it is started while
+    // its stop is still on its way), so every new stream gets a source of its own.
     QGeoPositionInfoSource* m_source = nullptr;
-    bool m_sourceTried = false;
-    bool m_subscribed = false;
+    bool m_streaming = false;
+    // The running stream reported an error: the background switch begins a new one.
+    bool m_streamFailed = false;
+    // The first position of the stream that a start is waiting for.
+    QPointer<LocationFixWait> m_waiting;
     bool m_disposed = false;
     bool m_background = false;
     QStringList m_settingsSearchPath;
