@@ -337,9 +337,9 @@ void TestEfaParse::unknownPlaces_data() {
         << QStringLiteral("ok");
     QTest::newRow("positive codes") << QByteArray(R"({"trips":[],"destination":{"message":[{"name":"code","value":"8001"}]}})")
                                     << QStringLiteral("ok");
-    QTest::newRow("trips present")
+    QTest::newRow("trips present, none readable")
         << QByteArray(R"({"trips":{"trip":{"legs":[]}},"origin":{"message":[{"name":"code","value":"-1"}]}})")
-        << QStringLiteral("ok");
+        << QStringLiteral("Unerwartete Antwort vom Server.");
     QTest::newRow("nothing at all") << QByteArray("{}") << QStringLiteral("Unerwartete Antwort vom Server.");
     QTest::newRow("answer of the real shape") << Fixtures::read(QStringLiteral("efa/trip-unknown-origin.json")) << start;
 }
@@ -392,12 +392,18 @@ void TestEfaParse::wrongShapesFailTheAnswer_data() {
         << "trips" << R"({"trips":[{"legs":[)" + leg.chopped(1) + R"(,"stopSeq":"x"}]}]})" << true;
     QTest::newRow("trips: null") << "trips" << QByteArray(R"({"trips":null})") << false;
     QTest::newRow("trips: none") << "trips" << QByteArray(R"({"trips":[]})") << false;
+    QTest::newRow("trips: none an object") << "trips" << QByteArray(R"({"trips":[0]})") << true;
+    QTest::newRow("trips: none readable") << "trips" << QByteArray(R"({"trips":{"trip":[{"legs":[1]},2]}})") << true;
     QTest::newRow("trips: notes a text are no list, only notes")
         << "trips" << R"({"trips":[{"legs":[)" + leg.chopped(1) + R"(,"hints":"x"}]}]})" << false;
     QTest::newRow("departures: empty object") << "departures" << QByteArray("{}") << true;
     QTest::newRow("departures: a text") << "departures" << QByteArray(R"({"departureList":"x"})") << true;
     QTest::newRow("departures: wrapped number") << "departures" << QByteArray(R"({"departureList":{"departure":1}})") << true;
     QTest::newRow("departures: null") << "departures" << QByteArray(R"({"departureList":null})") << false;
+    QTest::newRow("departures: none an object") << "departures" << QByteArray(R"({"departureList":["x"]})") << true;
+    QTest::newRow("departures: none with a time")
+        << "departures" << QByteArray(R"({"departureList":[{"servingLine":{"number":"2"}}]})") << true;
+    QTest::newRow("departures: []") << "departures" << QByteArray(R"({"departureList":[]})") << false;
     QTest::newRow("run: empty object") << "run" << QByteArray("{}") << true;
     QTest::newRow("run: a text") << "run" << QByteArray(R"({"departureList":"x"})") << true;
     QTest::newRow("run: onward stops a text")
@@ -406,10 +412,14 @@ void TestEfaParse::wrongShapesFailTheAnswer_data() {
                           "dateTime":{"year":"2024","month":"3","day":"1","hour":"8","minute":"10"}}]})")
         << true;
     QTest::newRow("run: null") << "run" << QByteArray(R"({"departureList":null})") << false;
+    QTest::newRow("run: none an object") << "run" << QByteArray(R"({"departureList":{"departure":[1]}})") << true;
+    QTest::newRow("run: another line only")
+        << "run" << QByteArray(R"({"departureList":[{"servingLine":{"number":"71"}}]})") << false;
     QTest::newRow("places: empty object") << "places" << QByteArray("{}") << true;
     QTest::newRow("places: stop finder a text") << "places" << QByteArray(R"({"stopFinder":"x"})") << true;
     QTest::newRow("places: points a text") << "places" << QByteArray(R"({"stopFinder":{"points":"x"}})") << true;
     QTest::newRow("places: points null") << "places" << QByteArray(R"({"stopFinder":{"points":null}})") << false;
+    QTest::newRow("places: none an object") << "places" << QByteArray(R"({"stopFinder":{"points":{"point":[1]}}})") << true;
 }
 
 void TestEfaParse::wrongShapesFailTheAnswer() {

@@ -262,6 +262,11 @@ private slots:
         QTest::newRow("type a number") << R"({"data": {"monitors": [{)" + stop + R"(, "lines": [{"type": 4}]}]}})";
         QTest::newRow("traffic info title a list")
             << QByteArray(R"({"data": {"monitors": [], "trafficInfos": [{"title": ["x"]}]}})");
+        // Items listed of which none can be read.
+        QTest::newRow("monitors none an object") << QByteArray(R"({"data": {"monitors": [1]}})");
+        QTest::newRow("monitors none with a station") << QByteArray(R"({"data": {"monitors": [{"lines": []}, 2]}})");
+        QTest::newRow("traffic infos none an object")
+            << QByteArray(R"({"data": {"monitors": [], "trafficInfos": ["x", null]}})");
     }
     void wrongShapesFailTheAnswer() {
         QFETCH(QByteArray, json);
@@ -313,6 +318,9 @@ private slots:
         QVERIFY(fails([] { RealtimeParse::news(QJsonObject()); }));
         QVERIFY(fails([] { RealtimeParse::trafficInfos(objectOf(R"({"data": {"trafficInfos": 1}})")); }));
         QVERIFY(fails([] { RealtimeParse::trafficInfos(objectOf(R"({"data": "x"})")); }));
+        QVERIFY(fails([] { RealtimeParse::trafficInfos(objectOf(R"({"data": {"trafficInfos": [1]}})")); }));
+        QVERIFY(fails([] { RealtimeParse::news(objectOf(R"({"data": {"pois": ["x", 2]}})")); }));
+        QCOMPARE(RealtimeParse::news(objectOf(R"({"data": {"pois": [1, {"title": "n"}]}})")).size(), 1);
     }
 
     // Notices as the operator sends them: a traffic info's status stands at its top level

@@ -1242,29 +1242,13 @@ std::optional<Trip> trip(const QJsonObject& json) {
     return Cbor::readTrip(QCborMap::fromJsonObject(json), times);
 }
 
-void checkTripAnswer(const QJsonObject& answer) {
+QList<Trip> trips(const QJsonObject& answer) {
     // The planner writes null for no trips, and names its end points; an answer with neither
     // its trips nor its end points is no trip answer.
-    const bool endPoints = answer.value(QLatin1String("origin")).isObject() ||
-                           answer.value(QLatin1String("destination")).isObject();
-    if (!answer.contains(QLatin1String("trips")) && !endPoints) throw unexpectedResponse();
-    (void)listOf(answer.value(QLatin1String("trips")), QStringLiteral("trip"));
-}
-
-void checkDepartureAnswer(const QJsonObject& answer) {
-    if (!answer.contains(QLatin1String("departureList"))) throw unexpectedResponse();
-    (void)listOf(answer.value(QLatin1String("departureList")), QStringLiteral("departure"));
-}
-
-void checkStopFinderAnswer(const QJsonObject& answer) {
-    const QJsonValue stopFinder = answer.value(QLatin1String("stopFinder"));
-    if (!stopFinder.isObject()) throw unexpectedResponse();
-    (void)listOf(stopFinder.toObject().value(QLatin1String("points")), QStringLiteral("point"));
-}
-
-QList<Trip> trips(const QJsonObject& answer) {
-    checkTripAnswer(answer);
-    const QList<QJsonObject> list = listOf(answer.value(QLatin1String("trips")), QStringLiteral("trip"));
+    if (!answer.contains(QLatin1String("trips")) && !answer.value(QLatin1String("origin")).isObject() &&
+        !answer.value(QLatin1String("destination")).isObject())
+        throw unexpectedResponse();
+    const QList<QJsonObject> list = itemsOf(answer.value(QLatin1String("trips")), QStringLiteral("trip"));
     if (list.isEmpty()) {
         if (unknownPlace(answer.value(QLatin1String("origin")))) throw ApiException(originNotFound());
         if (unknownPlace(answer.value(QLatin1String("destination")))) throw ApiException(destinationNotFound());
@@ -1276,15 +1260,27 @@ QList<Trip> trips(const QJsonObject& answer) {
     clearUpperVectorState();  // whatever ran before may have left it set; see vector_state.h
     for (const QJsonObject& json : list)
         if (auto parsed = Cbor::readTrip(QCborMap::fromJsonObject(json), times)) out.append(std::move(*parsed));
+    // Trips were listed, yet not one of them could be read: that is no answer of none found.
+    if (out.isEmpty()) throw unexpectedResponse();
     std::stable_sort(out.begin(), out.end(),
                      [](const Trip& a, const Trip& b) { return a.departure() < b.departure(); });
     return out;
 }
 
+namespace {
+
+// The entries of a departure-monitor answer: its "departureList", which may be null for none.
+QList<QJsonObject> departureEntries(const QJsonObject& answer) {
+    if (!answer.contains(QLatin1String("departureList"))) throw unexpectedResponse();
+    return itemsOf(answer.value(QLatin1String("departureList")), QStringLiteral("departure"));
+}
+
+}  // namespace
+
 QList<Departure> departures(const QJsonObject& answer) {
-    checkDepartureAnswer(answer);
+    const QList<QJsonObject> entries = departureEntries(answer);
     QList<Departure> out;
-    for (const QJsonObject& entry : listOf(answer.value(QLatin1String("departureList")), QStringLiteral("departure"))) {
+    for (const QJsonObject& entry : entries) {
         const QJsonObject servingLine = object(entry, QLatin1String("servingLine"));
         Departure departure;
         departure.planned = dmTime(entry.value(QLatin1String("dateTime")));
@@ -1306,6 +1302,8 @@ QList<Departure> departures(const QJsonObject& answer) {
         departure.plannedKnown = true;
         out.append(departure);
     }
+    // Departures were listed, yet none has a time.
+    if (out.isEmpty() && !entries.isEmpty()) throw unexpectedResponse();
     std::stable_sort(out.begin(), out.end(),
                      [](const Departure& a, const Departure& b) { return a.shown() < b.shown(); });
     return out;
@@ -1328,9 +1326,8 @@ std::optional<Journey> journey(const QJsonObject& answer, int station, const QSt
         QJsonObject json;
         double score;
     };
-    checkDepartureAnswer(answer);
     QList<Candidate> candidates;
-    for (const QJsonObject& entry : listOf(answer.value(QLatin1String("departureList")), QStringLiteral("departure"))) {
+    for (const QJsonObject& entry : departureEntries(answer)) {
         if (servingLineName(object(entry, QLatin1String("servingLine"))) != line) continue;
         candidates.append({entry, journeyScore(entry, time, towards)});
     }
@@ -1379,9 +1376,13 @@ std::optional<Journey> journey(const QJsonObject& answer, int station, const QSt
 }
 
 QList<QJsonObject> points(const QJsonObject& answer) {
-    checkStopFinderAnswer(answer);
-    const QJsonObject stopFinder = object(answer, QLatin1String("stopFinder"));
-    return listOf(stopFinder.value(QLatin1String("points")), QStringLiteral("point"));
+    const QJsonValue stopFinder = answer.value(QLatin1String("stopFinder"));
+    if (!stopFinder.isObject()) throw unexpectedResponse();
+    QList<QJsonObject> hits = itemsOf(stopFinder.toObject().value(QLatin1String("points")), QStringLiteral("point"));
+    // "ref" is the one object a hit is read through (toPlace, places): checked here, where the
+    // answer is read, so that a hit of the wrong shape fails the answer before it is kept.
+    for (const QJsonObject& hit : std::as_const(hits)) (void)object(hit, QLatin1String("ref"));
+    return hits;
 }
 
 Place toPlace(const QJsonObject& hit) {

@@ -107,18 +107,21 @@ QCborValue departureHolder(const QCborValue& value) {
 
 // Calls `read` with each object of a list read as asList reads it: the objects of a list
 // (other elements skipped), or one object standing alone. A value that can be no list (a
-// text, a number) is an answer of the wrong shape.
+// text, a number) is an answer of the wrong shape. Returns how many elements were listed.
 template <typename Read>
-void forEachMap(const QCborValue& value, Read&& read) {
+qsizetype forEachMap(const QCborValue& value, Read&& read) {
     if (value.isArray()) {
         const QCborArray list = value.toArray();
         for (const QCborValueConstRef element : list)
             if (element.isMap()) read(element.toMap());
-    } else if (value.isMap()) {
-        read(value.toMap());
-    } else if (!absent(value)) {
-        throw unexpectedResponse();
+        return list.size();
     }
+    if (value.isMap()) {
+        read(value.toMap());
+        return 1;
+    }
+    if (!absent(value)) throw unexpectedResponse();
+    return 0;
 }
 
 QDateTime timeOf(const QCborValue& v, qint64* epochMs) {
@@ -330,34 +333,25 @@ bool concerns(const Disruption& d, const QSet<int>& stops, const QSet<QString>& 
 
 }  // namespace
 
-void checkMonitorAnswer(const QJsonObject& answer) {
-    const QJsonObject data = payload(answer);
-    if (!data.contains(u"monitors")) throw unexpectedResponse();
-    (void)listOf(data.value(u"monitors"));
-    (void)listOf(data.value(u"trafficInfos"));
-}
-
-void checkNoticeAnswer(const QJsonObject& answer, QStringView list) {
-    (void)listOf(payload(answer).value(list));
-}
-
 QList<std::pair<int, StationMonitorPtr>> monitors(const QJsonObject& answer, const QList<int>& ids,
                                                   const QDateTime& now) {
-    checkMonitorAnswer(answer);
     const QJsonObject data = payload(answer);
+    if (!data.contains(u"monitors")) throw unexpectedResponse();
 
     QList<Disruption> notices;
-    for (const QJsonObject& json : listOf(data.value(u"trafficInfos"))) notices.append(Disruption::fromTrafficInfo(json));
+    for (const QJsonObject& json : itemsOf(data.value(u"trafficInfos"))) notices.append(Disruption::fromTrafficInfo(json));
 
     QHash<int, StationParts> stations;
     TowardsCache clean;
     PlannedTimes plannedTimes;
     const qint64 nowMs = now.toMSecsSinceEpoch();
     const QCborMap content = QCborMap::fromJsonObject(data);
-    forEachMap(member(content, "monitors"), [&](const QCborMap& monitor) {
+    qsizetype usable = 0;
+    const qsizetype listed = forEachMap(member(content, "monitors"), [&](const QCborMap& monitor) {
         const QCborMap properties = mapMember(mapMember(monitor, "locationStop"), "properties");
         const std::optional<int> id = stationId(member(properties, "name"));
         if (!id) return;
+        ++usable;
         StationParts& station = stations[*id];
         const QCborValue attributes = member(properties, "attributes");
         if (attributes.isMap()) {
@@ -366,6 +360,8 @@ QList<std::pair<int, StationMonitorPtr>> monitors(const QJsonObject& answer, con
         forEachMap(member(monitor, "lines"),
                    [&](const QCborMap& line) { readLine(line, station, now, nowMs, clean, plannedTimes); });
     });
+    // Monitors were listed, yet none names its station: that is no board of nothing running.
+    if (listed > 0 && usable == 0) throw unexpectedResponse();
 
     QList<std::pair<int, StationMonitorPtr>> out;
     out.reserve(ids.size());
@@ -396,14 +392,14 @@ QList<std::pair<int, StationMonitorPtr>> monitors(const QJsonObject& answer, con
 
 QList<Disruption> trafficInfos(const QJsonObject& answer) {
     QList<Disruption> out;
-    for (const QJsonObject& json : listOf(payload(answer).value(u"trafficInfos")))
+    for (const QJsonObject& json : itemsOf(payload(answer).value(u"trafficInfos")))
         out.append(Disruption::fromTrafficInfo(json));
     return out;
 }
 
 QList<Disruption> news(const QJsonObject& answer) {
     QList<Disruption> out;
-    for (const QJsonObject& json : listOf(payload(answer).value(u"pois"))) out.append(Disruption::fromNews(json));
+    for (const QJsonObject& json : itemsOf(payload(answer).value(u"pois"))) out.append(Disruption::fromNews(json));
     return out;
 }
 
