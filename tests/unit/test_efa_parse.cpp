@@ -51,6 +51,7 @@ private slots:
     void drawnPathsReadLikeTheirNumbers();
     void sequenceStopDelays_data();
     void sequenceStopDelays();
+    void sequenceStopTexts();
     void unknownPlaces_data();
     void unknownPlaces();
     void malformedTripsFail();
@@ -282,6 +283,10 @@ void TestEfaParse::sequenceStopDelays_data() {
     QTest::newRow("600") << QJsonObject{{"depDateTime", dep}, {"depDelay", 600}} << at(8, 5) << QDateTime();
     QTest::newRow("early") << QJsonObject{{"depDateTime", dep}, {"depDelay", -2}} << at(8, 5) << QDateTime();
     QTest::newRow("no time") << QJsonObject{{"depDelay", 3}} << QDateTime() << QDateTime();
+    QTest::newRow("signed delay text") << QJsonObject{{"depDateTime", dep}, {"depDelay", "+3"}} << at(8, 5) << at(8, 8);
+    QTest::newRow("empty time text") << QJsonObject{{"depDateTime", ""}, {"depDelay", 3}} << QDateTime() << QDateTime();
+    QTest::newRow("cut departure, arrival read")
+        << QJsonObject{{"depDateTime", "20240301 08"}, {"arrDateTime", dep}, {"depDelay", "1"}} << at(8, 5) << at(8, 6);
     // The delayed time is the planned instant plus the delay, also where the wall clock jumps.
     const auto plus = [](QDate date, QTime time, int minutes) {
         return QDateTime(date, time).addSecs(qint64(minutes) * 60);
@@ -315,6 +320,38 @@ void TestEfaParse::sequenceStopDelays() {
     const TripStop& stop = parsed->legs[0].stops[0];
     QCOMPARE(stop.planned, planned);
     QCOMPARE(stop.real, real);
+}
+
+// Ids and positions written as texts, plain or not: an id of eight digits, a position with a
+// blank after its comma, a number where a text is expected.
+void TestEfaParse::sequenceStopTexts() {
+    const QJsonObject point{{"name", "P"}, {"dateTime", QJsonObject{{"date", "01.03.2024"}, {"time", "08:10"}}}};
+    const auto stop = [](const QJsonValue& id, const QJsonValue& coords) {
+        return QJsonObject{{"name", "S"}, {"ref", QJsonObject{{"id", id}, {"coords", coords}}}};
+    };
+    const QJsonObject trip{{"legs", QJsonArray{QJsonObject{
+                                        {"points", QJsonArray{point, point}},
+                                        {"stopSeq", QJsonArray{stop("60201040", "16.3916,48.2186"),
+                                                               stop("6020104x", "16.3916, 48.2186"),
+                                                               stop(60201041, "x"), stop("60201", 16.39),
+                                                               stop("60201040ä", "16.3916,48.2186ä")}}}}}};
+    const auto parsed = EfaParse::trip(trip);
+    QVERIFY(parsed);
+    const QList<TripStop>& stops = parsed->legs[0].stops;
+    QCOMPARE(stops.size(), 5);
+    QCOMPARE(stops[0].diva, std::optional<int>(60201040));
+    QCOMPARE(stops[1].diva, std::nullopt);
+    QCOMPARE(stops[2].diva, std::optional<int>(60201041));
+    QCOMPARE(stops[3].diva, std::nullopt);
+    for (int i : {0, 1}) {
+        QVERIFY(stops[i].position);
+        QCOMPARE(stops[i].position->lat, 48.2186);
+        QCOMPARE(stops[i].position->lon, 16.3916);
+    }
+    QVERIFY(!stops[2].position && !stops[3].position);
+    // Texts with other letters are read as texts, and are neither id nor position.
+    QCOMPARE(stops[4].diva, std::nullopt);
+    QVERIFY(!stops[4].position);
 }
 
 void TestEfaParse::unknownPlaces_data() {
