@@ -50,6 +50,8 @@ private slots:
     void tripsAndBoardsThroughTheServer();
     void answersOfTheWrongShapeAreUnexpected_data();
     void answersOfTheWrongShapeAreUnexpected();
+    void unreadableAnswersAreNeitherKeptNorServedAgain_data();
+    void unreadableAnswersAreNeitherKeptNorServedAgain();
     void journeyAsksTwoMinutesEarlierAndReusesTheBoard();
     void findPlacesRunsBothSearchesAtOnce();
     void findPlacesCombinesAndSurvivesTheAddressSearch();
@@ -266,6 +268,84 @@ void TestEfaApi::answersOfTheWrongShapeAreUnexpected() {
     }
     QCOMPARE(error, fails ? QStringLiteral("Unerwartete Antwort vom Server.") : QString());
     QCOMPARE(found, fails ? -1 : 0);
+}
+
+// An answer that fails reading (below the top level too, or listing items of which none can be
+// read) is neither stored nor kept as the stale fallback: past its freshness the last good
+// answer still stands in, and a retry asks the server, whose good answer then shows.
+void TestEfaApi::unreadableAnswersAreNeitherKeptNorServedAgain_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QByteArray>("answer");
+    const QByteArray points = R"("points":[{"name":"A","dateTime":{"date":"01.03.2024","time":"08:00"}},
+                                          {"name":"B","dateTime":{"date":"01.03.2024","time":"08:10"}}])";
+    const auto trip = [](const QByteArray& leg) { return R"({"trips":[{"legs":[{)" + leg + "}]}]}"; };
+    const QByteArray run = R"({"departureList":[{"servingLine":{"number":"2"},
+                                 "dateTime":{"year":"2024","month":"3","day":"1","hour":"8","minute":"10"},)";
+    QTest::newRow("trips: none an object") << "trips" << QByteArray(R"({"trips":[0]})");
+    QTest::newRow("trips: none readable") << "trips" << QByteArray(R"({"trips":{"trip":[{"legs":[1]}]}})");
+    QTest::newRow("trips: legs a number") << "trips" << QByteArray(R"({"trips":[{"legs":3}]})");
+    QTest::newRow("trips: points a text") << "trips" << trip(R"("points":"x")");
+    QTest::newRow("trips: stop sequence a text") << "trips" << trip(points + R"(,"stopSeq":"x")");
+    QTest::newRow("trips: mode a text") << "trips" << trip(points + R"(,"mode":"bus")");
+    QTest::newRow("board: none an object") << "board" << QByteArray(R"({"departureList":["x"]})");
+    QTest::newRow("board: serving line a text") << "board" << QByteArray(R"({"departureList":[{"servingLine":"x"}]})");
+    QTest::newRow("run: none an object") << "run" << QByteArray(R"({"departureList":[1]})");
+    QTest::newRow("run: onward stops a text") << "run" << run + R"("onwardStopSeq":"x"}]})";
+    QTest::newRow("run: a stop's ref a text") << "run" << run + R"("prevStopSeq":[{"name":"A","ref":"x"}]}]})";
+    QTest::newRow("places: none an object") << "places" << QByteArray(R"({"stopFinder":{"points":[1]}})");
+    QTest::newRow("places: a hit's ref a text")
+        << "places" << QByteArray(R"({"stopFinder":{"points":[{"name":"A","ref":"x"}]}})");
+}
+
+void TestEfaApi::unreadableAnswersAreNeitherKeptNorServedAgain() {
+    QFETCH(QString, operation);
+    QFETCH(QByteArray, answer);
+    ScopedVirtualClock clock(at(8, 9));
+    const Place karlsplatz = Place::station(60200627, QStringLiteral("Karlsplatz"), 48.2, 16.37);
+    const Place praterstern = Place::station(60201040, QStringLiteral("Praterstern"), 48.21, 16.39);
+    struct Case {
+        QString path, good;
+        qint64 freshMs;
+        std::function<std::pair<qsizetype, QString>()> ask;  // what shows (-1: nothing), the error
+    };
+    const auto shown = [](const auto& out) {
+        return std::pair<qsizetype, QString>(out.value ? qsizetype(out.value->size()) : -1, out.error);
+    };
+    const QHash<QString, Case> cases{
+        {"trips", {kTripPath, "trips.json", 30'000, [&] { return shown(TaskTest::run(m_api->trips(karlsplatz, at(8, 5), praterstern))); }}},
+        {"board", {kBoardPath, "departures.json", 60'000, [&] { return shown(TaskTest::run(m_api->departures(60200123, at(8, 5)))); }}},
+        {"run", {kBoardPath, "run.json", 120'000, [&] {
+             const auto out = TaskTest::run(m_api->journey(60200123, QStringLiteral("2"), at(8, 10), QStringLiteral("Engels")));
+             return std::pair<qsizetype, QString>(!out.value ? -1 : out.value->has_value() ? (*out.value)->stops.size() : 0, out.error);
+         }}},
+        {"places", {kFinderPath, "stopfinder-text.json", 600'000, [&] { return shown(TaskTest::run(m_api->findPlaces(QStringLiteral("Karlsplatz")))); }}},
+    };
+    const Case& c = cases.value(operation);
+    m_server->enqueue(c.path, fixture(c.good));
+    m_server->enqueue(c.path, FakeResponse::json(answer));
+    m_server->enqueue(c.path, fixture(c.good));
+
+    const auto [good, none] = c.ask();
+    QVERIFY2(good > 0, qPrintable(none));
+    QCOMPARE(m_server->requestCount(c.path), 1);
+
+    // Past its freshness the answer is asked for again and comes back unreadable.
+    clock.clock.advance(c.freshMs);
+    const auto [afterBad, badError] = c.ask();
+    QCOMPARE(m_server->requestCount(c.path), 2);
+    if (c.freshMs < 600'000) {
+        QCOMPARE(afterBad, good);  // the last good answer stands in
+        QCOMPARE(badError, QString());
+    } else {
+        QCOMPARE(afterBad, -1);  // too old to stand in
+        QCOMPARE(badError, QStringLiteral("Unerwartete Antwort vom Server."));
+    }
+
+    // Retry, at once: the server is asked, and its good answer shows.
+    const auto [retried, retryError] = c.ask();
+    QCOMPARE(retryError, QString());
+    QCOMPARE(m_server->requestCount(c.path), 3);
+    QCOMPARE(retried, good);
 }
 
 void TestEfaApi::journeyAsksTwoMinutesEarlierAndReusesTheBoard() {

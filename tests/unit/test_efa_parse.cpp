@@ -51,6 +51,7 @@ private slots:
     void drawnPathsReadLikeTheirNumbers();
     void sequenceStopDelays_data();
     void sequenceStopDelays();
+    void sequenceStopTexts();
     void unknownPlaces_data();
     void unknownPlaces();
     void malformedTripsFail();
@@ -282,6 +283,10 @@ void TestEfaParse::sequenceStopDelays_data() {
     QTest::newRow("600") << QJsonObject{{"depDateTime", dep}, {"depDelay", 600}} << at(8, 5) << QDateTime();
     QTest::newRow("early") << QJsonObject{{"depDateTime", dep}, {"depDelay", -2}} << at(8, 5) << QDateTime();
     QTest::newRow("no time") << QJsonObject{{"depDelay", 3}} << QDateTime() << QDateTime();
+    QTest::newRow("signed delay text") << QJsonObject{{"depDateTime", dep}, {"depDelay", "+3"}} << at(8, 5) << at(8, 8);
+    QTest::newRow("empty time text") << QJsonObject{{"depDateTime", ""}, {"depDelay", 3}} << QDateTime() << QDateTime();
+    QTest::newRow("cut departure, arrival read")
+        << QJsonObject{{"depDateTime", "20240301 08"}, {"arrDateTime", dep}, {"depDelay", "1"}} << at(8, 5) << at(8, 6);
     // The delayed time is the planned instant plus the delay, also where the wall clock jumps.
     const auto plus = [](QDate date, QTime time, int minutes) {
         return QDateTime(date, time).addSecs(qint64(minutes) * 60);
@@ -317,6 +322,38 @@ void TestEfaParse::sequenceStopDelays() {
     QCOMPARE(stop.real, real);
 }
 
+// Ids and positions written as texts, plain or not: an id of eight digits, a position with a
+// blank after its comma, a number where a text is expected.
+void TestEfaParse::sequenceStopTexts() {
+    const QJsonObject point{{"name", "P"}, {"dateTime", QJsonObject{{"date", "01.03.2024"}, {"time", "08:10"}}}};
+    const auto stop = [](const QJsonValue& id, const QJsonValue& coords) {
+        return QJsonObject{{"name", "S"}, {"ref", QJsonObject{{"id", id}, {"coords", coords}}}};
+    };
+    const QJsonObject trip{{"legs", QJsonArray{QJsonObject{
+                                        {"points", QJsonArray{point, point}},
+                                        {"stopSeq", QJsonArray{stop("60201040", "16.3916,48.2186"),
+                                                               stop("6020104x", "16.3916, 48.2186"),
+                                                               stop(60201041, "x"), stop("60201", 16.39),
+                                                               stop("60201040ä", "16.3916,48.2186ä")}}}}}};
+    const auto parsed = EfaParse::trip(trip);
+    QVERIFY(parsed);
+    const QList<TripStop>& stops = parsed->legs[0].stops;
+    QCOMPARE(stops.size(), 5);
+    QCOMPARE(stops[0].diva, std::optional<int>(60201040));
+    QCOMPARE(stops[1].diva, std::nullopt);
+    QCOMPARE(stops[2].diva, std::optional<int>(60201041));
+    QCOMPARE(stops[3].diva, std::nullopt);
+    for (int i : {0, 1}) {
+        QVERIFY(stops[i].position);
+        QCOMPARE(stops[i].position->lat, 48.2186);
+        QCOMPARE(stops[i].position->lon, 16.3916);
+    }
+    QVERIFY(!stops[2].position && !stops[3].position);
+    // Texts with other letters are read as texts, and are neither id nor position.
+    QCOMPARE(stops[4].diva, std::nullopt);
+    QVERIFY(!stops[4].position);
+}
+
 void TestEfaParse::unknownPlaces_data() {
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<QString>("failure");
@@ -337,9 +374,9 @@ void TestEfaParse::unknownPlaces_data() {
         << QStringLiteral("ok");
     QTest::newRow("positive codes") << QByteArray(R"({"trips":[],"destination":{"message":[{"name":"code","value":"8001"}]}})")
                                     << QStringLiteral("ok");
-    QTest::newRow("trips present")
+    QTest::newRow("trips present, none readable")
         << QByteArray(R"({"trips":{"trip":{"legs":[]}},"origin":{"message":[{"name":"code","value":"-1"}]}})")
-        << QStringLiteral("ok");
+        << QStringLiteral("Unerwartete Antwort vom Server.");
     QTest::newRow("nothing at all") << QByteArray("{}") << QStringLiteral("Unerwartete Antwort vom Server.");
     QTest::newRow("answer of the real shape") << Fixtures::read(QStringLiteral("efa/trip-unknown-origin.json")) << start;
 }
@@ -392,12 +429,18 @@ void TestEfaParse::wrongShapesFailTheAnswer_data() {
         << "trips" << R"({"trips":[{"legs":[)" + leg.chopped(1) + R"(,"stopSeq":"x"}]}]})" << true;
     QTest::newRow("trips: null") << "trips" << QByteArray(R"({"trips":null})") << false;
     QTest::newRow("trips: none") << "trips" << QByteArray(R"({"trips":[]})") << false;
+    QTest::newRow("trips: none an object") << "trips" << QByteArray(R"({"trips":[0]})") << true;
+    QTest::newRow("trips: none readable") << "trips" << QByteArray(R"({"trips":{"trip":[{"legs":[1]},2]}})") << true;
     QTest::newRow("trips: notes a text are no list, only notes")
         << "trips" << R"({"trips":[{"legs":[)" + leg.chopped(1) + R"(,"hints":"x"}]}]})" << false;
     QTest::newRow("departures: empty object") << "departures" << QByteArray("{}") << true;
     QTest::newRow("departures: a text") << "departures" << QByteArray(R"({"departureList":"x"})") << true;
     QTest::newRow("departures: wrapped number") << "departures" << QByteArray(R"({"departureList":{"departure":1}})") << true;
     QTest::newRow("departures: null") << "departures" << QByteArray(R"({"departureList":null})") << false;
+    QTest::newRow("departures: none an object") << "departures" << QByteArray(R"({"departureList":["x"]})") << true;
+    QTest::newRow("departures: none with a time")
+        << "departures" << QByteArray(R"({"departureList":[{"servingLine":{"number":"2"}}]})") << true;
+    QTest::newRow("departures: []") << "departures" << QByteArray(R"({"departureList":[]})") << false;
     QTest::newRow("run: empty object") << "run" << QByteArray("{}") << true;
     QTest::newRow("run: a text") << "run" << QByteArray(R"({"departureList":"x"})") << true;
     QTest::newRow("run: onward stops a text")
@@ -406,10 +449,14 @@ void TestEfaParse::wrongShapesFailTheAnswer_data() {
                           "dateTime":{"year":"2024","month":"3","day":"1","hour":"8","minute":"10"}}]})")
         << true;
     QTest::newRow("run: null") << "run" << QByteArray(R"({"departureList":null})") << false;
+    QTest::newRow("run: none an object") << "run" << QByteArray(R"({"departureList":{"departure":[1]}})") << true;
+    QTest::newRow("run: another line only")
+        << "run" << QByteArray(R"({"departureList":[{"servingLine":{"number":"71"}}]})") << false;
     QTest::newRow("places: empty object") << "places" << QByteArray("{}") << true;
     QTest::newRow("places: stop finder a text") << "places" << QByteArray(R"({"stopFinder":"x"})") << true;
     QTest::newRow("places: points a text") << "places" << QByteArray(R"({"stopFinder":{"points":"x"}})") << true;
     QTest::newRow("places: points null") << "places" << QByteArray(R"({"stopFinder":{"points":null}})") << false;
+    QTest::newRow("places: none an object") << "places" << QByteArray(R"({"stopFinder":{"points":{"point":[1]}}})") << true;
 }
 
 void TestEfaParse::wrongShapesFailTheAnswer() {

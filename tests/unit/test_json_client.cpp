@@ -603,10 +603,10 @@ private slots:
         for (int i : {1, 3, 4}) QVERIFY(small.isCached(address(i), 1h));
     }
 
-    // An answer that its check refuses fails as an unexpected response and is not stored, so
+    // An answer that its reader refuses fails as an unexpected response and is not stored, so
     // that the last good answer still stands in where stale answers are allowed.
     void answersOfTheWrongShapeAreNeitherStoredNorDelivered() {
-        const JsonClient::Check needsData = [](const QJsonObject& answer) {
+        const JsonClient::Read needsData = [](const QJsonObject& answer) {
             if (!answer.value("data").isObject()) throw wrongShape();
         };
         const QString path = QStringLiteral("/ogd_realtime/trafficInfoList");
@@ -622,6 +622,38 @@ private slots:
         QCOMPARE(fresh.error, QStringLiteral("Unerwartete Antwort vom Server."));
         QCOMPARE(server().requestCount(path), 3);
         QCOMPARE(client().cacheSize(), 1);
+    }
+
+    // Callers sharing an exchange each read its answer, which is kept only when all could; a
+    // stored answer that a caller cannot read is dropped, and the server asked instead.
+    void eachCallerReadsItsAnswerAndOnlyReadAnswersAreKept() {
+        const QString path = QStringLiteral("/ogd_routing/XML_DM_REQUEST");
+        const QUrl address = url(path + "?name_dm=60201234");
+        int reads = 0;
+        const JsonClient::Read accepts = [&reads](const QJsonObject&) { ++reads; };
+        const JsonClient::Read refuses = [](const QJsonObject&) { throw wrongShape(); };
+        server().serve(path, FakeResponse::json(R"({"n":1})"));
+
+        FakeResponse slow = FakeResponse::json(R"({"n":1})");
+        slow.delayMs = 50;
+        server().enqueue(path, slow);
+        auto a = start(client().get(address, false, std::nullopt, 15s, true, accepts));
+        auto b = start(client().get(address, false, std::nullopt, 15s, true, refuses));
+        QVERIFY(settle(a) && settle(b));
+        QCOMPARE(server().requestCount(path), 1);
+        QVERIFY(a->ok);
+        QCOMPARE(reads, 1);
+        QCOMPARE(b->error, QStringLiteral("Unerwartete Antwort vom Server."));
+        QCOMPARE(client().cacheSize(), 0);
+
+        QVERIFY(run(client().get(address, true, 60s, 15s, true, accepts)).ok);
+        QCOMPARE(client().cacheSize(), 1);
+        // Young, but unreadable for this caller: asked for again.
+        const Outcome refused = run(client().get(address, true, 60s, 15s, true, refuses));
+        QCOMPARE(refused.error, QStringLiteral("Unerwartete Antwort vom Server."));
+        QCOMPARE(server().requestCount(path), 3);
+        QCOMPARE(client().cacheSize(), 0);
+        QCOMPARE(reads, 2);
     }
 
     void asListReadsListsDefensively_data() {

@@ -385,6 +385,74 @@ private slots:
         QVERIFY(!api().cachedBoard(1));
     }
 
+    // An answer that fails reading (below the top level too, or listing items of which none
+    // can be read) keeps nothing: the last good board or notice list still stands in, and a
+    // retry asks the server, whose good answer then shows.
+    void unreadableAnswersAreNeitherKeptNorServedAgain_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("answer");
+        const QByteArray stop = R"("locationStop": {"properties": {"name": 1}})";
+        QTest::newRow("monitors: none an object") << kMonitor << QByteArray(R"({"data": {"monitors": [1]}})");
+        QTest::newRow("monitors: none with a station")
+            << kMonitor << QByteArray(R"({"data": {"monitors": [{"lines": []}]}})");
+        QTest::newRow("monitors: traffic infos none an object")
+            << kMonitor << R"({"data": {"monitors": [{)" + stop + R"(}], "trafficInfos": [1]}})";
+        QTest::newRow("monitors: departures a text")
+            << kMonitor << R"({"data": {"monitors": [{)" + stop + R"(, "lines": [{"departures": "x"}]}]}})";
+        QTest::newRow("traffic infos: none an object") << kTrafficInfos << QByteArray(R"({"data": {"trafficInfos": ["x"]}})");
+        QTest::newRow("traffic infos: a title a list")
+            << kTrafficInfos << QByteArray(R"({"data": {"trafficInfos": [{"title": ["x"]}]}})");
+        QTest::newRow("traffic infos: attributes a text")
+            << kTrafficInfos << QByteArray(R"({"data": {"trafficInfos": [{"name": "a", "attributes": "x"}]}})");
+        QTest::newRow("news: none an object") << kNews << QByteArray(R"({"data": {"pois": [1]}})");
+        QTest::newRow("news: time a number") << kNews << QByteArray(R"({"data": {"pois": [{"time": 5}]}})");
+    }
+    void unreadableAnswersAreNeitherKeptNorServedAgain() {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, answer);
+        if (path == kMonitor) {
+            const StationMonitorPtr good = load({1}).value(1);
+            QVERIFY(good && !good->lines.isEmpty());
+            clock().advance(RealtimeApi::kReuseAge.count() + 1000);
+            m_scripted.push_back(FakeResponse::json(answer));
+            const StationBoards standIn = load({1});
+            QCOMPARE(monitorRequests().size(), 2);
+            QCOMPARE(standIn.value(1), good);
+            QCOMPARE(api().cachedBoard(1), good);
+
+            const StationBoards retried = load({1}, true);
+            QCOMPARE(monitorRequests().size(), 3);
+            QVERIFY(retried.value(1) && retried.value(1) != good);
+            QCOMPARE(retried.value(1)->lines.size(), good->lines.size());
+            QCOMPARE(api().cachedBoard(1), retried.value(1));
+            return;
+        }
+        const bool traffic = path == kTrafficInfos;
+        const FakeResponse good =
+            FakeResponse::json(Fixtures::read(traffic ? "realtime/traffic-info-list.json" : "realtime/news-list.json"));
+        server().enqueue(path, good);
+        server().enqueue(path, FakeResponse::json(answer));
+        server().enqueue(path, good);
+        const auto ask = [&] {
+            auto out = start(traffic ? api().trafficInfos() : api().news());
+            if (!settle(out)) qWarning("the notice list did not come");
+            return out;
+        };
+        const Notices first = ask();
+        QVERIFY(first->ok && !first->value.isEmpty());
+
+        clock().advance(traffic ? 60'000 : 300'000);
+        const Notices standIn = ask();
+        QCOMPARE(server().requestCount(path), 2);
+        QVERIFY2(standIn->ok, qPrintable(standIn->error));
+        QCOMPARE(standIn->value.size(), first->value.size());
+
+        const Notices retried = ask();
+        QCOMPARE(server().requestCount(path), 3);
+        QVERIFY2(retried->ok, qPrintable(retried->error));
+        QCOMPARE(retried->value.size(), first->value.size());
+    }
+
     void boardCacheEvictsTheFirstInserted() {
         load(stations(1, 400));
         QCOMPARE(api().cachedIds().size(), 400);
@@ -450,10 +518,11 @@ private slots:
         QCOMPARE(news->value.size(), 2);
         QCOMPARE(news->value.at(1).kind, DisruptionKind::elevatorPlanned);
 
-        // A wrong type inside the list fails it, in the user's language.
+        // A wrong type inside the list fails it, in the user's language, once no earlier list
+        // can stand in.
         useLanguage(QStringLiteral("en"));
         server().serve(kNews, FakeResponse::json(R"({"data":{"pois":[{"title":["x"]}]}})"));
-        clock().advance(300'000);
+        clock().advance(600'000);
         auto broken = start(api().news());
         QVERIFY(settle(broken));
         QVERIFY(!broken->ok);

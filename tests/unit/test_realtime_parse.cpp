@@ -165,6 +165,46 @@ private slots:
         QCOMPARE(scheduled.towards, QStringLiteral("Hütteldorf"));
     }
 
+    // Equal vehicles one after another read alike, and one that differs in between reads its own.
+    void repeatedVehiclesReadAsTheirOwn() {
+        const QByteArray a = R"({"towards": "WESTBAHNHOF", "platform": 4, "realtimeSupported": true, "richtungsId": 2})";
+        const QByteArray b = R"({"towards": "OTTAKRING", "onStop": true, "barrierFree": true, "realtimeSupported": true})";
+        const auto departure = [](int minute, const QByteArray& vehicle, bool live = true) {
+            const QByteArray time = "\"2026-12-15T08:" + QByteArray::number(minute) + ":00.000+0100\"";
+            return R"({"departureTime": {"timePlanned": )" + time + (live ? R"(, "timeReal": )" + time : "") +
+                   R"(}, "vehicle": )" + vehicle + "}";
+        };
+        const QByteArray json = R"({"data": {"monitors": [{"locationStop": {"properties": {"name": 1}}, "lines": [
+            {"name": "49", "towards": "Hütteldorf", "platform": "3", "richtungsId": "1", "departures": [)" +
+                                departure(10, a) + "," + departure(11, a, false) + "," + departure(12, b) + "," +
+                                departure(13, a) + "]}]}]}}";
+        const QList<Departure> deps = boardsOf(objectOf(json), {1}).value(1)->lines.at(0)->departures;
+        QCOMPARE(deps.size(), 4);
+        for (int i : {0, 1, 3}) {
+            QCOMPARE(deps.at(i).towards, QStringLiteral("Westbahnhof"));
+            QCOMPARE(deps.at(i).platform, QStringLiteral("4"));
+            QCOMPARE(deps.at(i).direction, std::optional<int>(1));
+            QVERIFY(!deps.at(i).atStop && !deps.at(i).barrierFree);
+        }
+        QVERIFY(deps.at(0).realtime && !deps.at(1).realtime && deps.at(3).realtime);
+        QCOMPARE(deps.at(2).towards, QStringLiteral("Ottakring"));
+        QCOMPARE(deps.at(2).platform, QStringLiteral("3"));
+        QCOMPARE(deps.at(2).direction, std::optional<int>(0));
+        QVERIFY(deps.at(2).atStop && deps.at(2).barrierFree && deps.at(2).realtime);
+    }
+
+    // A time text with other letters is no time, however often it comes: the countdown stands in.
+    void timeTextsWithOtherLetters() {
+        const QByteArray odd = R"({"departureTime": {"timePlanned": "2026-12-15T08:10:00.000+0100ä", "countdown": 3}})";
+        const QByteArray json = R"({"data": {"monitors": [{"locationStop": {"properties": {"name": 1}}, "lines": [
+            {"name": "49", "departures": [)" + odd + "," + odd +
+                                R"(, {"departureTime": {"timePlanned": "2026-12-15T08:20:00.000+0100"}}]}]}]}})";
+        const StationMonitorPtr board = boardsOf(objectOf(json), {1}).value(1);
+        QCOMPARE(shownTimes(board->lines.at(0)),
+                 (QList<QDateTime>{kNow.addSecs(180), kNow.addSecs(180),
+                                   QDateTime(QDate(2026, 12, 15), QTime(8, 20))}));
+    }
+
     void countdownOnlyAndPartialTimes() {
         const QList<Departure> deps = fixture("countdown.json", {60200006}).value(60200006)->lines.at(0)->departures;
         struct Row {
@@ -262,6 +302,11 @@ private slots:
         QTest::newRow("type a number") << R"({"data": {"monitors": [{)" + stop + R"(, "lines": [{"type": 4}]}]}})";
         QTest::newRow("traffic info title a list")
             << QByteArray(R"({"data": {"monitors": [], "trafficInfos": [{"title": ["x"]}]}})");
+        // Items listed of which none can be read.
+        QTest::newRow("monitors none an object") << QByteArray(R"({"data": {"monitors": [1]}})");
+        QTest::newRow("monitors none with a station") << QByteArray(R"({"data": {"monitors": [{"lines": []}, 2]}})");
+        QTest::newRow("traffic infos none an object")
+            << QByteArray(R"({"data": {"monitors": [], "trafficInfos": ["x", null]}})");
     }
     void wrongShapesFailTheAnswer() {
         QFETCH(QByteArray, json);
@@ -313,6 +358,9 @@ private slots:
         QVERIFY(fails([] { RealtimeParse::news(QJsonObject()); }));
         QVERIFY(fails([] { RealtimeParse::trafficInfos(objectOf(R"({"data": {"trafficInfos": 1}})")); }));
         QVERIFY(fails([] { RealtimeParse::trafficInfos(objectOf(R"({"data": "x"})")); }));
+        QVERIFY(fails([] { RealtimeParse::trafficInfos(objectOf(R"({"data": {"trafficInfos": [1]}})")); }));
+        QVERIFY(fails([] { RealtimeParse::news(objectOf(R"({"data": {"pois": ["x", 2]}})")); }));
+        QCOMPARE(RealtimeParse::news(objectOf(R"({"data": {"pois": [1, {"title": "n"}]}})")).size(), 1);
     }
 
     // Notices as the operator sends them: a traffic info's status stands at its top level

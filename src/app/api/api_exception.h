@@ -22,16 +22,3 @@ public:
 inline ApiException unexpectedResponse() {
     return ApiException(wrongShape().message());
 }
-
-// Runs a reader of an answer: a value it cannot read fails as an unexpected response, so that
-// whatever leaves a network client is an ApiException.
-template <class Read>
-auto readAnswer(Read&& read) -> decltype(read()) {
-    try {
-        return read();
-    } catch (const ApiException&) {
-        throw;
-    } catch (const ReadError&) {
-        throw unexpectedResponse();
-    }
-}

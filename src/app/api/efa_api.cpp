@@ -151,32 +151,47 @@ QUrl EfaApi::stopFinderUrl(const QString& text) const {
     return address(m_base, kStopFinderPath, params);
 }
 
+// Each answer is read inside the client, so that one it cannot read is neither stored nor kept
+// as the stale fallback. The requests are made before they are awaited: no temporary lives in
+// an awaited expression.
 QCoro::Task<QList<Trip>> EfaApi::trips(Place origin, QDateTime time, Place destination, TripRequestOptions options) {
     const QUrl url = tripsUrl(origin, time, destination, options);
-    const QJsonObject answer =
-        co_await _client().get(url, true, kTripsFresh, kTripsTimeout, true, EfaParse::checkTripAnswer);
-    co_return readAnswer([&] { return EfaParse::trips(answer); });
+    QList<Trip> trips;
+    JsonClient::Read read = [&trips](const QJsonObject& answer) { trips = EfaParse::trips(answer); };
+    QCoro::Task<QJsonObject> request = _client().get(url, true, kTripsFresh, kTripsTimeout, true, std::move(read));
+    co_await std::move(request);
+    co_return trips;
 }
 
 QCoro::Task<QList<Departure>> EfaApi::departures(int station, QDateTime time) {
     const QUrl url = departuresUrl(station, time);
-    const QJsonObject answer = co_await _client().get(url, true, kBoardFresh, JsonClient::kDefaultTimeout, true,
-                                                      EfaParse::checkDepartureAnswer);
-    co_return readAnswer([&] { return EfaParse::departures(answer); });
+    QList<Departure> departures;
+    JsonClient::Read read = [&departures](const QJsonObject& answer) { departures = EfaParse::departures(answer); };
+    QCoro::Task<QJsonObject> request =
+        _client().get(url, true, kBoardFresh, JsonClient::kDefaultTimeout, true, std::move(read));
+    co_await std::move(request);
+    co_return departures;
 }
 
 QCoro::Task<std::optional<Journey>> EfaApi::journey(int station, QString line, QDateTime time, QString towards) {
     const QUrl url = journeyUrl(station, time);
-    const QJsonObject answer =
-        co_await _client().get(url, true, kRunFresh, kRunTimeout, true, EfaParse::checkDepartureAnswer);
-    co_return readAnswer([&] { return EfaParse::journey(answer, station, line, time, towards); });
+    std::optional<Journey> run;
+    JsonClient::Read read = [&](const QJsonObject& answer) {
+        run = EfaParse::journey(answer, station, line, time, towards);
+    };
+    QCoro::Task<QJsonObject> request = _client().get(url, true, kRunFresh, kRunTimeout, true, std::move(read));
+    co_await std::move(request);
+    co_return run;
 }
 
 QCoro::Task<QList<QJsonObject>> EfaApi::_points(QPointer<JsonClient> client, QUrl url) {
     if (!client) throw ApiException(ApiMessages::noConnection());
-    const QJsonObject answer = co_await client->get(url, true, kStopFinderFresh, JsonClient::kDefaultTimeout, true,
-                                                    EfaParse::checkStopFinderAnswer);
-    co_return readAnswer([&] { return EfaParse::points(answer); });
+    QList<QJsonObject> hits;
+    JsonClient::Read read = [&hits](const QJsonObject& answer) { hits = EfaParse::points(answer); };
+    QCoro::Task<QJsonObject> request =
+        client->get(url, true, kStopFinderFresh, JsonClient::kDefaultTimeout, true, std::move(read));
+    co_await std::move(request);
+    co_return hits;
 }
 
 QCoro::Task<QList<QJsonObject>> EfaApi::_pointsOrNone(QPointer<JsonClient> client, QUrl url) {

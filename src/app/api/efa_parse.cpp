@@ -32,6 +32,7 @@
 #endif
 
 #include "api/api_exception.h"
+#include "api/cbor_text.h"
 #include "api/http.h"
 #include "l10n/l10n.h"
 #include "models/line.h"
@@ -375,6 +376,32 @@ QString text(const QCborValue& v) {
 
 QString trimmedText(const QCborValue& v) { return text(v).trimmed(); }
 
+bool plainNumber8(const char*& p, const char* end, double& out);
+
+// Plain decimal digits, at most nine of them.
+bool digitsValue(const char* p, const char* end, int& out) {
+    if (p == end || end - p > 9) return false;
+    int value = 0;
+    for (; p != end; ++p) {
+        const unsigned digit = unsigned(quint8(*p)) - '0';
+        if (digit > 9) return false;
+        value = value * 10 + int(digit);
+    }
+    out = value;
+    return true;
+}
+
+std::optional<int> integer(const QCborValue& v, RawText& raw) {
+    if (absent(v)) return std::nullopt;
+    if (v.isInteger()) {
+        const qint64 i = v.toInteger();
+        if (i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max()) return int(i);
+    }
+    int value = 0;
+    if (raw.read(v, [&](const char* begin, const char* end) { return digitsValue(begin, end, value); })) return value;
+    return wholeNumber(text(v));
+}
+
 std::optional<int> integer(const QCborValue& v) {
     if (absent(v)) return std::nullopt;
     if (v.isInteger()) {
@@ -384,44 +411,63 @@ std::optional<int> integer(const QCborValue& v) {
     return wholeNumber(text(v));
 }
 
-std::optional<int> diva(const QCborValue& v) {
+std::optional<int> diva(const QCborValue& v, RawText& raw) {
     qint64 id = 0;
     if (v.isInteger()) {
         id = v.toInteger();
     } else {
-        const QString digits = text(v);
-        if (digits.size() != 8 || !std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c.isDigit() && c.unicode() < 0x80; }))
-            return EfaParse::diva(QJsonValue(digits));
-        for (const QChar c : digits) id = id * 10 + (c.unicode() - u'0');
+        int digits = 0;
+        const auto eightDigits = [&](const char* begin, const char* end) {
+            return end - begin == 8 && digitsValue(begin, end, digits);
+        };
+        if (!raw.read(v, eightDigits)) return EfaParse::diva(QJsonValue(text(v)));
+        id = digits;
     }
     if (id <= kDivaMin || id >= kDivaMax) return std::nullopt;
     return int(id);
 }
 
-std::optional<LatLon> coords(const QCborValue& v) {
-    if (!v.isString()) return std::nullopt;
-    const QString all = v.toString();
-    const char16_t* p = QStringView(all).utf16();
-    const char16_t* const end = p + all.size();
+std::optional<LatLon> coords(const QCborValue& v, RawText& raw) {
     double x = 0, y = 0;
-    if (plainNumber<true>(p, end, x) && *p == u',' && plainNumber<true>(++p, end, y) && p == end)
-        return y != 0 ? inDegrees(y, x) : std::nullopt;
-    return coordsText(all);
+    const auto plain = [&](const char* p, const char* end) {
+        return plainNumber8(p, end, x) && p != end && *p == ',' && plainNumber8(++p, end, y) && p == end;
+    };
+    if (raw.read(v, plain)) return y != 0 ? inDegrees(y, x) : std::nullopt;
+    return v.isString() ? coordsText(v.toString()) : std::nullopt;
 }
 
-std::optional<Parts> compactParts(const QCborValue& v) {
+std::optional<Parts> compactParts(const QCborValue& v, RawText& raw) {
+    Parts parts{};
+    const auto byPosition = [&](const char* p, const char* end) {
+        if (end - p < 14 || quint8(p[8]) >= 0x80 || quint8(p[11]) >= 0x80) return false;
+        const auto two = [p](int at) {
+            const unsigned a = unsigned(quint8(p[at])) - '0', b = unsigned(quint8(p[at + 1])) - '0';
+            return a < 10 && b < 10 ? int(a * 10 + b) : -1;
+        };
+        const int century = two(0), year = two(2), month = two(4), day = two(6), hour = two(9), minute = two(12);
+        if (century < 0 || year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0) return false;
+        parts = Parts{century * 100 + year, month, day, hour, minute};
+        return true;
+    };
+    if (raw.read(v, byPosition)) return parts;
     if (!v.isString()) return std::nullopt;
     return EfaParse::compactParts(v.toString());
 }
+
+// What reading one answer keeps: its local times and the reader of raw text.
+struct Reading {
+    LocalTimes times;
+    RawText raw;
+};
 
 std::optional<Parts> dotParts(const QCborValue& date, const QCborValue& time) {
     if (!date.isString() || !time.isString()) return std::nullopt;
     return EfaParse::dotParts(date.toString(), time.toString());
 }
 
-QDateTime dotDate(const QCborValue& date, const QCborValue& time, LocalTimes& times) {
+QDateTime dotDate(const QCborValue& date, const QCborValue& time, Reading& r) {
     const auto parts = dotParts(date, time);
-    return parts ? times.at(*parts) : QDateTime();
+    return parts ? r.times.at(*parts) : QDateTime();
 }
 
 // Calls `read` with each object of `value` read as asList(value, wrapper) reads it.
@@ -457,35 +503,35 @@ void forEachItem(const QCborValue& value, const char* wrapper, Read&& read) {
 QString stopName(const QCborMap& json) { return stripCity(text(either(json, "nameWO", "name"))); }
 
 // Origin and destination of a leg.
-TripStop readPoint(const QCborMap& point, LocalTimes& times) {
+TripStop readPoint(const QCborMap& point, Reading& r) {
     const QCborMap ref = object(point, "ref");
     const QCborMap dateTime = object(point, "dateTime");
     TripStop stop;
     stop.name = stopName(point);
-    stop.diva = diva(member(ref, "id"));
+    stop.diva = diva(member(ref, "id"), r.raw);
     stop.platform = trimmedText(member(point, "platformName"));
-    stop.planned = dotDate(member(dateTime, "date"), member(dateTime, "time"), times);
-    stop.real = dotDate(member(dateTime, "rtDate"), member(dateTime, "rtTime"), times);
-    stop.position = coords(member(ref, "coords"));
+    stop.planned = dotDate(member(dateTime, "date"), member(dateTime, "time"), r);
+    stop.real = dotDate(member(dateTime, "rtDate"), member(dateTime, "rtTime"), r);
+    stop.position = coords(member(ref, "coords"), r.raw);
     return stop;
 }
 
 // An entry of a leg's stop sequence.
-TripStop readSequenceStop(const QCborMap& entry, LocalTimes& times) {
+TripStop readSequenceStop(const QCborMap& entry, Reading& r) {
     const QCborMap ref = object(entry, "ref");
     TripStop stop;
     stop.name = stopName(entry);
-    stop.diva = diva(member(ref, "id"));
+    stop.diva = diva(member(ref, "id"), r.raw);
     stop.platform = trimmedText(member(entry, "platformName"));
-    stop.position = coords(member(ref, "coords"));
-    std::optional<Parts> parts = compactParts(member(ref, "depDateTime"));
-    if (parts) stop.planned = times.at(*parts);
+    stop.position = coords(member(ref, "coords"), r.raw);
+    std::optional<Parts> parts = compactParts(member(ref, "depDateTime"), r.raw);
+    if (parts) stop.planned = r.times.at(*parts);
     if (!stop.planned.isValid()) {
-        parts = compactParts(member(ref, "arrDateTime"));
-        if (parts) stop.planned = times.at(*parts);
+        parts = compactParts(member(ref, "arrDateTime"), r.raw);
+        if (parts) stop.planned = r.times.at(*parts);
     }
-    const int delay = integer(either(ref, "depDelay", "arrDelay")).value_or(0);
-    if (stop.planned.isValid() && delay > 0 && delay < 600) stop.real = times.later(*parts, delay);
+    const int delay = integer(either(ref, "depDelay", "arrDelay"), r.raw).value_or(0);
+    if (stop.planned.isValid() && delay > 0 && delay < 600) stop.real = r.times.later(*parts, delay);
     return stop;
 }
 
@@ -1067,7 +1113,7 @@ QList<LatLon> readPath(const QCborValue& value) {
     return readPathText(bytes.constData(), bytes.constData() + bytes.size());
 }
 
-std::optional<TripLeg> readLeg(const QCborMap& json, LocalTimes& times) {
+std::optional<TripLeg> readLeg(const QCborMap& json, Reading& r) {
     const QCborMap mode = object(json, "mode");
     QList<QCborMap> points;
     forEachItem(member(json, "points"), "point", [&](const QCborMap& point) { points.append(point); });
@@ -1082,11 +1128,11 @@ std::optional<TripLeg> readLeg(const QCborMap& json, LocalTimes& times) {
     leg.kind = walk ? LineKind::walk : Lines::kindFromEfa(code, line);
     leg.line = walk ? QString() : line;
     leg.towards = stripCity(text(member(mode, "destination")));
-    leg.origin = readPoint(points.constFirst(), times);
-    leg.destination = readPoint(points.constLast(), times);
+    leg.origin = readPoint(points.constFirst(), r);
+    leg.destination = readPoint(points.constLast(), r);
     const QCborValue sequence = member(json, "stopSeq");
     if (sequence.isArray()) leg.stops.reserve(sequence.toArray().size());
-    forEachItem(sequence, nullptr, [&](const QCborMap& entry) { leg.stops.append(readSequenceStop(entry, times)); });
+    forEachItem(sequence, nullptr, [&](const QCborMap& entry) { leg.stops.append(readSequenceStop(entry, r)); });
     if (leg.stops.size() < 2) leg.stops = {leg.origin, leg.destination};
     completeFrom(leg.stops.first(), leg.origin);
     completeFrom(leg.stops.last(), leg.destination);
@@ -1102,10 +1148,10 @@ std::optional<TripLeg> readLeg(const QCborMap& json, LocalTimes& times) {
     return leg;
 }
 
-std::optional<Trip> readTrip(const QCborMap& json, LocalTimes& times) {
+std::optional<Trip> readTrip(const QCborMap& json, Reading& r) {
     Trip trip;
     forEachItem(member(json, "legs"), "leg", [&](const QCborMap& legJson) {
-        if (auto leg = readLeg(legJson, times)) trip.legs.append(std::move(*leg));
+        if (auto leg = readLeg(legJson, r)) trip.legs.append(std::move(*leg));
     });
     if (trip.legs.isEmpty()) return std::nullopt;
     if (!trip.departure().isValid() || !trip.arrival().isValid()) return std::nullopt;
@@ -1238,33 +1284,17 @@ QString norm(const QString& text) {
 }
 
 std::optional<Trip> trip(const QJsonObject& json) {
-    LocalTimes times;
-    return Cbor::readTrip(QCborMap::fromJsonObject(json), times);
-}
-
-void checkTripAnswer(const QJsonObject& answer) {
-    // The planner writes null for no trips, and names its end points; an answer with neither
-    // its trips nor its end points is no trip answer.
-    const bool endPoints = answer.value(QLatin1String("origin")).isObject() ||
-                           answer.value(QLatin1String("destination")).isObject();
-    if (!answer.contains(QLatin1String("trips")) && !endPoints) throw unexpectedResponse();
-    (void)listOf(answer.value(QLatin1String("trips")), QStringLiteral("trip"));
-}
-
-void checkDepartureAnswer(const QJsonObject& answer) {
-    if (!answer.contains(QLatin1String("departureList"))) throw unexpectedResponse();
-    (void)listOf(answer.value(QLatin1String("departureList")), QStringLiteral("departure"));
-}
-
-void checkStopFinderAnswer(const QJsonObject& answer) {
-    const QJsonValue stopFinder = answer.value(QLatin1String("stopFinder"));
-    if (!stopFinder.isObject()) throw unexpectedResponse();
-    (void)listOf(stopFinder.toObject().value(QLatin1String("points")), QStringLiteral("point"));
+    Cbor::Reading reading;
+    return Cbor::readTrip(QCborMap::fromJsonObject(json), reading);
 }
 
 QList<Trip> trips(const QJsonObject& answer) {
-    checkTripAnswer(answer);
-    const QList<QJsonObject> list = listOf(answer.value(QLatin1String("trips")), QStringLiteral("trip"));
+    // The planner writes null for no trips, and names its end points; an answer with neither
+    // its trips nor its end points is no trip answer.
+    if (!answer.contains(QLatin1String("trips")) && !answer.value(QLatin1String("origin")).isObject() &&
+        !answer.value(QLatin1String("destination")).isObject())
+        throw unexpectedResponse();
+    const QList<QJsonObject> list = itemsOf(answer.value(QLatin1String("trips")), QStringLiteral("trip"));
     if (list.isEmpty()) {
         if (unknownPlace(answer.value(QLatin1String("origin")))) throw ApiException(originNotFound());
         if (unknownPlace(answer.value(QLatin1String("destination")))) throw ApiException(destinationNotFound());
@@ -1272,19 +1302,31 @@ QList<Trip> trips(const QJsonObject& answer) {
     }
     QList<Trip> out;
     out.reserve(list.size());
-    LocalTimes times;
+    Cbor::Reading reading;
     clearUpperVectorState();  // whatever ran before may have left it set; see vector_state.h
     for (const QJsonObject& json : list)
-        if (auto parsed = Cbor::readTrip(QCborMap::fromJsonObject(json), times)) out.append(std::move(*parsed));
+        if (auto parsed = Cbor::readTrip(QCborMap::fromJsonObject(json), reading)) out.append(std::move(*parsed));
+    // Trips were listed, yet not one of them could be read: that is no answer of none found.
+    if (out.isEmpty()) throw unexpectedResponse();
     std::stable_sort(out.begin(), out.end(),
                      [](const Trip& a, const Trip& b) { return a.departure() < b.departure(); });
     return out;
 }
 
+namespace {
+
+// The entries of a departure-monitor answer: its "departureList", which may be null for none.
+QList<QJsonObject> departureEntries(const QJsonObject& answer) {
+    if (!answer.contains(QLatin1String("departureList"))) throw unexpectedResponse();
+    return itemsOf(answer.value(QLatin1String("departureList")), QStringLiteral("departure"));
+}
+
+}  // namespace
+
 QList<Departure> departures(const QJsonObject& answer) {
-    checkDepartureAnswer(answer);
+    const QList<QJsonObject> entries = departureEntries(answer);
     QList<Departure> out;
-    for (const QJsonObject& entry : listOf(answer.value(QLatin1String("departureList")), QStringLiteral("departure"))) {
+    for (const QJsonObject& entry : entries) {
         const QJsonObject servingLine = object(entry, QLatin1String("servingLine"));
         Departure departure;
         departure.planned = dmTime(entry.value(QLatin1String("dateTime")));
@@ -1306,6 +1348,8 @@ QList<Departure> departures(const QJsonObject& answer) {
         departure.plannedKnown = true;
         out.append(departure);
     }
+    // Departures were listed, yet none has a time.
+    if (out.isEmpty() && !entries.isEmpty()) throw unexpectedResponse();
     std::stable_sort(out.begin(), out.end(),
                      [](const Departure& a, const Departure& b) { return a.shown() < b.shown(); });
     return out;
@@ -1328,9 +1372,8 @@ std::optional<Journey> journey(const QJsonObject& answer, int station, const QSt
         QJsonObject json;
         double score;
     };
-    checkDepartureAnswer(answer);
     QList<Candidate> candidates;
-    for (const QJsonObject& entry : listOf(answer.value(QLatin1String("departureList")), QStringLiteral("departure"))) {
+    for (const QJsonObject& entry : departureEntries(answer)) {
         if (servingLineName(object(entry, QLatin1String("servingLine"))) != line) continue;
         candidates.append({entry, journeyScore(entry, time, towards)});
     }
@@ -1379,9 +1422,13 @@ std::optional<Journey> journey(const QJsonObject& answer, int station, const QSt
 }
 
 QList<QJsonObject> points(const QJsonObject& answer) {
-    checkStopFinderAnswer(answer);
-    const QJsonObject stopFinder = object(answer, QLatin1String("stopFinder"));
-    return listOf(stopFinder.value(QLatin1String("points")), QStringLiteral("point"));
+    const QJsonValue stopFinder = answer.value(QLatin1String("stopFinder"));
+    if (!stopFinder.isObject()) throw unexpectedResponse();
+    QList<QJsonObject> hits = itemsOf(stopFinder.toObject().value(QLatin1String("points")), QStringLiteral("point"));
+    // "ref" is the one object a hit is read through (toPlace, places): checked here, where the
+    // answer is read, so that a hit of the wrong shape fails the answer before it is kept.
+    for (const QJsonObject& hit : std::as_const(hits)) (void)object(hit, QLatin1String("ref"));
+    return hits;
 }
 
 Place toPlace(const QJsonObject& hit) {

@@ -56,29 +56,25 @@ KOLVANE_APP_EXPORT QDateTime dmTime(const QJsonValue& value);
 // Lower case, only a-z, umlauts, ß and digits kept: for comparing direction texts.
 KOLVANE_APP_EXPORT QString norm(const QString& text);
 
-// Whether an answer has the shape its reader needs: the member that holds its list ("trips",
-// "departureList", "stopFinder" with its "points"), which may be null for none, and is a list
-// or one object (a trip answer may leave its trips out when it names its end points instead).
-// Anything else throws unexpectedResponse().
-KOLVANE_APP_EXPORT void checkTripAnswer(const QJsonObject& answer);
-KOLVANE_APP_EXPORT void checkDepartureAnswer(const QJsonObject& answer);
-KOLVANE_APP_EXPORT void checkStopFinderAnswer(const QJsonObject& answer);
-
 // The trips of a trip answer, sorted by departure (stable). Throws ApiException "Start not
 // found." / "Destination not found." when the planner found none and names an unknown place,
-// and unexpectedResponse() for an answer of the wrong shape (checkTripAnswer, or a trip's
-// legs, a leg's points or stop sequence that is no list).
+// and unexpectedResponse() for an answer of the wrong shape: neither "trips" (null for none)
+// nor end points, a list member that is no list (the trips, a trip's legs, a leg's points or
+// stop sequence), or trips listed of which none can be read.
 KOLVANE_APP_EXPORT QList<Trip> trips(const QJsonObject& answer);
 // One trip object; none when no leg is left or the end points lack times.
 KOLVANE_APP_EXPORT std::optional<Trip> trip(const QJsonObject& trip);
 
-// The departures of a departure-monitor answer, sorted by expected time; an answer of the
-// wrong shape (checkDepartureAnswer) throws.
+// The departures of a departure-monitor answer, sorted by expected time. No "departureList"
+// (null for none), one that is no list, or entries listed of which none has a time throws
+// unexpectedResponse().
 KOLVANE_APP_EXPORT QList<Departure> departures(const QJsonObject& answer);
 
 // The run of `line` that best fits leaving `station` at `time` towards `towards`; none when no
 // departure of the line is listed or the best fit is more than 5 minutes (plus 3 for a
-// different direction) away.
+// different direction) away. Throws unexpectedResponse() without a "departureList" (null for
+// none), for one that is no list or lists no object, and for a chosen run whose "servingLine"
+// is no object or whose stop lists are no lists.
 KOLVANE_APP_EXPORT std::optional<Journey> journey(const QJsonObject& answer, int station, const QString& line,
                                                   const QDateTime& time, const QString& towards);
 // Score of one listed departure against the asked time and direction (lower is better;
@@ -86,7 +82,9 @@ KOLVANE_APP_EXPORT std::optional<Journey> journey(const QJsonObject& answer, int
 KOLVANE_APP_EXPORT double journeyScore(const QJsonObject& departure, const QDateTime& time,
                                        const QString& towards);
 
-// The hits of a stop-finder answer.
+// The hits of a stop-finder answer: "stopFinder" must be an object, its "points" a list (null
+// for none) with objects among its elements, and a hit's "ref" an object where present; else
+// throws unexpectedResponse(). toPlace and places read such hits without failing.
 KOLVANE_APP_EXPORT QList<QJsonObject> points(const QJsonObject& answer);
 // One stop-finder hit as a place.
 KOLVANE_APP_EXPORT Place toPlace(const QJsonObject& hit);

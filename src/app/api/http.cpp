@@ -59,11 +59,38 @@ QString tooManyRequests() {
 // The outcome of one exchange, shared by every caller that joined it. Its callers are
 // resumed at once when it finishes, not through the event loop: the client's destructor
 // finishes what is left, and no event loop may run after it.
+// One caller of `get`: its reader and the failure it met reading its answer.
+struct JsonCaller {
+    JsonClient::Read read;
+    std::exception_ptr error;
+
+    // Reads `json` for the caller; false (with the failure kept) when it cannot.
+    bool take(const QJsonObject& json, const QUrl& address) {
+        error = nullptr;
+        if (!read) return true;
+        try {
+            read(json);
+            return true;
+        } catch (const ApiException&) {
+            error = std::current_exception();
+        } catch (const ReadError& e) {
+            error = std::make_exception_ptr(ApiException(e.message()));
+        } catch (const std::exception& e) {
+            qCDebug(lcHttp) << address.path() << "could not be read:" << e.what();
+            error = std::make_exception_ptr(ApiException(ApiMessages::unexpectedResponse()));
+        } catch (...) {
+            error = std::make_exception_ptr(ApiException(ApiMessages::unexpectedResponse()));
+        }
+        qCDebug(lcHttp) << address.path() << "answer not read";
+        return false;
+    }
+};
+
 class JsonPendingRequest {
 public:
     bool finished = false;
     bool keep = false;  // some caller wants the answer in the cache
-    JsonClient::Check check;
+    std::vector<std::shared_ptr<JsonCaller>> callers;
     QJsonObject result;
     std::exception_ptr error;
     std::vector<std::coroutine_handle<>> waiting;
@@ -407,11 +434,17 @@ QCoro::Task<QJsonObject> JsonClient::_decode(QByteArray body) {
 }
 
 QCoro::Task<QJsonObject> JsonClient::get(QUrl address, bool allowStale, std::optional<Duration> cacheFor,
-                                         Duration timeout, bool keep, Check check) {
+                                         Duration timeout, bool keep, Read read) {
     // A closing client starts nothing that could outlive it.
     if (m_closing) throw ApiException(ApiMessages::noConnection());
     const QString key = address.toString(QUrl::FullyEncoded);
-    if (cacheFor && _isFresh(key, cacheFor->count())) co_return m_cache.value(key).json;
+    const auto caller = std::make_shared<JsonCaller>();
+    caller->read = std::move(read);
+    // A young answer that this caller cannot read is dropped, and the server asked instead.
+    if (cacheFor && _isFresh(key, cacheFor->count())) {
+        const QJsonObject json = m_cache.value(key).json;
+        if (_readStored(*caller, address, key, json)) co_return json;
+    }
 
     std::exception_ptr failure;
     if (!blockedFor(address)) {
@@ -420,13 +453,15 @@ QCoro::Task<QJsonObject> JsonClient::get(QUrl address, bool allowStale, std::opt
             pending = std::make_shared<Pending>();
             m_inflight.insert(key, pending);
             pending->keep = keep;
-            pending->check = std::move(check);
             (void)_run(address, key, timeout, pending);
         }
         pending->keep = pending->keep || keep;
+        pending->callers.push_back(caller);
         QPointer<JsonClient> self(this);
         try {
-            co_return co_await _await(pending);
+            const QJsonObject json = co_await _await(pending);
+            if (!caller->error) co_return json;
+            failure = caller->error;
         } catch (...) {
             failure = std::current_exception();
         }
@@ -436,8 +471,14 @@ QCoro::Task<QJsonObject> JsonClient::get(QUrl address, bool allowStale, std::opt
         if (!allowStale) std::rethrow_exception(failure);
     }
 
-    if (auto stale = _fallback(key)) co_return *stale;
+    if (auto stale = _fallback(key); stale && _readStored(*caller, address, key, *stale)) co_return *stale;
     std::rethrow_exception(failure);
+}
+
+bool JsonClient::_readStored(JsonCaller& caller, const QUrl& address, const QString& key, const QJsonObject& json) {
+    if (caller.take(json, address)) return true;
+    _drop(key);
+    return false;
 }
 
 QCoro::Task<> JsonClient::_run(QUrl address, QString key, Duration timeout, std::shared_ptr<Pending> pending) {
@@ -445,14 +486,14 @@ QCoro::Task<> JsonClient::_run(QUrl address, QString key, Duration timeout, std:
     QPointer<JsonClient> self(this);
     try {
         const Fetched fetched = co_await _fetch(address, timeout);
-        if (pending->check) pending->check(fetched.json);
+        // Every caller reads the answer now, once; it is kept only when all of them could.
+        bool read = true;
+        for (const std::shared_ptr<JsonCaller>& caller : pending->callers)
+            read = caller->take(fetched.json, address) && read;
         pending->result = fetched.json;
-        if (self && pending->keep) _store(key, fetched.json, fetched.bytes);
+        if (self && pending->keep && read) _store(key, fetched.json, fetched.bytes);
     } catch (const ApiException&) {
         pending->error = std::current_exception();
-    } catch (const ReadError& e) {
-        qCDebug(lcHttp) << address.path() << "answered in the wrong shape";
-        pending->error = std::make_exception_ptr(ApiException(e.message()));
     } catch (const std::exception& e) {
         qCDebug(lcHttp) << address.path() << "failed:" << e.what();
         pending->error = std::make_exception_ptr(ApiException(ApiMessages::unexpectedResponse()));
@@ -601,12 +642,16 @@ void JsonClient::_recordThrottle(const QUrl& address, bool stale, const QByteArr
     state.throttleSeq = m_requestSeq;
 }
 
-void JsonClient::_store(const QString& key, const QJsonObject& json, qsizetype bytes) {
+void JsonClient::_drop(const QString& key) {
     if (const auto it = m_cache.constFind(key); it != m_cache.constEnd()) {
         m_cacheBytes -= it->bytes;
         m_cache.erase(it);
         m_cacheOrder.removeOne(key);
     }
+}
+
+void JsonClient::_store(const QString& key, const QJsonObject& json, qsizetype bytes) {
+    _drop(key);
     m_cache.insert(key, {timeSource().nowMs(), json, bytes});
     m_cacheOrder.append(key);
     m_cacheBytes += bytes;
@@ -648,5 +693,19 @@ QList<QJsonObject> listOf(const QJsonValue& value, const QString& key) {
         if (object.contains(key)) return listOf(object.value(key));
     }
     return listOf(value);
+}
+
+QList<QJsonObject> itemsOf(const QJsonValue& value) {
+    QList<QJsonObject> items = listOf(value);
+    if (items.isEmpty() && value.isArray() && !value.toArray().isEmpty()) throw unexpectedResponse();
+    return items;
+}
+
+QList<QJsonObject> itemsOf(const QJsonValue& value, const QString& key) {
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        if (object.contains(key)) return itemsOf(object.value(key));
+    }
+    return itemsOf(value);
 }
 

@@ -24,6 +24,7 @@
 
 class QNetworkAccessManager;
 class JsonPendingRequest;
+struct JsonCaller;
 struct JsonExchange;
 struct JsonWorkerDecode;
 
@@ -55,9 +56,12 @@ public:
     // How far the network thread may read ahead of this one within an answer.
     static constexpr qint64 kReadBufferBytes = 256 * 1024;
 
-    // Looks at a fresh answer before it is stored or delivered; throws (a ReadError) when it
-    // has the wrong shape, which fails the exchange as an unexpected response.
-    using Check = std::function<void(const QJsonObject& answer)>;
+    // Reads an answer for its caller: a fresh one before it is stored, a stored one (fresh or
+    // stale) before it is handed out. It throws (a ReadError, or an ApiException of its own)
+    // when it cannot read it; the caller then gets that failure (a ReadError as an unexpected
+    // response), a fresh answer is not stored and a stored one is dropped, so that a retry asks
+    // the server and the last answer that was read stays the stale fallback.
+    using Read = std::function<void(const QJsonObject& answer)>;
 
     explicit JsonClient(QObject* parent = nullptr);
     // Other bounds for one body and for the cache's bodies (tests).
@@ -67,11 +71,11 @@ public:
 
     // Throws ApiException (RateLimitException when throttled). Without `keep` the answer is
     // not stored in the cache (for answers nobody reads back from it); a stored answer of the
-    // same address stays as it was. `check` is the exchange's (the first caller's when callers
-    // share one); an answer it refuses is neither stored nor delivered.
+    // same address stays as it was. Every caller's `read` runs on the answer it is handed;
+    // callers that share one exchange each read it, and it is stored only when all of them could.
     QCoro::Task<QJsonObject> get(QUrl address, bool allowStale = true,
                                  std::optional<Duration> cacheFor = std::nullopt,
-                                 Duration timeout = kDefaultTimeout, bool keep = true, Check check = {});
+                                 Duration timeout = kDefaultTimeout, bool keep = true, Read read = {});
 
     // The cache holds an answer for `address` whose age is in [0, maxAge).
     bool isCached(const QUrl& address, Duration maxAge) const;
@@ -131,6 +135,9 @@ private:
     QCoro::Task<QJsonObject> _decode(QByteArray body);
     void _recordThrottle(const QUrl& address, bool stale, const QByteArray& retryAfterHeader);
     void _store(const QString& key, const QJsonObject& json, qsizetype bytes);
+    void _drop(const QString& key);
+    // Runs the caller's reader on a stored answer; one it cannot read is dropped.
+    bool _readStored(JsonCaller& caller, const QUrl& address, const QString& key, const QJsonObject& json);
     std::optional<QJsonObject> _fallback(const QString& key) const;
     bool _isFresh(const QString& key, qint64 maxAgeMs) const;
 
@@ -158,3 +165,7 @@ KOLVANE_APP_EXPORT QList<QJsonObject> asList(const QJsonValue& value, const QStr
 // unexpectedResponse().
 KOLVANE_APP_EXPORT QList<QJsonObject> listOf(const QJsonValue& value);
 KOLVANE_APP_EXPORT QList<QJsonObject> listOf(const QJsonValue& value, const QString& key);
+// As listOf, for the list of an answer's items: one that has elements but no object among them
+// is the wrong shape too.
+KOLVANE_APP_EXPORT QList<QJsonObject> itemsOf(const QJsonValue& value);
+KOLVANE_APP_EXPORT QList<QJsonObject> itemsOf(const QJsonValue& value, const QString& key);

@@ -306,14 +306,17 @@ void RealtimeApi::_complete(const RequestPtr& request, const StationBoards* boar
 QCoro::Task<StationBoards> RealtimeApi::_load(QList<int> ids) {
     QPointer<RealtimeApi> self(this);
     if (!m_client) throw ApiException(ApiMessages::noConnection());
-    // Boards keep their own cache; the client's would only hold the decoded answer twice.
-    const QJsonObject answer =
-        co_await m_client->get(_monitorAddress(ids), false, std::nullopt, JsonClient::kDefaultTimeout, false,
-                               RealtimeParse::checkMonitorAnswer);
+    // Read inside the client, when the answer is there. Boards keep their own cache; the
+    // client's would only hold the decoded answer twice.
+    QList<std::pair<int, StationMonitorPtr>> boards;
+    JsonClient::Read read = [&boards, &ids](const QJsonObject& answer) {
+        boards = RealtimeParse::monitors(answer, ids, timeSource().now());
+    };
+    QCoro::Task<QJsonObject> request = m_client->get(_monitorAddress(ids), false, std::nullopt,
+                                                     JsonClient::kDefaultTimeout, false, std::move(read));
+    co_await std::move(request);
     if (!self) throw ApiException(ApiMessages::noConnection());
 
-    const QList<std::pair<int, StationMonitorPtr>> boards =
-        readAnswer([&] { return RealtimeParse::monitors(answer, ids, timeSource().now()); });
     _store(boards);
     StationBoards map;
     map.reserve(boards.size());
@@ -369,38 +372,39 @@ void RealtimeApi::_calmer() {
 // ---------------------------------------------------------------------------------------
 // Notice lists
 
-QCoro::Task<QJsonObject> RealtimeApi::_counted(QUrl address, Duration cacheFor, JsonClient::Check check) {
+QCoro::Task<> RealtimeApi::_counted(QUrl address, Duration cacheFor, JsonClient::Read read) {
     if (!m_client) throw ApiException(ApiMessages::noConnection());
     if (!pausedFor() && !m_client->isCached(address, cacheFor)) {
         _refillTokens();
         m_tokens = std::max(-1.0, m_tokens - 1.0);
     }
     QPointer<RealtimeApi> self(this);
-    QJsonObject json;
     std::exception_ptr failure;
     try {
-        json = co_await m_client->get(address, true, cacheFor, JsonClient::kDefaultTimeout, true, std::move(check));
+        QCoro::Task<QJsonObject> request =
+            m_client->get(address, true, cacheFor, JsonClient::kDefaultTimeout, true, std::move(read));
+        co_await std::move(request);
     } catch (...) {
         failure = std::current_exception();
     }
     if (self) _noteThrottle();
     if (failure) std::rethrow_exception(failure);
-    const QJsonObject out = json;
-    co_return out;
 }
 
 QCoro::Task<QList<Disruption>> RealtimeApi::trafficInfos() {
-    const QJsonObject answer = co_await _counted(_address(QString::fromLatin1(kTrafficInfoPath)), kNoticeCache,
-                                                 [](const QJsonObject& a) { RealtimeParse::checkNoticeAnswer(a, u"trafficInfos"); });
-    const QList<Disruption> out = readAnswer([&] { return RealtimeParse::trafficInfos(answer); });
-    co_return out;
+    QList<Disruption> notices;
+    JsonClient::Read read = [&notices](const QJsonObject& answer) { notices = RealtimeParse::trafficInfos(answer); };
+    QCoro::Task<> request = _counted(_address(QString::fromLatin1(kTrafficInfoPath)), kNoticeCache, std::move(read));
+    co_await std::move(request);
+    co_return notices;
 }
 
 QCoro::Task<QList<Disruption>> RealtimeApi::news() {
-    const QJsonObject answer = co_await _counted(_address(QString::fromLatin1(kNewsPath)), kNewsCache,
-                                                 [](const QJsonObject& a) { RealtimeParse::checkNoticeAnswer(a, u"pois"); });
-    const QList<Disruption> out = readAnswer([&] { return RealtimeParse::news(answer); });
-    co_return out;
+    QList<Disruption> notices;
+    JsonClient::Read read = [&notices](const QJsonObject& answer) { notices = RealtimeParse::news(answer); };
+    QCoro::Task<> request = _counted(_address(QString::fromLatin1(kNewsPath)), kNewsCache, std::move(read));
+    co_await std::move(request);
+    co_return notices;
 }
 
 #include "realtime_api.moc"

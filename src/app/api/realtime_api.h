@@ -83,7 +83,8 @@ private:
     void _noteThrottle();
     void _calmer();
 
-    QCoro::Task<QJsonObject> _counted(QUrl address, Duration cacheFor, JsonClient::Check check);
+    // The budgeted fetch behind the notice lists; `read` takes the answer.
+    QCoro::Task<> _counted(QUrl address, Duration cacheFor, JsonClient::Read read);
 
     QPointer<JsonClient> m_client;
     QString m_base;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "api/api_exception.h"
+#include "api/cbor_text.h"
 #include "api/http.h"
 #include "models/line.h"
 #include "utils/format.h"
@@ -107,18 +108,21 @@ QCborValue departureHolder(const QCborValue& value) {
 
 // Calls `read` with each object of a list read as asList reads it: the objects of a list
 // (other elements skipped), or one object standing alone. A value that can be no list (a
-// text, a number) is an answer of the wrong shape.
+// text, a number) is an answer of the wrong shape. Returns how many elements were listed.
 template <typename Read>
-void forEachMap(const QCborValue& value, Read&& read) {
+qsizetype forEachMap(const QCborValue& value, Read&& read) {
     if (value.isArray()) {
         const QCborArray list = value.toArray();
         for (const QCborValueConstRef element : list)
             if (element.isMap()) read(element.toMap());
-    } else if (value.isMap()) {
-        read(value.toMap());
-    } else if (!absent(value)) {
-        throw unexpectedResponse();
+        return list.size();
     }
+    if (value.isMap()) {
+        read(value.toMap());
+        return 1;
+    }
+    if (!absent(value)) throw unexpectedResponse();
+    return 0;
 }
 
 QDateTime timeOf(const QCborValue& v, qint64* epochMs) {
@@ -131,15 +135,39 @@ QDateTime timeOf(const QCborValue& v, qint64* epochMs) {
 // grid, so across the stations of one answer most of them repeat, while each conversion to
 // local time asks the time zone again; live estimates are to the second and seldom repeat.
 struct PlannedTimes {
+    struct Read {
+        qint64 ms;
+        QDateTime time;
+    };
     QHash<qint64, QDateTime> known;
+    // The texts read so far: most timetabled times of an answer spell one read before, which is
+    // then found by its bytes, neither copied into a QString nor parsed again.
+    QHash<QByteArray, Read> texts;
+    RawText raw;
+
     QDateTime operator()(const QCborValue& v, qint64* epochMs) {
         if (!v.isString()) return timeOf(v, epochMs);
+        QDateTime time;
+        QByteArray copy;  // of a text not seen before
+        const auto seenBefore = [&](const char* begin, const char* end) {
+            const QByteArray bytes = QByteArray::fromRawData(begin, end - begin);
+            const auto seen = texts.constFind(bytes);
+            if (seen == texts.constEnd()) {
+                copy = QByteArray(begin, end - begin);
+                return false;
+            }
+            *epochMs = seen->ms;
+            time = seen->time;
+            return true;
+        };
+        if (raw.read(v, seenBefore)) return time;
         const QString text = v.toString();
         const std::optional<qint64> ms = isoTimeMs(text);
         if (!ms) return parseIsoTime(text, epochMs);
         *epochMs = *ms;
         auto it = known.constFind(*ms);
         if (it == known.constEnd()) it = known.insert(*ms, QDateTime::fromMSecsSinceEpoch(*ms));
+        if (!copy.isNull()) texts.insert(copy, Read{*ms, *it});
         return *it;
     }
 };
@@ -226,6 +254,16 @@ void readLine(const QCborMap& line, StationParts& station, const QDateTime& now,
     }
     LineDepartures& target = *entry->line;
 
+    // What the last departure's vehicle gave. A line's departures mostly list the same vehicle
+    // object one after another; an equal one gives the same values, without its look-ups.
+    struct Vehicle {
+        QCborMap map;
+        QString towards, platform;
+        bool barrierFree = false, realtime = false, atStop = false;
+        std::optional<int> direction;
+    };
+    std::optional<Vehicle> last;
+
     const QCborValue departures = departureHolder(member(line, "departures"));
     const qsizetype expected = departureCount(departures);
     target.departures.reserve(target.departures.size() + expected);
@@ -272,28 +310,38 @@ void readLine(const QCborMap& line, StationParts& station, const QDateTime& now,
             d.realtime = d.real.isValid() && lineRealtime;
             d.direction = lineDirection;
         } else {
-            // A vehicle mostly repeats its line's texts: the same value reads the same.
-            const Field ownTowards(vehicle, "towards");
-            if (ownTowards.absent()) {
-                d.towards = towards;
-            } else {
-                const QCborValue value = ownTowards.value();
-                d.towards = value == rawTowards ? towards : clean(textForm(value).value_or(QString()));
+            if (!last || last->map != vehicle) {
+                Vehicle& v = last.emplace();
+                v.map = vehicle;
+                // A vehicle mostly repeats its line's texts: the same value reads the same.
+                const Field ownTowards(vehicle, "towards");
+                if (ownTowards.absent()) {
+                    v.towards = towards;
+                } else {
+                    const QCborValue value = ownTowards.value();
+                    v.towards = value == rawTowards ? towards : clean(textForm(value).value_or(QString()));
+                }
+                const Field ownPlatform(vehicle, "platform");
+                v.platform = (ownPlatform.absent() ? platform : textForm(ownPlatform.value())).value_or(QString());
+                const Field ownBarrierFree(vehicle, "barrierFree");
+                v.barrierFree = ownBarrierFree.absent() ? lineBarrierFree : ownBarrierFree.isTrue();
+                const Field ownRealtime(vehicle, "realtimeSupported");
+                v.realtime = ownRealtime.absent() ? lineRealtime : ownRealtime.isTrue();
+                v.atStop = Field(vehicle, "onStop").isTrue();
+                const Field ownDirection(vehicle, "richtungsId");
+                if (ownDirection.absent()) {
+                    v.direction = lineDirection;
+                } else {
+                    const QCborValue value = ownDirection.value();
+                    v.direction = value == rawDirection ? lineDirection : directionIndex(value);
+                }
             }
-            const Field ownPlatform(vehicle, "platform");
-            d.platform = (ownPlatform.absent() ? platform : textForm(ownPlatform.value())).value_or(QString());
-            const Field ownBarrierFree(vehicle, "barrierFree");
-            d.barrierFree = ownBarrierFree.absent() ? lineBarrierFree : ownBarrierFree.isTrue();
-            const Field ownRealtime(vehicle, "realtimeSupported");
-            d.realtime = d.real.isValid() && (ownRealtime.absent() ? lineRealtime : ownRealtime.isTrue());
-            d.atStop = Field(vehicle, "onStop").isTrue();
-            const Field ownDirection(vehicle, "richtungsId");
-            if (ownDirection.absent()) {
-                d.direction = lineDirection;
-            } else {
-                const QCborValue value = ownDirection.value();
-                d.direction = value == rawDirection ? lineDirection : directionIndex(value);
-            }
+            d.towards = last->towards;
+            d.platform = last->platform;
+            d.barrierFree = last->barrierFree;
+            d.realtime = d.real.isValid() && last->realtime;
+            d.atStop = last->atStop;
+            d.direction = last->direction;
         }
         d.fetchedAt = now;
         entry->shownMs.push_back(d.real.isValid() ? realMs : plannedMs);
@@ -330,34 +378,25 @@ bool concerns(const Disruption& d, const QSet<int>& stops, const QSet<QString>& 
 
 }  // namespace
 
-void checkMonitorAnswer(const QJsonObject& answer) {
-    const QJsonObject data = payload(answer);
-    if (!data.contains(u"monitors")) throw unexpectedResponse();
-    (void)listOf(data.value(u"monitors"));
-    (void)listOf(data.value(u"trafficInfos"));
-}
-
-void checkNoticeAnswer(const QJsonObject& answer, QStringView list) {
-    (void)listOf(payload(answer).value(list));
-}
-
 QList<std::pair<int, StationMonitorPtr>> monitors(const QJsonObject& answer, const QList<int>& ids,
                                                   const QDateTime& now) {
-    checkMonitorAnswer(answer);
     const QJsonObject data = payload(answer);
+    if (!data.contains(u"monitors")) throw unexpectedResponse();
 
     QList<Disruption> notices;
-    for (const QJsonObject& json : listOf(data.value(u"trafficInfos"))) notices.append(Disruption::fromTrafficInfo(json));
+    for (const QJsonObject& json : itemsOf(data.value(u"trafficInfos"))) notices.append(Disruption::fromTrafficInfo(json));
 
     QHash<int, StationParts> stations;
     TowardsCache clean;
     PlannedTimes plannedTimes;
     const qint64 nowMs = now.toMSecsSinceEpoch();
     const QCborMap content = QCborMap::fromJsonObject(data);
-    forEachMap(member(content, "monitors"), [&](const QCborMap& monitor) {
+    qsizetype usable = 0;
+    const qsizetype listed = forEachMap(member(content, "monitors"), [&](const QCborMap& monitor) {
         const QCborMap properties = mapMember(mapMember(monitor, "locationStop"), "properties");
         const std::optional<int> id = stationId(member(properties, "name"));
         if (!id) return;
+        ++usable;
         StationParts& station = stations[*id];
         const QCborValue attributes = member(properties, "attributes");
         if (attributes.isMap()) {
@@ -366,6 +405,8 @@ QList<std::pair<int, StationMonitorPtr>> monitors(const QJsonObject& answer, con
         forEachMap(member(monitor, "lines"),
                    [&](const QCborMap& line) { readLine(line, station, now, nowMs, clean, plannedTimes); });
     });
+    // Monitors were listed, yet none names its station: that is no board of nothing running.
+    if (listed > 0 && usable == 0) throw unexpectedResponse();
 
     QList<std::pair<int, StationMonitorPtr>> out;
     out.reserve(ids.size());
@@ -396,14 +437,14 @@ QList<std::pair<int, StationMonitorPtr>> monitors(const QJsonObject& answer, con
 
 QList<Disruption> trafficInfos(const QJsonObject& answer) {
     QList<Disruption> out;
-    for (const QJsonObject& json : listOf(payload(answer).value(u"trafficInfos")))
+    for (const QJsonObject& json : itemsOf(payload(answer).value(u"trafficInfos")))
         out.append(Disruption::fromTrafficInfo(json));
     return out;
 }
 
 QList<Disruption> news(const QJsonObject& answer) {
     QList<Disruption> out;
-    for (const QJsonObject& json : listOf(payload(answer).value(u"pois"))) out.append(Disruption::fromNews(json));
+    for (const QJsonObject& json : itemsOf(payload(answer).value(u"pois"))) out.append(Disruption::fromNews(json));
     return out;
 }
 
