@@ -574,6 +574,33 @@ private slots:
         QCOMPARE(lines.last().at(2).toInt(), 101);
     }
 
+    // Without a run index no vehicle has a run: each keeps its key from load to load by its
+    // place among the others, so when the one behind is no longer seen the one ahead keeps
+    // its own row (and its glide) instead of taking the other's.
+    void vehiclesWithoutARunKeepTheirKeys() {
+        m_boards[100] = {{"13A", "Am Hauptplatz", "H", "ptBusCity", {at(kNow.addSecs(300))}}};
+        m_boards[101] = {{"13A", "Am Hauptplatz", "H", "ptBusCity", {at(kNow.addSecs(60))}}};
+        m_boards[102] = {{"13A", "Am Hauptplatz", "H", "ptBusCity", {at(kNow.addSecs(40))}}};
+        LineScreenModel model;
+        QVERIFY(model.start(QStringLiteral("13A"), 0, std::nullopt, services(false)));
+        QVERIFY(loaded(model));
+        QCOMPARE(model.vehicles()->count(), 2);
+        const QString behind = model.vehicles()->rows().at(0).key;
+        const QString ahead = model.vehicles()->rows().at(1).key;
+        QVERIFY(behind != ahead);
+        QCOMPARE(model.mapVehicles()->keys(), (QStringList{behind, ahead}));
+
+        // The one heading for 101 is no longer seen; the other reaches 102.
+        m_boards[101] = {{"13A", "Am Hauptplatz", "H", "ptBusCity", {at(kNow.addSecs(360))}}};
+        m_boards[102] = {{"13A", "Am Hauptplatz", "H", "ptBusCity", {at(kNow.addSecs(20))}}};
+        const int loads = model.recomputes();
+        model.refresh();
+        QVERIFY(waitFor([&] { return model.recomputes() > loads && !model.feed()->loading(); }));
+        QCOMPARE(model.vehicles()->count(), 1);
+        QCOMPARE(model.vehicles()->rows().at(0).key, ahead);
+        QCOMPARE(model.mapVehicles()->keys(), QStringList{ahead});
+    }
+
     void mapData() {
         LineScreenModel model;
         QVERIFY(model.start(QStringLiteral("13A"), 0, std::nullopt, services(false)));

@@ -8,6 +8,7 @@
 #include "l10n/l10n.h"
 #include "models/line.h"
 #include "utils/format.h"
+#include "widgets/keyed_rows.h"
 #include "widgets/line_badges.h"
 #include "widgets/line_countdown.h"
 
@@ -158,6 +159,16 @@ std::optional<double> Rows::scrollTo(int index) const {
     return *top - kRowsAbove * kRowHeight;
 }
 
+QStringList stopKeys(const Journey& journey) {
+    QStringList out;
+    out.reserve(journey.stops.size());
+    QHash<QString, int> taken;
+    taken.reserve(journey.stops.size());
+    for (const JourneyStop& s : journey.stops)
+        out.append(KeyedRows::uniqueKey(s.diva ? QString::number(*s.diva) : QLatin1Char('~') + s.name, taken));
+    return out;
+}
+
 Rows rows(const JourneyTracker& tracker, const JourneyPosition& position, const QDateTime& now,
           const StationRepository* repository, std::optional<int> userStop, bool showEarlier,
           const QList<OtherVehicle>& others) {
@@ -174,10 +185,12 @@ Rows rows(const JourneyTracker& tracker, const JourneyPosition& position, const 
 
     double top = out.first > 0 ? kFoldHeight : 0;
     out.rows.reserve(count - out.first);
+    const QStringList keys = stopKeys(j);
     for (int i = out.first; i < count; ++i) {
         const JourneyStop& stop = j.stops[i];
         Row r;
         r.index = i;
+        r.key = keys.at(i);
         r.name = stop.name;
         r.diva = stop.diva;
         r.isBoard = i == board;
@@ -231,8 +244,14 @@ Rows rows(const JourneyTracker& tracker, const JourneyPosition& position, const 
         else if (r.vehicleComing) out.riddenY = r.centre() - (1 - position.fraction) * r.span;
     }
 
-    QHash<int, int> untracked;  // per stop, the dots without a run so far
-    for (const OtherVehicle& o : others) {
+    QList<OtherVehicle> keyed;
+    const QList<OtherVehicle>* dots = &others;
+    if (std::any_of(others.begin(), others.end(), [](const OtherVehicle& o) { return o.key.isEmpty(); })) {
+        keyed = others;
+        keyOthers(keyed, nullptr);
+        dots = &keyed;
+    }
+    for (const OtherVehicle& o : *dots) {
         if (o.index < out.first || o.index > last) continue;
         if (o.index == out.first && o.fraction <= 0.6) continue;
         const Row& r = out.rows[o.index - out.first];
@@ -242,7 +261,7 @@ Rows rows(const JourneyTracker& tracker, const JourneyPosition& position, const 
         d.y = r.centre() - otherDotOffset(o.fraction, r.span);
         d.size = o.tripId ? 27.5 : 22;
         d.emoji = emojiOf(o.tripId);
-        d.key = o.tripId ? o.tripId->toString() : QStringLiteral("@%1#%2").arg(o.index).arg(untracked[o.index]++);
+        d.key = o.key;
         out.others.append(d);
     }
     return out;
@@ -378,7 +397,7 @@ Card card(const JourneyTracker& tracker, const QDateTime& now, const JourneyPosi
 QVariantMap MapPicture::toMap() const {
     QVariantList stopList;
     for (const MapStop& s : stops)
-        stopList.append(QVariantMap{{QStringLiteral("key"), QString::number(s.index)},
+        stopList.append(QVariantMap{{QStringLiteral("key"), s.key},
                                     {QStringLiteral("lat"), s.at.lat}, {QStringLiteral("lon"), s.at.lon},
                                     {QStringLiteral("ahead"), s.ahead}, {QStringLiteral("board"), s.board},
                                     {QStringLiteral("name"), s.name}});
@@ -406,6 +425,7 @@ MapPicture mapPicture(const Journey& journey, std::optional<int> exit, const Jou
     if (count == 0) return out;
     const int b = std::clamp(position.index, 0, count - 1);
     const int board = journey.current >= 0 && journey.current < count ? journey.current : 0;
+    const QStringList keys = stopKeys(journey);
     for (int i = 0; i < count; ++i) {
         const auto& at = journey.stops[i].position;
         if (!at) continue;
@@ -413,7 +433,7 @@ MapPicture mapPicture(const Journey& journey, std::optional<int> exit, const Jou
         if (i <= b) out.covered.append(*at);
         if (i >= b) out.ahead.append(*at);
         if (exit && i == *exit) out.exit = *at;
-        else out.stops.append({*at, i > b, i == board, journey.stops[i].name, i});
+        else out.stops.append({*at, i > b, i == board, journey.stops[i].name, i, keys.at(i)});
     }
     out.noData = out.known.size() < 2;
     if (const auto& here = journey.stops[b].position) {
@@ -421,8 +441,14 @@ MapPicture mapPicture(const Journey& journey, std::optional<int> exit, const Jou
         if (position.fraction >= 0.05 && b + 1 < count && journey.stops[b + 1].position)
             out.ridden = lerp(*here, *journey.stops[b + 1].position, position.fraction);
     }
-    QHash<int, int> untracked;
-    for (const OtherVehicle& o : others) {
+    QList<OtherVehicle> keyed;
+    const QList<OtherVehicle>* vehicles = &others;
+    if (std::any_of(others.begin(), others.end(), [](const OtherVehicle& o) { return o.key.isEmpty(); })) {
+        keyed = others;
+        keyOthers(keyed, nullptr);
+        vehicles = &keyed;
+    }
+    for (const OtherVehicle& o : *vehicles) {
         if (o.index < 0 || o.index >= count) continue;
         const auto& to = journey.stops[o.index].position;
         if (!to) continue;
@@ -431,7 +457,7 @@ MapPicture mapPicture(const Journey& journey, std::optional<int> exit, const Jou
         v.at = before ? lerp(*before, *to, o.fraction) : *to;
         v.size = o.tripId ? 27.5 : 22;
         v.emoji = emojiOf(o.tripId);
-        v.key = o.tripId ? o.tripId->toString() : QStringLiteral("@%1#%2").arg(o.index).arg(untracked[o.index]++);
+        v.key = o.key;
         out.vehicles.append(v);
     }
     return out;
@@ -448,9 +474,23 @@ QList<LineDeparturesPtr> connections(const StationMonitorPtr& board, const QStri
     return out;
 }
 
+void keyOthers(QList<OtherVehicle>& others, RunlessKeys* runless) {
+    QList<double> places;
+    QHash<QString, int> taken;
+    for (OtherVehicle& o : others) {
+        if (o.tripId) o.key = KeyedRows::uniqueKey(o.tripId->toString(), taken);
+        else places.append(o.index - 1 + o.fraction);
+    }
+    RunlessKeys fresh;
+    const QStringList keys = (runless ? runless : &fresh)->assign(places);
+    qsizetype k = 0;
+    for (OtherVehicle& o : others)
+        if (!o.tripId) o.key = keys.at(k++);
+}
+
 Frame frame(const JourneyTracker& tracker, const QDateTime& now, const QHash<int, StationMonitorPtr>& boards,
             const QString& towards, const StationRepository* repository, const std::optional<LatLon>& fix,
-            bool showEarlier, bool withMap) {
+            bool showEarlier, bool withMap, RunlessKeys* runless) {
     Frame f;
     // A run may name its stops' stations without their positions; the station list knows them.
     const Journey journey = repository ? tracker.journey()->withStationPositions([repository](int diva) {
@@ -467,6 +507,7 @@ Frame frame(const JourneyTracker& tracker, const QDateTime& now, const QHash<int
             tripIdOf = [index, line](int station, const Departure& d) { return index->find(line, station, d); };
         }
         f.others = LineLive::others(journey, boards, now, towards, f.position.nextIndex(), tripIdOf);
+        keyOthers(f.others, runless);
     }
     f.rows = rows(tracker, f.position, now, repository, f.userStop, showEarlier, f.others);
     f.card = card(tracker, now, f.position, f.phase, f.getOffSoon);

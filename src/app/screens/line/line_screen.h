@@ -287,8 +287,9 @@ private:
     void recompute();
     void rebuildDirection();
     const Station* stationAt(int index) const;
-    // The row key of vehicle n of the live state: its run, else its place.
-    QString vehicleKey(int n) const;
+    // The row keys of the live state's vehicles: each one's run (a run listed twice gets a
+    // second key), else the key RunlessKeys keeps for it.
+    void keyVehicles();
     void openDeparture(int stopIndex, const Departure& departure) const;
 
     QString m_line;
@@ -319,6 +320,7 @@ private:
     // Derived once per recompute.
     QDateTime m_now;
     LineLiveState m_live;
+    QStringList m_vehicleKeys;  // one per vehicle of m_live
     QList<Disruption> m_majors;
     QList<Disruption> m_notices;
     LineScreen::Status m_status;
@@ -329,7 +331,8 @@ private:
     QList<const Station*> m_stations;
     QList<QVariantMap> m_rowValues;  // the rows' lasting values
     QStringList m_rowKeys;
-    mutable QHash<TripId, QString> m_runKeys;
+    QHash<TripId, QString> m_runKeys;
+    RunlessKeys m_runless;
     int m_hubs = 0;
     QList<std::optional<LatLon>> m_positions;
     QVariantList m_mapStops;
