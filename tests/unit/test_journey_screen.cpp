@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "api/efa_api.h"
+#include "api/efa_parse.h"
 #include "api/http.h"
 #include "api/realtime_api.h"
 #include "data/station_repository.h"
@@ -116,6 +117,14 @@ Journey bus13A() {
     }
     run.current = 0;
     return run;
+}
+
+// A planned U1 leg from Praterstern to Taubstummengasse as the planner gives it (the shape of
+// the recorded trip answers): its stop sequence names stations only, the times stand at the
+// leg's ends, so the four stations between have none.
+TripLeg plannedU1() {
+    const QList<Trip> trips = EfaParse::trips(QJsonDocument::fromJson(Fixtures::read("efa/trip-untimed-stops.json")).object());
+    return trips.value(0).legs.value(0);
 }
 
 LineDeparturesPtr group(const QString& line, const QString& towards, int inMinutes) {
@@ -588,6 +597,66 @@ private slots:
         QVERIFY(!timetable->legendVisible());
         QVERIFY(timetable->others().isEmpty());
         QCOMPARE(timetable->card().status, QStringLiteral("ÖBB timetable · no real-time data"));
+    }
+
+    // A ride opened from a planned leg lists every stop of the leg, also the four between its
+    // ends that the planner gives no time: those show no time and no countdown, and the
+    // stops left are counted with them.
+    void aPlannedLegListsItsStopsWithoutTimes() {
+        useLanguage(QStringLiteral("de"));
+        const TripLeg leg = plannedU1();
+        QCOMPARE(leg.stops.size(), 6);
+        const std::optional<Journey> run = leg.asJourney();
+        QVERIFY(run);
+        QDateTime board(QDate(2024, 3, 1), QTime(8, 28));
+        m_clock->clock.setNow(board.addSecs(-120));
+        m_shared = std::make_unique<Clock>();
+        JourneyScreenModel::Inputs in = JourneyScreenModel::inputsOf(
+            60201040, QStringLiteral("U1"), board, QStringLiteral("Oberlaa"),
+            {{QStringLiteral("destinationDiva"), 60201295}, {QStringLiteral("fallback"), QVariant::fromValue(*run)}});
+        auto model = std::make_unique<JourneyScreenModel>();
+        model->start(in, services());
+        QVERIFY(waitFor([&] { return model->state() == QLatin1String("shown"); }));
+
+        QStringList names, times;
+        for (const KeyedRow& r : model->rowList()->rows()) {
+            names << r.values.value(QStringLiteral("name")).toString();
+            times << r.values.value(QStringLiteral("timeText")).toString();
+            if (r.values.value(QStringLiteral("timeText")).toString().isEmpty())
+                QVERIFY(!r.values.value(QStringLiteral("showCountdown")).toBool());
+        }
+        QCOMPARE(names, (QStringList{"Praterstern", "Nestroyplatz", "Schwedenplatz", "Stephansplatz", "Karlsplatz",
+                                     "Taubstummengasse"}));
+        QCOMPARE(times, (QStringList{"08:28", "", "", "", "", "08:38"}));
+        QCOMPARE(model->tracker()->destinationIndex(), 5);
+        QCOMPARE(model->card().label, QStringLiteral("ABFAHRT IN"));
+
+        // Riding, half way to Nestroyplatz: five stops to go, the exit's time as planned.
+        m_clock->clock.setNow(board.addSecs(60));
+        m_shared = std::make_unique<Clock>();
+        model.reset();
+        model = std::make_unique<JourneyScreenModel>();
+        model->start(in, services());
+        QVERIFY(waitFor([&] { return model->state() == QLatin1String("shown"); }));
+        QCOMPARE(model->card().label, QStringLiteral("AUSSTEIGEN IN"));
+        QCOMPARE(model->card().detail, QStringLiteral("an 08:38 · noch 5 Halte"));
+        QCOMPARE(model->position().index, 0);
+        // Further on, between two stops without times: the count goes on by the stops.
+        m_clock->clock.setNow(board.addSecs(4 * 60 + 30));
+        m_shared = std::make_unique<Clock>();
+        model.reset();
+        model = std::make_unique<JourneyScreenModel>();
+        model->start(in, services());
+        QVERIFY(waitFor([&] { return model->state() == QLatin1String("shown"); }));
+        QCOMPARE(model->position().index, 2);
+        QCOMPARE(model->card().detail, QStringLiteral("an 08:38 · noch 3 Halte"));
+        // An exit without a time says so without one.
+        model->tapRow(4);
+        QCOMPARE(SnackHost::instance()->text(), QStringLiteral("Ausstieg: Karlsplatz"));
+        QCOMPARE(model->card().detail, QStringLiteral("noch 2 Halte"));
+        QVERIFY(model->card().big.isEmpty());
+        QVERIFY(!model->card().flag);
+        useLanguage(QStringLiteral("en"));
     }
 
     // The caller's exit at the boarding stop is no exit; taps up to boarding open the

@@ -202,11 +202,16 @@ Rows rows(const JourneyTracker& tracker, const JourneyPosition& position, const 
         r.vehicleComing = position.fraction >= 0.05 && position.index == i - 1;
         r.userStop = userStop && *userStop == i;
         r.delay = wholeMinutes(tracker.delayAt(i));
-        r.time = i == board || i == 0 ? tracker.timeAt(i) : tracker.arrivalAt(i);
-        r.timeText = hm(r.time);
-        r.minutes = minutesUntil(r.time, now);
+        // A stop the run gives no time (between a planned leg's ends) shows none, nor a
+        // delay or countdown: the tracker's place for it is only where the dot goes by.
+        const bool timed = stop.timed();
+        if (timed) {
+            r.time = i == board || i == 0 ? tracker.timeAt(i) : tracker.arrivalAt(i);
+            r.timeText = hm(r.time);
+            r.minutes = minutesUntil(r.time, now);
+        }
         r.timeRole = r.passed ? QStringLiteral("passed") : r.delay < 2 ? QStringLiteral("normal") : QStringLiteral("late");
-        if (r.delay >= 2 && !r.passed) r.delayText = QStringLiteral("+%1").arg(r.delay);
+        if (timed && r.delay >= 2 && !r.passed) r.delayText = QStringLiteral("+%1").arg(r.delay);
         r.nameStrong = r.onRide && (!r.passed || r.emphasised);
         if (r.emphasised && !stop.platform.isEmpty()) r.platform = platformLabel(j, stop.platform);
         if (repository && stop.diva)
@@ -214,7 +219,7 @@ Rows rows(const JourneyTracker& tracker, const JourneyPosition& position, const 
                 for (const QString& line : station->lines)
                     if (line != j.line) r.otherLines.append(line);
         if (r.emphasised) r.role = r.isExit ? t("EXIT", "AUSSTIEG") : t("BOARD", "EINSTIEG");
-        r.showCountdown = !r.passed && (r.minutes < 60 || !r.platform.isEmpty());
+        r.showCountdown = timed && !r.passed && (r.minutes < 60 || !r.platform.isEmpty());
         if (r.showCountdown && r.minutes < 60) {
             r.countdown = lineCountdownLabel(r.time, now, r.vehicleHere);
             r.countdownGreen = r.minutes <= 1;
@@ -299,33 +304,42 @@ Card card(const JourneyTracker& tracker, const QDateTime& now, const JourneyPosi
     const bool riding = phase == JourneyPhase::riding;
     c.getOffSoon = soon;
 
+    // A stop the run gives no time gets no clock time and no countdown on the card.
+    const auto arrivalOf = [&](int i) { return j.stops[i].timed() ? tracker.arrivalAt(i) : QDateTime(); };
+    const auto arrives = [&](const QDateTime& at) { return at.isValid() ? t("arrives ", "an ") + hm(at) : QString(); };
+    const auto joined = [](const QStringList& parts) {
+        QStringList shown;
+        for (const QString& p : parts)
+            if (!p.isEmpty()) shown << p;
+        return shown.join(QStringLiteral(" · "));
+    };
     QDateTime target;
     int targetStop = board;
     if (phase == JourneyPhase::arrived) {
         c.label = t("ARRIVED", "ANGEKOMMEN");
         c.name = j.stops[end].name;
-        c.detail = t("Arrival ", "Ankunft ") + hm(tracker.arrivalAt(end));
+        if (const QDateTime at = arrivalOf(end); at.isValid()) c.detail = t("Arrival ", "Ankunft ") + hm(at);
     } else if (riding && soon && exit) {
         c.label = t("GET OFF SOON", "GLEICH AUSSTEIGEN");
         c.name = j.stops[*exit].name;
-        target = tracker.arrivalAt(*exit);
-        c.detail = t("Next station", "Nächste Station") + QStringLiteral(" · ") + t("arrives ", "an ") + hm(target);
+        target = arrivalOf(*exit);
+        c.detail = joined({t("Next station", "Nächste Station"), arrives(target)});
         targetStop = *exit;
     } else if (riding && !exit) {
         c.label = t("NEXT STOP", "NÄCHSTER HALT");
         c.name = j.stops[next].name;
         c.detail = t("Tap your exit below", "Tippe unten auf deinen Ausstieg");
-        target = tracker.arrivalAt(next);
+        target = arrivalOf(next);
         targetStop = next;
     } else if (riding) {
         c.label = t("GET OFF IN", "AUSSTEIGEN IN");
         c.name = j.stops[*exit].name;
-        target = tracker.arrivalAt(*exit);
+        target = arrivalOf(*exit);
         const int n = *exit - position.index;
         const QString left = n == 1 ? t("1 stop left", "noch 1 Halt")
                                     : isEnglish() ? QStringLiteral("%1 stops left").arg(n)
                                                   : QStringLiteral("noch %1 Halte").arg(n);
-        c.detail = t("arrives ", "an ") + hm(target) + QStringLiteral(" · ") + left;
+        c.detail = joined({arrives(target), left});
         targetStop = *exit;
     } else {
         c.label = t("DEPARTS IN", "ABFAHRT IN");
@@ -345,9 +359,9 @@ Card card(const JourneyTracker& tracker, const QDateTime& now, const JourneyPosi
         c.detail = parts.join(QStringLiteral(" · "));
     }
 
-    if (!target.isValid()) {
+    if (phase == JourneyPhase::arrived) {
         c.flag = true;
-    } else {
+    } else if (target.isValid()) {
         const int m = minutesUntil(target, now);
         const bool atStopNow = m == 0 && position.fraction < 0.05 && position.index == targetStop;
         if (atStopNow) {
@@ -517,8 +531,9 @@ Frame frame(const JourneyTracker& tracker, const QDateTime& now, const QHash<int
 
 QString exitSnack(const JourneyTracker& tracker, int index) {
     if (!tracker.destinationIndex() || !tracker.journey()) return t("Exit removed", "Ausstieg entfernt");
-    return t("Exit: ", "Ausstieg: ") + tracker.journey()->stops[index].name + QStringLiteral(" · ") +
-           hm(tracker.arrivalAt(index));
+    const JourneyStop& stop = tracker.journey()->stops[index];
+    const QString text = t("Exit: ", "Ausstieg: ") + stop.name;
+    return stop.timed() ? text + QStringLiteral(" · ") + hm(tracker.arrivalAt(index)) : text;
 }
 
 }  // namespace JourneyView
