@@ -405,7 +405,8 @@ void LineScreenModel::recompute() {
     m_notices.clear();
     QList<Disruption> elevators;
     if (m_services.disruptions) {
-        for (const Disruption& d : m_services.disruptions->major())
+        // Active at the screen's time, which the countdowns follow too.
+        for (const Disruption& d : m_services.disruptions->majorAt(m_now))
             if (d.lines.contains(m_line)) m_majors.append(d);
         for (const Disruption& d : m_services.disruptions->minor())
             if (d.lines.contains(m_line)) m_notices.append(d);
