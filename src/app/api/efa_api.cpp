@@ -153,35 +153,39 @@ QUrl EfaApi::stopFinderUrl(const QString& text) const {
 
 QCoro::Task<QList<Trip>> EfaApi::trips(Place origin, QDateTime time, Place destination, TripRequestOptions options) {
     const QUrl url = tripsUrl(origin, time, destination, options);
-    const QJsonObject answer =
-        co_await _client().get(url, true, kTripsFresh, kTripsTimeout, true, EfaParse::checkTripAnswer);
+    // Awaited from a named task: g++ 12 mis-builds temporaries inside a co_await expression.
+    QCoro::Task<QJsonObject> getting = _client().get(url, true, kTripsFresh, kTripsTimeout, true, EfaParse::checkTripAnswer);
+    const QJsonObject answer = co_await std::move(getting);
     co_return readAnswer([&] { return EfaParse::trips(answer); });
 }
 
 QCoro::Task<QList<Departure>> EfaApi::departures(int station, QDateTime time) {
     const QUrl url = departuresUrl(station, time);
-    const QJsonObject answer = co_await _client().get(url, true, kBoardFresh, JsonClient::kDefaultTimeout, true,
-                                                      EfaParse::checkDepartureAnswer);
+    QCoro::Task<QJsonObject> getting =
+        _client().get(url, true, kBoardFresh, JsonClient::kDefaultTimeout, true, EfaParse::checkDepartureAnswer);
+    const QJsonObject answer = co_await std::move(getting);
     co_return readAnswer([&] { return EfaParse::departures(answer); });
 }
 
 QCoro::Task<std::optional<Journey>> EfaApi::journey(int station, QString line, QDateTime time, QString towards) {
     const QUrl url = journeyUrl(station, time);
-    const QJsonObject answer =
-        co_await _client().get(url, true, kRunFresh, kRunTimeout, true, EfaParse::checkDepartureAnswer);
+    QCoro::Task<QJsonObject> getting = _client().get(url, true, kRunFresh, kRunTimeout, true, EfaParse::checkDepartureAnswer);
+    const QJsonObject answer = co_await std::move(getting);
     co_return readAnswer([&] { return EfaParse::journey(answer, station, line, time, towards); });
 }
 
 QCoro::Task<QList<QJsonObject>> EfaApi::_points(QPointer<JsonClient> client, QUrl url) {
     if (!client) throw ApiException(ApiMessages::noConnection());
-    const QJsonObject answer = co_await client->get(url, true, kStopFinderFresh, JsonClient::kDefaultTimeout, true,
-                                                    EfaParse::checkStopFinderAnswer);
+    QCoro::Task<QJsonObject> getting =
+        client->get(url, true, kStopFinderFresh, JsonClient::kDefaultTimeout, true, EfaParse::checkStopFinderAnswer);
+    const QJsonObject answer = co_await std::move(getting);
     co_return readAnswer([&] { return EfaParse::points(answer); });
 }
 
 QCoro::Task<QList<QJsonObject>> EfaApi::_pointsOrNone(QPointer<JsonClient> client, QUrl url) {
     try {
-        co_return co_await _points(client, url);
+        QCoro::Task<QList<QJsonObject>> finding = _points(client, url);
+        co_return co_await std::move(finding);
     } catch (const ApiException&) {
         co_return QList<QJsonObject>();
     }

@@ -50,7 +50,11 @@ QByteArray queryPair(const QByteArray& key, const QByteArray& value) {
 }
 
 QCoro::Task<StationBoards> awaitRequest(std::shared_ptr<MonitorRequest> request) {
-    if (!request->finished) co_await qCoro(request.get(), &MonitorRequest::done);
+    if (!request->finished) {
+        // A named awaiter: g++ 12 mis-builds temporaries inside a co_await expression.
+        auto done = qCoro(request.get(), &MonitorRequest::done);
+        co_await done;
+    }
     if (request->error) std::rethrow_exception(request->error);
     const StationBoards boards = request->boards;
     co_return boards;
@@ -172,7 +176,9 @@ QCoro::Task<StationBoards> RealtimeApi::monitors(QList<int> ids, bool force, boo
     std::exception_ptr failure;
     for (const RequestPtr& request : std::as_const(awaited)) {
         try {
-            const StationBoards loaded = co_await awaitRequest(request);
+            // Awaited from a named task: g++ 12 mis-builds temporaries inside a co_await expression.
+            QCoro::Task<StationBoards> waiting = awaitRequest(request);
+            const StationBoards loaded = co_await std::move(waiting);
             for (int id : std::as_const(distinct)) {
                 if (const auto it = loaded.constFind(id); it != loaded.constEnd()) result.insert(id, *it);
             }
@@ -275,7 +281,8 @@ QCoro::Task<> RealtimeApi::_send(QList<RequestPtr> batch, QList<int> ids) {
     StationBoards loaded;
     std::exception_ptr failure;
     try {
-        loaded = co_await _load(ids);
+        QCoro::Task<StationBoards> loading = _load(ids);
+        loaded = co_await std::move(loading);
     } catch (const ApiException&) {
         failure = std::current_exception();
     } catch (const std::exception& e) {
@@ -307,9 +314,9 @@ QCoro::Task<StationBoards> RealtimeApi::_load(QList<int> ids) {
     QPointer<RealtimeApi> self(this);
     if (!m_client) throw ApiException(ApiMessages::noConnection());
     // Boards keep their own cache; the client's would only hold the decoded answer twice.
-    const QJsonObject answer =
-        co_await m_client->get(_monitorAddress(ids), false, std::nullopt, JsonClient::kDefaultTimeout, false,
-                               RealtimeParse::checkMonitorAnswer);
+    QCoro::Task<QJsonObject> getting = m_client->get(_monitorAddress(ids), false, std::nullopt,
+                                                     JsonClient::kDefaultTimeout, false, RealtimeParse::checkMonitorAnswer);
+    const QJsonObject answer = co_await std::move(getting);
     if (!self) throw ApiException(ApiMessages::noConnection());
 
     const QList<std::pair<int, StationMonitorPtr>> boards =
@@ -379,7 +386,9 @@ QCoro::Task<QJsonObject> RealtimeApi::_counted(QUrl address, Duration cacheFor, 
     QJsonObject json;
     std::exception_ptr failure;
     try {
-        json = co_await m_client->get(address, true, cacheFor, JsonClient::kDefaultTimeout, true, std::move(check));
+        QCoro::Task<QJsonObject> getting =
+            m_client->get(address, true, cacheFor, JsonClient::kDefaultTimeout, true, std::move(check));
+        json = co_await std::move(getting);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -390,15 +399,17 @@ QCoro::Task<QJsonObject> RealtimeApi::_counted(QUrl address, Duration cacheFor, 
 }
 
 QCoro::Task<QList<Disruption>> RealtimeApi::trafficInfos() {
-    const QJsonObject answer = co_await _counted(_address(QString::fromLatin1(kTrafficInfoPath)), kNoticeCache,
-                                                 [](const QJsonObject& a) { RealtimeParse::checkNoticeAnswer(a, u"trafficInfos"); });
+    QCoro::Task<QJsonObject> getting = _counted(_address(QString::fromLatin1(kTrafficInfoPath)), kNoticeCache,
+                                                [](const QJsonObject& a) { RealtimeParse::checkNoticeAnswer(a, u"trafficInfos"); });
+    const QJsonObject answer = co_await std::move(getting);
     const QList<Disruption> out = readAnswer([&] { return RealtimeParse::trafficInfos(answer); });
     co_return out;
 }
 
 QCoro::Task<QList<Disruption>> RealtimeApi::news() {
-    const QJsonObject answer = co_await _counted(_address(QString::fromLatin1(kNewsPath)), kNewsCache,
-                                                 [](const QJsonObject& a) { RealtimeParse::checkNoticeAnswer(a, u"pois"); });
+    QCoro::Task<QJsonObject> getting = _counted(_address(QString::fromLatin1(kNewsPath)), kNewsCache,
+                                                [](const QJsonObject& a) { RealtimeParse::checkNoticeAnswer(a, u"pois"); });
+    const QJsonObject answer = co_await std::move(getting);
     const QList<Disruption> out = readAnswer([&] { return RealtimeParse::news(answer); });
     co_return out;
 }

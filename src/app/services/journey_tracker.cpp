@@ -81,7 +81,11 @@ QCoro::Task<JourneyTracker::Found> JourneyTracker::_find(Ride ride, EfaApi* efa,
     std::optional<Journey> found;
     try {
         if (timetable) found = timetable->journey(ride.boardDiva, ride.line, ride.planned, ride.towards);
-        if (!found && efa) found = co_await efa->journey(ride.boardDiva, ride.line, ride.planned, ride.towards);
+        if (!found && efa) {
+            // Awaited from a named task: g++ 12 mis-builds temporaries inside a co_await expression.
+            QCoro::Task<std::optional<Journey>> asking = efa->journey(ride.boardDiva, ride.line, ride.planned, ride.towards);
+            found = co_await std::move(asking);
+        }
     } catch (...) {
         if (!ride.fallback) throw;
         found.reset();
@@ -113,7 +117,8 @@ QCoro::Task<> JourneyTracker::load() {
     Found found;
     std::optional<QString> failure;
     try {
-        found = co_await _find(m_ride, m_efa, m_timetable);
+        QCoro::Task<Found> finding = _find(m_ride, m_efa, m_timetable);
+        found = co_await std::move(finding);
     } catch (const ApiException& e) {
         failure = e.message();
     } catch (const std::exception& e) {
@@ -216,7 +221,8 @@ QCoro::Task<bool> JourneyTracker::_pollOnce() {
     QPointer<JourneyTracker> self(this);
     StationBoards boards;
     try {
-        boards = co_await m_realtime->monitors(ids);
+        QCoro::Task<StationBoards> asking = m_realtime->monitors(ids);
+        boards = co_await std::move(asking);
     } catch (const std::exception& e) {
         qDebug() << "ride tracker: boards failed:" << e.what();
         co_return false;
