@@ -130,7 +130,8 @@ public:
     const QList<Row>& rows() const { return m_rows; }
     Q_INVOKABLE QVariantMap at(int row) const { return row >= 0 && row < m_rows.size() ? m_rows.at(row).value : QVariantMap(); }
     // Removes, inserts, moves and changes rows so that each key keeps its row; unchanged
-    // rows emit nothing. Keys must be unique.
+    // rows emit nothing. Any list is shown as handed; keys should be unique for rows to keep
+    // their delegates.
     void update(const QList<Row>& rows);
 
 signals:
