@@ -13,11 +13,13 @@
 #include <QQuickWindow>
 #include <QtTest>
 
+#include "api/efa_parse.h"
 #include "app.h"
 #include "app_driver.h"
 #include "app_scope.h"
 #include "data/station_repository.h"
 #include "fake_server.h"
+#include "fixtures.h"
 #include "screen_tiles.h"
 #include "monitor_answers.h"
 #include "services/monitor_feed.h"
@@ -88,6 +90,21 @@ QByteArray run(const FakeRequest& request) {
 }
 
 MonitorDeparture in(int minutes) { return {minutes, {}, {}, std::nullopt}; }
+
+// A planned U1 leg as the planner gives it (the recorded answers' shape): times only at its
+// ends, Praterstern to Taubstummengasse, the four stations between without; as the run the
+// trip detail hands the ride, boarded `board`.
+Journey plannedRun(const QDateTime& board) {
+    const QList<Trip> trips =
+        EfaParse::trips(QJsonDocument::fromJson(Fixtures::read("efa/trip-untimed-stops.json")).object());
+    Journey run = trips.value(0).legs.value(0).asJourney().value_or(Journey());
+    const qint64 shift = run.stops.isEmpty() ? 0 : run.stops.constFirst().departure.secsTo(board);
+    for (JourneyStop& stop : run.stops) {
+        if (stop.arrival.isValid()) stop.arrival = stop.arrival.addSecs(shift);
+        if (stop.departure.isValid()) stop.departure = stop.departure.addSecs(shift);
+    }
+    return run;
+}
 
 QByteArray boards(const FakeRequest& request) {
     QList<MonitorBoard> out;
@@ -208,6 +225,66 @@ private slots:
         }), 0);
         QCOMPARE(m_driver.allItems(stops).size(), circles);
         QCOMPARE(loader->property("item").value<QObject*>(), ridden);
+    }
+
+    // A ride from a planned trip whose leg times only its ends: every station of the leg is a
+    // row, the four between without a time, and the stops left count them. The rows stay as
+    // they are over a tick and the line feed's load.
+    void plannedLeg_data() { Screens::addLooks(); }
+    void plannedLeg() {
+        QFETCH(QString, mode);
+        QFETCH(QString, language);
+        const bool english = language == QLatin1String("en");
+        const QString prefix = QStringLiteral("ride_planned_leg_%1_%2_").arg(mode, language);
+        AppOptions options;
+        options.systemLanguages = QStringList{"de-AT"};
+        options.loadRepository = [] { return fewStations(); };
+        QVERIFY(m_driver.start(mode, language, options));
+        m_window = m_driver.window();
+        const QDateTime board = AppDriver::kStart.addSecs(4 * 60);
+        const Journey run = plannedRun(board);
+        QCOMPARE(run.stops.size(), 6);
+        QVERIFY(QMetaObject::invokeMethod(
+            m_window, "openJourney", Q_ARG(QVariant, 60201040), Q_ARG(QVariant, QStringLiteral("U1")),
+            Q_ARG(QVariant, board), Q_ARG(QVariant, QStringLiteral("Oberlaa")),
+            Q_ARG(QVariant, QVariantMap({{QStringLiteral("destinationDiva"), 60201295},
+                                         {QStringLiteral("fallback"), QVariant::fromValue(run)}}))));
+        QVERIFY(m_driver.waitForItem(QStringLiteral("stopRow5")));
+        QVERIFY(m_driver.waitSettled());
+        const auto rowText = [&](int i, const char* name) {
+            QQuickItem* row = item(QStringLiteral("stopRow%1").arg(i));
+            QQuickItem* label = row ? AppDriver::find(row, QString::fromLatin1(name)) : nullptr;
+            return label && label->isVisible() ? label->property("text").toString() : QString();
+        };
+        QStringList names, times;
+        for (int i = 0; i < 6; ++i) {
+            names << rowText(i, "rowName");
+            times << rowText(i, "rowTime");
+        }
+        QCOMPARE(names, (QStringList{"Praterstern", "Nestroyplatz", "Schwedenplatz", "Stephansplatz", "Karlsplatz",
+                                     "Taubstummengasse"}));
+        QCOMPARE(times.at(0), board.toString(QStringLiteral("HH:mm")));
+        QCOMPARE(times.mid(1, 4), (QStringList{"", "", "", ""}));
+        QCOMPARE(times.at(5), board.addSecs(600).toString(QStringLiteral("HH:mm")));
+        QVERIFY(model()->property("hasExit").toBool());
+
+        // Riding, a minute after boarding: five stops to go.
+        QVERIFY(advanceTo(board.addSecs(60)));
+        QTRY_COMPARE(cardLabel(), english ? QStringLiteral("GET OFF IN") : QStringLiteral("AUSSTEIGEN IN"));
+        const QString detail = item(QStringLiteral("cardDetail"))->property("text").toString();
+        QVERIFY2(detail.endsWith(english ? QStringLiteral("5 stops left") : QStringLiteral("noch 5 Halte")),
+                 qPrintable(detail));
+        QTest::qWait(900);
+        save(prefix + QStringLiteral("riding"));
+
+        // Over a tick and the line feed's next load the rows stay.
+        auto* lineFeed = model()->property("lineFeed").value<MonitorFeed*>();
+        const QDateTime loaded = lineFeed->updatedAt();
+        QCOMPARE(m_driver.itemsBuiltDuring(QStringLiteral("stopRow*"), [&] {
+            QVERIFY(advanceTo(now().addSecs(16)));
+            QTRY_VERIFY(lineFeed->updatedAt() > loaded);
+        }), 0);
+        QCOMPARE(rowText(2, "rowTime"), QString());
     }
 
     void ride_data() { Screens::addLooks(); }

@@ -519,11 +519,12 @@ void TestEfaParse::realTripAnswer() {
     QCOMPARE(metro.stops[2].platform, QStringLiteral("2"));
     const auto metroRun = metro.asJourney();
     QVERIFY(metroRun);
-    QCOMPARE(metroRun->stops.size(), 2);
+    QCOMPARE(metroRun->stops.size(), 3);
     QCOMPARE(metroRun->stops[0].diva, std::optional<int>(60201040));
     QCOMPARE(metroRun->stops[0].departure, at(8, 28));
-    QCOMPARE(metroRun->stops[1].diva, std::optional<int>(60201198));
-    QCOMPARE(metroRun->stops[1].arrival, at(8, 35));
+    QVERIFY(!metroRun->stops[1].timed());
+    QCOMPARE(metroRun->stops[2].diva, std::optional<int>(60201198));
+    QCOMPARE(metroRun->stops[2].arrival, at(8, 35));
     QCOMPARE(metroRun->towards, QStringLiteral("Oberlaa"));
 
     const TripLeg& bus = trip.legs[2];
@@ -543,7 +544,7 @@ void TestEfaParse::realTripAnswer() {
     QVERIFY(busRun);
     QStringList names;
     for (const JourneyStop& s : busRun->stops) names.append(s.name);
-    QCOMPARE(names, (QStringList{"Schwedenplatz", "Rotenturmstraße", "Stephansplatz"}));
+    QCOMPARE(names, (QStringList{"Schwedenplatz", "Rotenturmstraße", "Rotenturmstraße/Fleischmarkt", "Stephansplatz"}));
 }
 
 void TestEfaParse::departuresSortedByExpectedTime() {

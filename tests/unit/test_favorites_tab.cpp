@@ -18,6 +18,7 @@
 #include "screens/favorites/favorites_panels.h"
 #include "screens/favorites/favorites_tab_model.h"
 #include "services/app_lifecycle.h"
+#include "services/clock.h"
 #include "services/departure_service.h"
 #include "services/disruption_store.h"
 #include "services/favorites_store.h"
@@ -206,6 +207,38 @@ private slots:
         QVERIFY(m->sectionValues().value("onMyLines").toBool());
         useLanguage(QStringLiteral("de"));
         if (!more.isEmpty()) QCOMPARE(m->moreOnMyLines(), QStringLiteral("2 weitere auf deinen Linien"));
+    }
+
+    // "On my lines" and the pinned lines' marks take the notices active at the tab's time
+    // (the clock's, never before the boards shown), as the cards count down, not at the
+    // system's time: with the system ten minutes past the clock's last tick, a notice that
+    // starts in five minutes is not shown yet; the next tick shows it.
+    void disruptionsOnMyLinesAtTheTabsTime() {
+        m_live->favorites()->pinLine("13A");
+        Clock ticks;
+        auto m = std::make_unique<FavoritesTabModel>();
+        m->setServices({m_live->favorites(), m_live->location(), m_disruptions.get(), m_live->departures(), m_shell.get(),
+                        m_repo, &ticks});
+        clock().setNow(kStart.addSecs(600));
+        QJsonObject soon{{"name", "soon"}, {"refTrafficInfoCategoryId", 2}, {"title", "Bald"},
+                         {"relatedLines", QJsonArray{"13A"}},
+                         {"time", QJsonObject{{"start", kStart.addSecs(300).toString("yyyy-MM-ddTHH:mm:ss.zzz+0100")}}}};
+        m_live->server().serve(kTraffic, FakeResponse::json(QJsonDocument(QJsonObject{
+            {"data", QJsonObject{{"trafficInfos", QJsonArray{soon}}}}}).toJson(QJsonDocument::Compact)));
+        TaskTest::run(m_disruptions->refresh(false, false));
+        QCOMPARE(m_disruptions->major().size(), 1);  // at the system's time
+        QVERIFY(m->onMyLines().isEmpty());
+        QCOMPARE(m->onMyLinesList()->count(), 0);
+        QVERIFY(m->lineAlertValues().isEmpty());
+        QSignalSpy changed(m.get(), &FavoritesTabModel::changed);
+        clock().advance(Clock::kTickMs);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(m->onMyLines().size(), 1);
+        QCOMPARE(m->onMyLinesList()->count(), 1);
+        QVERIFY(m->lineAlertValues().contains("13A"));
+        // A tick that changes nothing signals nothing.
+        clock().advance(Clock::kTickMs);
+        QCOMPARE(changed.size(), 1);
     }
 
     void alertsKeepTheFirstDisruptionPerLine() {

@@ -1,14 +1,17 @@
 // The ride screen without QML: its rows, dots, status card and map values at a clock time,
 // and the view-model on the virtual clock against the fake operator server: trackers held
 // and given back, the feeds it starts, taps, the exit, the get-off-soon haptic.
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QtTest>
 #include <memory>
 
 #include "api/efa_api.h"
+#include "api/efa_parse.h"
 #include "api/http.h"
 #include "api/realtime_api.h"
 #include "data/station_repository.h"
+#include "data/trip_index.h"
 #include "fake_server.h"
 #include "fixtures.h"
 #include "l10n/l10n.h"
@@ -23,6 +26,7 @@
 #include "virtual_clock.h"
 #include "wait.h"
 #include "widgets/haptics.h"
+#include "widgets/keyed_rows.h"
 #include "widgets/navigator.h"
 #include "widgets/snack_host.h"
 
@@ -80,6 +84,47 @@ OtherVehicle other(int index, double fraction, std::optional<int> alignedStart =
         o.tripId = id;
     }
     return o;
+}
+
+// Bus 13A over 100 → 101 → 102, whose runs the fixture's run index knows (the one from
+// 08:00 leaves 100 at 08:00 and 101 at 08:05; the one from 08:10 is ridden from 100).
+std::shared_ptr<const StationRepository> busStations() {
+    const QByteArray json = R"({
+      "generated": "test",
+      "lines": {"13A": ["bus", "0A295D", "FFFFFF"]},
+      "stations": [[100, "Hauptbahnhof", 48.185, 16.377, ["13A"]], [101, "Hauptstraße", 48.17, 16.3, ["13A"]],
+                   [102, "Am Hauptplatz", 48.16, 16.29, ["13A"]]],
+      "routes": {"13A": [["Am Hauptplatz", [100, 101, 102]]]}
+    })";
+    auto runs = std::make_shared<TripIndex>(
+        TripIndex::parse(QJsonDocument::fromJson(Fixtures::read("data/trips.json")).object()));
+    return StationRepository::assemble(QJsonDocument::fromJson(json).object(), std::nullopt, runs);
+}
+
+Journey bus13A() {
+    Journey run;
+    run.line = QStringLiteral("13A");
+    run.kind = LineKind::bus;
+    run.towards = QStringLiteral("Am Hauptplatz");
+    const int divas[] = {100, 101, 102};
+    for (int i = 0; i < 3; ++i) {
+        JourneyStop s;
+        s.diva = divas[i];
+        s.name = QStringLiteral("Stop %1").arg(divas[i]);
+        s.arrival = s.departure = at(8, 10 + 5 * i);
+        s.position = LatLon{48.185 - i * 0.01, 16.377};
+        run.stops << s;
+    }
+    run.current = 0;
+    return run;
+}
+
+// A planned U1 leg from Praterstern to Taubstummengasse as the planner gives it (the shape of
+// the recorded trip answers): its stop sequence names stations only, the times stand at the
+// leg's ends, so the four stations between have none.
+TripLeg plannedU1() {
+    const QList<Trip> trips = EfaParse::trips(QJsonDocument::fromJson(Fixtures::read("efa/trip-untimed-stops.json")).object());
+    return trips.value(0).legs.value(0);
 }
 
 LineDeparturesPtr group(const QString& line, const QString& towards, int inMinutes) {
@@ -223,16 +268,79 @@ private slots:
         }
         // The vehicle reaches stop 5: its dot sits on row 5's centre.
         QCOMPARE(*rows(*tracker, {5, 0.0}, at(7, 50), nullptr, {}, true, {}).riddenY, base.rows.at(5).centre());
-        // Keys: a run's identity, else the order among those heading for the same stop.
+        // Keys: a run's identity, else one of their own; each dot has its own.
         const Rows keyed = rows(*tracker, {4, 0}, at(7, 50), nullptr, {}, true,
                                 {other(6, 0.3), other(6, 1.0), other(7, 0.2, 485)});
-        QCOMPARE(keyed.others.at(0).key, QStringLiteral("@6#0"));
-        QCOMPARE(keyed.others.at(1).key, QStringLiteral("@6#1"));
         QVERIFY(keyed.others.at(2).key.startsWith(QStringLiteral("5/")));
+        QCOMPARE(QSet<QString>({keyed.others.at(0).key, keyed.others.at(1).key, keyed.others.at(2).key}).size(), 3);
         QCOMPARE(keyed.others.at(2).size, 27.5);
         QVERIFY(!keyed.others.at(2).emoji.isEmpty());
         QCOMPARE(keyed.others.at(0).size, 22.0);
         QVERIFY(keyed.others.at(0).emoji.isEmpty());
+    }
+
+    // A dot keeps its key from frame to frame: a vehicle without a run by its place behind
+    // the others (not its place in the list), so when the one ahead leaves the line, or a new
+    // one comes in behind, the others keep gliding as themselves; a run listed twice gets two
+    // keys, so its second dot is a row of its own.
+    void dotsKeepTheirKeys() {
+        RunlessKeys runless;
+        QList<OtherVehicle> before{other(7, 0.9), other(6, 0.3), other(5, 0.5, 485), other(3, 0.5), other(5, 0.5, 485)};
+        keyOthers(before, &runless);
+        QStringList keys;
+        for (const OtherVehicle& o : before) keys << o.key;
+        QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), 5);
+        QCOMPARE(keys.at(4), KeyedRows::repeatKey(keys.at(2), 2));
+        // The first has left; the others moved on, one fell back a little; one came in.
+        QList<OtherVehicle> after{other(6, 0.7), other(5, 0.8, 485), other(3, 0.4), other(1, 0.2)};
+        keyOthers(after, &runless);
+        QCOMPARE(after.at(0).key, keys.at(1));
+        QCOMPARE(after.at(1).key, keys.at(2));
+        QCOMPARE(after.at(2).key, keys.at(3));
+        QVERIFY(!keys.contains(after.at(3).key));
+        // The same frame again changes nothing.
+        QList<OtherVehicle> again = after;
+        keyOthers(again, &runless);
+        for (qsizetype i = 0; i < after.size(); ++i) QCOMPARE(again.at(i).key, after.at(i).key);
+    }
+
+    // Boards that list one run twice (a board of 100 that still has the 08:00 bus, late,
+    // while 101 already reports it there) give the ride two dots of that run, each a row of
+    // its own; once the run is listed once, one dot is left, with no row of the other
+    // standing still behind.
+    void aRunListedTwiceIsTwoDots() {
+        setNow(at(8, 5));
+        QHash<int, QList<MonitorLine>> boards;
+        const MonitorVehicle seen{};
+        boards[100] = {{"13A", "Am Hauptplatz", "H", "ptBusCity",
+                        {{std::nullopt, at(8, 0), at(8, 6), seen}, {std::nullopt, at(8, 10), at(8, 10), seen}}}};
+        boards[101] = {{"13A", "Am Hauptplatz", "H", "ptBusCity", {{std::nullopt, at(8, 5), at(8, 5), seen}}}};
+        m_server->setHandler([&boards](const FakeRequest& r) -> std::optional<FakeResponse> {
+            QList<MonitorBoard> out;
+            for (const QString& id : r.values(QStringLiteral("diva"))) out.append({id, boards.value(id.toInt())});
+            return FakeResponse::json(monitorAnswer(out));
+        });
+        JourneyScreenModel::Services with = services();
+        with.repository = busStations();
+        auto model = std::make_unique<JourneyScreenModel>();
+        model->start(inputs(bus13A()), with);
+        QVERIFY(waitFor([&] { return model->lineFeed()->updatedAt().isValid() && model->dotList()->count() > 0; }));
+        QCOMPARE(model->others().size(), 2);
+        QVERIFY(model->others().at(0).tripId && model->others().at(1).tripId);
+        QCOMPARE(*model->others().at(0).tripId, *model->others().at(1).tripId);
+        const QStringList keys = model->dotList()->keys();
+        QCOMPARE(keys.size(), 2);
+        QVERIFY(keys.at(0) != keys.at(1));
+
+        // The late board is gone: the run is at 101 alone.
+        boards[100] = {{"13A", "Am Hauptplatz", "H", "ptBusCity", {{std::nullopt, at(8, 10), at(8, 10), seen}}}};
+        m_clock->clock.advance(11'000);  // past the realtime client's reuse of young boards
+        const QDateTime loaded = model->lineFeed()->updatedAt();
+        (void)model->lineFeed()->refresh();
+        QVERIFY(waitFor([&] { return model->lineFeed()->updatedAt() > loaded; }));
+        QCOMPARE(model->others().size(), 1);
+        QCOMPARE(model->dotList()->count(), 1);
+        QCOMPARE(model->dotList()->rows().at(0).values.value(QStringLiteral("index")).toInt(), 1);
     }
 
     // The vehicle five stops before boarding: rows start at its stop; the first row keeps
@@ -489,6 +597,66 @@ private slots:
         QVERIFY(!timetable->legendVisible());
         QVERIFY(timetable->others().isEmpty());
         QCOMPARE(timetable->card().status, QStringLiteral("ÖBB timetable · no real-time data"));
+    }
+
+    // A ride opened from a planned leg lists every stop of the leg, also the four between its
+    // ends that the planner gives no time: those show no time and no countdown, and the
+    // stops left are counted with them.
+    void aPlannedLegListsItsStopsWithoutTimes() {
+        useLanguage(QStringLiteral("de"));
+        const TripLeg leg = plannedU1();
+        QCOMPARE(leg.stops.size(), 6);
+        const std::optional<Journey> run = leg.asJourney();
+        QVERIFY(run);
+        QDateTime board(QDate(2024, 3, 1), QTime(8, 28));
+        m_clock->clock.setNow(board.addSecs(-120));
+        m_shared = std::make_unique<Clock>();
+        JourneyScreenModel::Inputs in = JourneyScreenModel::inputsOf(
+            60201040, QStringLiteral("U1"), board, QStringLiteral("Oberlaa"),
+            {{QStringLiteral("destinationDiva"), 60201295}, {QStringLiteral("fallback"), QVariant::fromValue(*run)}});
+        auto model = std::make_unique<JourneyScreenModel>();
+        model->start(in, services());
+        QVERIFY(waitFor([&] { return model->state() == QLatin1String("shown"); }));
+
+        QStringList names, times;
+        for (const KeyedRow& r : model->rowList()->rows()) {
+            names << r.values.value(QStringLiteral("name")).toString();
+            times << r.values.value(QStringLiteral("timeText")).toString();
+            if (r.values.value(QStringLiteral("timeText")).toString().isEmpty())
+                QVERIFY(!r.values.value(QStringLiteral("showCountdown")).toBool());
+        }
+        QCOMPARE(names, (QStringList{"Praterstern", "Nestroyplatz", "Schwedenplatz", "Stephansplatz", "Karlsplatz",
+                                     "Taubstummengasse"}));
+        QCOMPARE(times, (QStringList{"08:28", "", "", "", "", "08:38"}));
+        QCOMPARE(model->tracker()->destinationIndex(), 5);
+        QCOMPARE(model->card().label, QStringLiteral("ABFAHRT IN"));
+
+        // Riding, half way to Nestroyplatz: five stops to go, the exit's time as planned.
+        m_clock->clock.setNow(board.addSecs(60));
+        m_shared = std::make_unique<Clock>();
+        model.reset();
+        model = std::make_unique<JourneyScreenModel>();
+        model->start(in, services());
+        QVERIFY(waitFor([&] { return model->state() == QLatin1String("shown"); }));
+        QCOMPARE(model->card().label, QStringLiteral("AUSSTEIGEN IN"));
+        QCOMPARE(model->card().detail, QStringLiteral("an 08:38 · noch 5 Halte"));
+        QCOMPARE(model->position().index, 0);
+        // Further on, between two stops without times: the count goes on by the stops.
+        m_clock->clock.setNow(board.addSecs(4 * 60 + 30));
+        m_shared = std::make_unique<Clock>();
+        model.reset();
+        model = std::make_unique<JourneyScreenModel>();
+        model->start(in, services());
+        QVERIFY(waitFor([&] { return model->state() == QLatin1String("shown"); }));
+        QCOMPARE(model->position().index, 2);
+        QCOMPARE(model->card().detail, QStringLiteral("an 08:38 · noch 3 Halte"));
+        // An exit without a time says so without one.
+        model->tapRow(4);
+        QCOMPARE(SnackHost::instance()->text(), QStringLiteral("Ausstieg: Karlsplatz"));
+        QCOMPARE(model->card().detail, QStringLiteral("noch 2 Halte"));
+        QVERIFY(model->card().big.isEmpty());
+        QVERIFY(!model->card().flag);
+        useLanguage(QStringLiteral("en"));
     }
 
     // The caller's exit at the boarding stop is no exit; taps up to boarding open the

@@ -488,6 +488,43 @@ private slots:
         QCOMPARE(tracker->nextChangeAfter(t), next);
     }
 
+    // A planned leg's stops between its ends have no time: the vehicle walks over them at
+    // even steps between the timed stops around them, and no board is asked for them.
+    void stopsWithoutATimeAreWalkedOverAndNeverAsked_data() {
+        QTest::addColumn<QDateTime>("t");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<double>("fraction");
+        // A 08:00 → B, C, D without times → E 08:08: two minutes a hop.
+        QTest::newRow("half way to B") << at(8, 1) << 0 << 0.5;
+        QTest::newRow("at B") << at(8, 2) << 1 << 0.0;
+        QTest::newRow("a quarter towards D") << at(8, 4, 30) << 2 << 0.25;
+        QTest::newRow("at E") << at(8, 8) << 4 << 0.0;
+    }
+    void stopsWithoutATimeAreWalkedOverAndNeverAsked() {
+        QFETCH(QDateTime, t);
+        QFETCH(int, index);
+        QFETCH(double, fraction);
+        Journey run = tram(0);
+        for (int i = 1; i <= 3; ++i) run.stops[i].arrival = run.stops[i].departure = QDateTime();
+        run.stops[4].arrival = run.stops[4].departure = at(8, 8);
+        auto tracker = trackRun(run);
+        QVERIFY(idle(*tracker));
+        const JourneyPosition pos = tracker->positionAt(t);
+        QCOMPARE(pos.index, index);
+        QCOMPARE(pos.fraction, fraction);
+        QCOMPARE(tracker->nextChangeAfter(at(8, 0)), at(8, 2));
+        QCOMPARE(tracker->phaseAt(at(8, 7)), JourneyPhase::riding);
+
+        // Before boarding the boarding stop is asked for, not B; riding towards B nothing is
+        // (E, the last stop, never is).
+        QCOMPARE(m_server->requestCount(kMonitor), 1);
+        QCOMPARE(m_server->requests().constLast().values("diva"), QStringList{QString::number(divaOf(0))});
+        clock().setNow(at(8, 1));
+        (void)tracker->load();
+        QVERIFY(idle(*tracker));
+        QCOMPARE(m_server->requestCount(kMonitor), 1);
+    }
+
     void theExitStopEndsTheRideAndIsSetOrCleared() {
         Journey run = tram(1);
         run.tripName = QStringLiteral("no polls");

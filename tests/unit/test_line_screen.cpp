@@ -492,6 +492,36 @@ private slots:
         QVERIFY(m_favorites->isLinePinned(QStringLiteral("13A")));
     }
 
+    // Which notices are major is decided at the screen's time (the clock's, never before the
+    // boards shown), which the countdowns follow, not at the system's time: with the system
+    // ten minutes past the clock's last tick, a notice that starts in five minutes is not yet
+    // major here; the tick that brings the clock past its start makes it one.
+    void majorsAtTheScreensTime() {
+        m_boards[101] = {{"13A", "Am Hauptplatz", "H", "ptBusCity", {at(kNow.addSecs(60))}}};
+        LineScreenModel model;
+        QVERIFY(model.start(QStringLiteral("13A"), 0, std::nullopt, services()));
+        QVERIFY(loaded(model));
+        QCOMPARE(model.now(), kNow);
+
+        QJsonObject soon = notice("soon", 2, {"13A"});
+        soon.insert("time", QJsonObject{{"start", kNow.addSecs(300).toString("yyyy-MM-ddTHH:mm:ss.zzz+0100")}});
+        m_server->serve(kTraffic, FakeResponse::json(QJsonDocument(QJsonObject{{"data", QJsonObject{{"trafficInfos",
+                                                                                   QJsonArray{soon}}}}})
+                                                         .toJson(QJsonDocument::Compact)));
+        m_server->serve(QStringLiteral("/ogd_realtime/newsList"), FakeResponse::json(R"({"data":{"pois":[]}})"));
+        m_clock->clock.setNow(kNow.addSecs(600));  // the system moves on; the clock has not ticked
+        (void)m_disruptions->refresh();
+        QVERIFY(waitFor([&] { return !m_disruptions->loading() && !m_disruptions->traffic().isEmpty(); }));
+        QCOMPARE(m_disruptions->major().size(), 1);  // at the system's time
+        QCOMPARE(model.now(), kNow);
+        QVERIFY(model.majors().isEmpty());
+        QCOMPARE(model.statusText(), QStringLiteral("Normal service"));
+
+        m_clock->clock.advance(15'000);  // the next tick
+        QVERIFY(model.now() > kNow.addSecs(300));
+        QCOMPARE(model.majors().size(), 1);
+    }
+
     void wakesAtTheEarliestArrival() {
         // A metro line with live times: it counts as arriving a little before its real time.
         LineRoute route;
@@ -572,6 +602,33 @@ private slots:
         model.openOtherLine(1, QStringLiteral("2"));
         QCOMPARE(lines.count(), 1);
         QCOMPARE(lines.last().at(2).toInt(), 101);
+    }
+
+    // Without a run index no vehicle has a run: each keeps its key from load to load by its
+    // place among the others, so when the one behind is no longer seen the one ahead keeps
+    // its own row (and its glide) instead of taking the other's.
+    void vehiclesWithoutARunKeepTheirKeys() {
+        m_boards[100] = {{"13A", "Am Hauptplatz", "H", "ptBusCity", {at(kNow.addSecs(300))}}};
+        m_boards[101] = {{"13A", "Am Hauptplatz", "H", "ptBusCity", {at(kNow.addSecs(60))}}};
+        m_boards[102] = {{"13A", "Am Hauptplatz", "H", "ptBusCity", {at(kNow.addSecs(40))}}};
+        LineScreenModel model;
+        QVERIFY(model.start(QStringLiteral("13A"), 0, std::nullopt, services(false)));
+        QVERIFY(loaded(model));
+        QCOMPARE(model.vehicles()->count(), 2);
+        const QString behind = model.vehicles()->rows().at(0).key;
+        const QString ahead = model.vehicles()->rows().at(1).key;
+        QVERIFY(behind != ahead);
+        QCOMPARE(model.mapVehicles()->keys(), (QStringList{behind, ahead}));
+
+        // The one heading for 101 is no longer seen; the other reaches 102.
+        m_boards[101] = {{"13A", "Am Hauptplatz", "H", "ptBusCity", {at(kNow.addSecs(360))}}};
+        m_boards[102] = {{"13A", "Am Hauptplatz", "H", "ptBusCity", {at(kNow.addSecs(20))}}};
+        const int loads = model.recomputes();
+        model.refresh();
+        QVERIFY(waitFor([&] { return model.recomputes() > loads && !model.feed()->loading(); }));
+        QCOMPARE(model.vehicles()->count(), 1);
+        QCOMPARE(model.vehicles()->rows().at(0).key, ahead);
+        QCOMPARE(model.mapVehicles()->keys(), QStringList{ahead});
     }
 
     void mapData() {

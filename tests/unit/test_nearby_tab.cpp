@@ -309,6 +309,23 @@ private slots:
         QVERIFY(!NearbyTab::disruptionBanner({}).shown);
     }
 
+    // The banner's notices are active at the tab's time (the clock's, never before the
+    // boards shown), which the card counts down by, not at the system's time: with the system
+    // ten minutes past the clock's last tick, a notice that starts in five minutes is not
+    // shown yet, and the next tick shows it.
+    void disruptionBannerAtTheTabsTime() {
+        fix(kLat, kLon);
+        auto m = model();
+        loaded(*m);
+        clock().setNow(kStart.addSecs(600));  // the clock has not ticked since kStart
+        withMajors({{"13A"}}, kStart.addSecs(300).toString("yyyy-MM-ddTHH:mm:ss.zzz+0100"));
+        QVERIFY(!m->disruptionBanner().shown);
+        QVERIFY(!m->disruptionBannerValue().value("shown").toBool());
+        clock().advance(Clock::kTickMs);
+        QVERIFY(m->disruptionBanner().shown);
+        QCOMPARE(m->disruptionBanner().title, QStringLiteral("Störung 1"));
+    }
+
     void chips() {
         auto m = model();
         QList<NearbyTab::Chip> c = m->chips();

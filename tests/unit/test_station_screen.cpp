@@ -337,30 +337,37 @@ private slots:
     }
 
     // A chip is its run: it keeps its key while the clock moves on and when an earlier run
-    // leaves; a run whose planned time was made up from a countdown keeps its place. The card
-    // shows the same as long as its texts do.
+    // leaves; a run whose planned time was made up from a countdown is known by the time it
+    // shows, so it too keeps its key when an earlier one leaves. The card shows the same as
+    // long as its texts do.
     void chipsKeepTheirRun() {
         QList<Departure> runs;
         for (int i = 0; i < 4; ++i) runs.append(dep("13A", LineKind::bus, 350 + i * 300));
         const DirectionCard card = directionCard(group("13A", LineKind::bus, runs), kNow);
         QStringList keys;
-        for (qsizetype i = 0; i < card.chips.size(); ++i) keys << card.chips.at(i).key(i);
+        for (const TimeChip& chip : card.chips) keys << chip.key();
         QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), 4);
 
         const DirectionCard tick = directionCard(group("13A", LineKind::bus, runs), kNow.addSecs(15));
         QVERIFY(tick.showsSameAs(card));  // 5:50 and 5:35 both read "5"
         const DirectionCard minute = directionCard(group("13A", LineKind::bus, runs), kNow.addSecs(60));
         QVERIFY(!minute.showsSameAs(card));
-        QCOMPARE(minute.chips.at(1).key(1), keys.at(1));
+        QCOMPARE(minute.chips.at(1).key(), keys.at(1));
 
         runs.removeFirst();
         const DirectionCard left = directionCard(group("13A", LineKind::bus, runs), kNow);
-        QCOMPARE(left.chips.first().key(0), keys.at(1));
+        QCOMPARE(left.chips.first().key(), keys.at(1));
         QVERIFY(left.chips.first().first);
 
         for (Departure& d : runs) d.plannedKnown = false;
         const DirectionCard counted = directionCard(group("13A", LineKind::bus, runs), kNow);
-        QCOMPARE(counted.chips.at(1).key(1), QStringLiteral("#1"));
+        QStringList countedKeys;
+        for (const TimeChip& chip : counted.chips) countedKeys << chip.key();
+        QCOMPARE(QSet<QString>(countedKeys.cbegin(), countedKeys.cend()).size(), countedKeys.size());
+        runs.removeFirst();
+        const DirectionCard gone = directionCard(group("13A", LineKind::bus, runs), kNow);
+        QCOMPARE(gone.chips.first().key(), countedKeys.at(1));
+        QCOMPARE(gone.chips.last().key(), countedKeys.last());
     }
 
     // ---- filter

@@ -1,8 +1,18 @@
-// The day and time sheet's texts and choices, and what pickTripTime makes of its result.
+// The day and time sheet's texts and choices, and what pickTripTime makes of its result;
+// the real sheet over a window, answered and left unanswered as its window goes.
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
 #include <QtTest>
+#include <memory>
 
+#include "app_qml.h"
 #include "l10n/l10n.h"
+#include "task_outcome.h"
 #include "virtual_clock.h"
+#include "wait.h"
 #include "widgets/time_sheet.h"
 
 namespace {
@@ -20,8 +30,32 @@ QStringList selectedChips(const TimeSheetModel& sheet) {
 
 class TestTimeSheet : public QObject {
     Q_OBJECT
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+
+    // A window to open the sheet over, as the frame is.
+    QQuickItem* openWindow() {
+        m_engine = std::make_unique<QQmlEngine>();
+        kolvanePrepareEngine(m_engine.get());
+        QQmlComponent component(m_engine.get());
+        component.setData("import QtQuick\nWindow { width: 400; height: 700; visible: true }",
+                          QUrl(QStringLiteral("qrc:/test/Frame.qml")));
+        m_window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        return m_window ? m_window->contentItem() : nullptr;
+    }
+    static TimeSheetModel* openSheet() {
+        QObject* sheet = nullptr;
+        if (!waitFor([&] { return (sheet = TimeSheets::instance()->openSheet()) != nullptr; })) return nullptr;
+        return sheet->property("model").value<TimeSheetModel*>();
+    }
+
 private slots:
-    void cleanup() { useLanguage(QStringLiteral("de")); }
+    void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Material")); }
+    void cleanup() {
+        useLanguage(QStringLiteral("de"));
+        m_window.reset();
+        m_engine.reset();
+    }
 
     // Opened on "now" for a departure search: today, the present minute, the "Now" chip.
     void opensOnNow() {
@@ -158,6 +192,43 @@ private slots:
         QCOMPARE(sheet.days().last().toMap().value("label").toString(), QStringLiteral("Montag"));
     }
 
+    // A confirmed sheet answers its time, on the next pass of the event loop (never inside
+    // the sheet's own call), and goes.
+    void confirmedSheetAnswersItsTime() {
+        QQuickItem* context = openWindow();
+        QVERIFY(context);
+        const QDateTime initial(QDate(2026, 12, 16), QTime(9, 30));
+        auto out = TaskTest::start(pickDateTime(context, initial));
+        QPointer<TimeSheetModel> model = openSheet();
+        QVERIFY(model);
+        model->confirm();
+        QVERIFY(!out->done);
+        QVERIFY(waitFor([&] { return out->done; }));
+        QCOMPARE(out->value.value_or(std::nullopt), std::optional<QDateTime>(initial));
+        QVERIFY(waitFor([&] { return model.isNull(); }));
+    }
+
+    // The window goes with the sheet open, as at quit, when no pass of the event loop follows:
+    // the caller hears "nothing" at once, and no waiting coroutine is left (the sanitizer run
+    // checks for leaks).
+    void sheetGoneWithItsWindowAnswersNothing() {
+        QQuickItem* context = openWindow();
+        QVERIFY(context);
+        auto date = TaskTest::start(pickDateTime(context, QDateTime(QDate(2026, 12, 16), QTime(9, 30))));
+        QVERIFY(openSheet());
+        m_window.reset();
+        QVERIFY(date->done);
+        QVERIFY(!date->value.value_or(std::nullopt));
+
+        context = openWindow();
+        auto trip = TaskTest::start(pickTripTime(context, true, std::nullopt));
+        QVERIFY(openSheet());
+        m_window.reset();
+        m_engine.reset();
+        QVERIFY(trip->done);
+        QVERIFY(!trip->value.value_or(std::nullopt));
+    }
+
     // A sheet that goes away without an answer still finishes, with no result.
     void finishesOnce() {
         auto* sheet = new TimeSheetModel;
@@ -174,5 +245,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTimeSheet)
+QTEST_MAIN(TestTimeSheet)
 #include "test_time_sheet.moc"

@@ -106,21 +106,35 @@ private slots:
         QCOMPARE(leg.intermediate().size(), 2);
         QCOMPARE(leg.intermediate().first().name, QStringLiteral("B"));
 
-        // Only stops with a planned time make the run; real times stay behind.
+        // The run goes from the first to the last stop with a planned time; the stops between
+        // stay, without a time when they have none (planners time a leg's ends only); real
+        // times stay behind.
         std::optional<Journey> run = leg.asJourney();
         QVERIFY(run);
-        QCOMPARE(run->stops.size(), 2);
+        QCOMPARE(run->stops.size(), 4);
         QCOMPARE(run->stops[0].departure, at(8, 0));
         QCOMPARE(run->stops[0].arrival, at(8, 0));
+        QCOMPARE(run->stops[1].name, QStringLiteral("B"));
+        QCOMPARE(run->stops[1].diva, std::optional(60200001));
+        QCOMPARE(run->stops[1].platform, QStringLiteral("2"));
+        QVERIFY(!run->stops[1].timed() && !run->stops[2].timed());
+        QVERIFY(run->stops[3].timed());
         QCOMPARE(run->current, 0);
         QCOMPARE(run->tripName, QStringLiteral("D 7"));
         QCOMPARE(run->kind, LineKind::tram);
 
         leg.stops[1].planned = at(8, 3);
         run = leg.asJourney();
+        QCOMPARE(run->stops.size(), 4);
+        QCOMPARE(run->stops[1].arrival, at(8, 3));
+
+        // Untimed stops before the first and after the last timed one are left out.
+        leg.stops = {stop("Z"), stop("A", at(8, 0)), stop("B"), stop("C", at(8, 4)), stop("D")};
+        run = leg.asJourney();
+        QVERIFY(run);
         QCOMPARE(run->stops.size(), 3);
-        QCOMPARE(run->stops[1].diva, std::optional(60200001));
-        QCOMPARE(run->stops[1].platform, QStringLiteral("2"));
+        QCOMPARE(run->stops.constFirst().name, QStringLiteral("A"));
+        QCOMPARE(run->stops.constLast().name, QStringLiteral("C"));
 
         leg.stops = {stop("A", at(8, 0)), stop("B"), stop("C")};
         QVERIFY(!leg.asJourney());

@@ -196,7 +196,8 @@ QCoro::Task<QList<QJsonObject>> EfaApi::_points(QPointer<JsonClient> client, QUr
 
 QCoro::Task<QList<QJsonObject>> EfaApi::_pointsOrNone(QPointer<JsonClient> client, QUrl url) {
     try {
-        co_return co_await _points(client, url);
+        QCoro::Task<QList<QJsonObject>> finding = _points(client, url);
+        co_return co_await std::move(finding);
     } catch (const ApiException&) {
         co_return QList<QJsonObject>();
     }

@@ -378,7 +378,9 @@ QCoro::Task<QJsonObject> JsonClient::decodeJson(QByteArray body) {
     Decoded decoded;
     if (body.size() > kInlineDecodeLimit) {
         g_workerDecodes.fetch_add(1, std::memory_order_relaxed);
-        decoded = co_await QtConcurrent::run(decodeOnWorker, body);
+        // Awaited from a named future: g++ 12 mis-builds temporaries inside a co_await expression.
+        QFuture<Decoded> decoding = QtConcurrent::run(decodeOnWorker, body);
+        decoded = co_await decoding;
     } else {
         decoded = decodeBytes(body);
         co_await NextEventLoopTurn{};
@@ -459,7 +461,9 @@ QCoro::Task<QJsonObject> JsonClient::get(QUrl address, bool allowStale, std::opt
         pending->callers.push_back(caller);
         QPointer<JsonClient> self(this);
         try {
-            const QJsonObject json = co_await _await(pending);
+            // Awaited from a named task: g++ 12 mis-builds temporaries inside a co_await expression.
+            QCoro::Task<QJsonObject> waiting = _await(pending);
+            const QJsonObject json = co_await std::move(waiting);
             if (!caller->error) co_return json;
             failure = caller->error;
         } catch (...) {
@@ -485,7 +489,8 @@ QCoro::Task<> JsonClient::_run(QUrl address, QString key, Duration timeout, std:
     const LiveExchange alive;
     QPointer<JsonClient> self(this);
     try {
-        const Fetched fetched = co_await _fetch(address, timeout);
+        QCoro::Task<Fetched> fetching = _fetch(address, timeout);
+        const Fetched fetched = co_await std::move(fetching);
         // Every caller reads the answer now, once; it is kept only when all of them could.
         bool read = true;
         for (const std::shared_ptr<JsonCaller>& caller : pending->callers)
@@ -619,7 +624,8 @@ QCoro::Task<JsonClient::Fetched> JsonClient::_fetch(QUrl address, Duration timeo
         throw ApiException(ApiMessages::unexpectedResponse());
     }
 
-    const QJsonObject json = co_await _decode(body);
+    QCoro::Task<QJsonObject> decoding = _decode(body);
+    const QJsonObject json = co_await std::move(decoding);
     if (!self) throw ApiException(ApiMessages::noConnection());
     co_return Fetched{json, body.size()};
 }

@@ -50,7 +50,11 @@ QByteArray queryPair(const QByteArray& key, const QByteArray& value) {
 }
 
 QCoro::Task<StationBoards> awaitRequest(std::shared_ptr<MonitorRequest> request) {
-    if (!request->finished) co_await qCoro(request.get(), &MonitorRequest::done);
+    if (!request->finished) {
+        // A named awaiter: g++ 12 mis-builds temporaries inside a co_await expression.
+        auto done = qCoro(request.get(), &MonitorRequest::done);
+        co_await done;
+    }
     if (request->error) std::rethrow_exception(request->error);
     const StationBoards boards = request->boards;
     co_return boards;
@@ -172,7 +176,9 @@ QCoro::Task<StationBoards> RealtimeApi::monitors(QList<int> ids, bool force, boo
     std::exception_ptr failure;
     for (const RequestPtr& request : std::as_const(awaited)) {
         try {
-            const StationBoards loaded = co_await awaitRequest(request);
+            // Awaited from a named task: g++ 12 mis-builds temporaries inside a co_await expression.
+            QCoro::Task<StationBoards> waiting = awaitRequest(request);
+            const StationBoards loaded = co_await std::move(waiting);
             for (int id : std::as_const(distinct)) {
                 if (const auto it = loaded.constFind(id); it != loaded.constEnd()) result.insert(id, *it);
             }
@@ -275,7 +281,8 @@ QCoro::Task<> RealtimeApi::_send(QList<RequestPtr> batch, QList<int> ids) {
     StationBoards loaded;
     std::exception_ptr failure;
     try {
-        loaded = co_await _load(ids);
+        QCoro::Task<StationBoards> loading = _load(ids);
+        loaded = co_await std::move(loading);
     } catch (const ApiException&) {
         failure = std::current_exception();
     } catch (const std::exception& e) {

@@ -34,6 +34,8 @@ public:
     QDateTime departure; // invalid when unknown
     std::optional<LatLon> position;
 
+    // Whether the run gives this stop a time (a planned leg gives its ends only).
+    bool timed() const { return arrival.isValid() || departure.isValid(); }
     QVariant divaValue() const { return diva ? QVariant(*diva) : QVariant(); }
     QVariant positionValue() const { return position ? QVariant::fromValue(*position) : QVariant(); }
 };

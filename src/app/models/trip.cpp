@@ -43,11 +43,19 @@ std::optional<Journey> TripLeg::asJourney() const {
     journey.towards = towards;
     journey.tripName = tripName;
     journey.current = 0;
-    for (const TripStop& stop : stops) {
-        if (!stop.planned.isValid()) continue;
+    // Planners give times at the leg's ends only: the stops between stay in the run, without
+    // a time, so the ride lists and counts them as the trip does.
+    qsizetype first = -1, last = -1;
+    for (qsizetype i = 0; i < stops.size(); ++i)
+        if (stops.at(i).planned.isValid()) {
+            if (first < 0) first = i;
+            last = i;
+        }
+    if (first < 0 || first == last) return std::nullopt;
+    for (qsizetype i = first; i <= last; ++i) {
+        const TripStop& stop = stops.at(i);
         journey.stops.append(JourneyStop{stop.name, stop.diva, stop.platform, stop.planned, stop.planned, stop.position});
     }
-    if (journey.stops.size() < 2) return std::nullopt;
     return journey;
 }
 

@@ -75,8 +75,9 @@ public:
     TripLeg withStationPositions(const StationPosition& positionOf) const;
     // `stops` without the first and the last.
     QList<TripStop> intermediate() const;
-    // The leg as a vehicle run over its stops with a planned time; none for a walk or when
-    // fewer than two stops have a planned time.
+    // The leg as a vehicle run from its first to its last stop with a planned time, the
+    // stops between kept with theirs or without one; none for a walk or when fewer than two
+    // stops have a planned time.
     std::optional<Journey> asJourney() const;
 
     friend bool operator==(const TripLeg&, const TripLeg&) = default;

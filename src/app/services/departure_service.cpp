@@ -27,7 +27,9 @@ QCoro::Task<StationBoards> DepartureService::monitors(QList<int> ids, bool force
     std::exception_ptr failure;
     try {
         if (!realtime) throw ApiException(ApiMessages::noConnection());
-        live = co_await realtime->monitors(ids, force, urgent);
+        // Awaited from a named task: g++ 12 mis-builds temporaries inside a co_await expression.
+        QCoro::Task<StationBoards> asking = realtime->monitors(ids, force, urgent);
+        live = co_await std::move(asking);
     } catch (const ApiException&) {
         failure = std::current_exception();
     } catch (const std::exception& e) {

@@ -152,7 +152,9 @@ QCoro::Task<QList<Trip>> DetourFix::apply(QList<Trip> trips) {
 
     QHash<int, StationMonitorPtr> boards;
     try {
-        boards = co_await m_realtime->monitors(ids);
+        // Awaited from a named task: g++ 12 mis-builds temporaries inside a co_await expression.
+        QCoro::Task<StationBoards> asking = m_realtime->monitors(ids);
+        boards = co_await std::move(asking);
     } catch (const ApiException& e) {
         qCDebug(lcDetour) << "boards unavailable:" << e.message();
         co_return trips;

@@ -81,7 +81,11 @@ QCoro::Task<JourneyTracker::Found> JourneyTracker::_find(Ride ride, EfaApi* efa,
     std::optional<Journey> found;
     try {
         if (timetable) found = timetable->journey(ride.boardDiva, ride.line, ride.planned, ride.towards);
-        if (!found && efa) found = co_await efa->journey(ride.boardDiva, ride.line, ride.planned, ride.towards);
+        if (!found && efa) {
+            // Awaited from a named task: g++ 12 mis-builds temporaries inside a co_await expression.
+            QCoro::Task<std::optional<Journey>> asking = efa->journey(ride.boardDiva, ride.line, ride.planned, ride.towards);
+            found = co_await std::move(asking);
+        }
     } catch (...) {
         if (!ride.fallback) throw;
         found.reset();
@@ -113,7 +117,8 @@ QCoro::Task<> JourneyTracker::load() {
     Found found;
     std::optional<QString> failure;
     try {
-        found = co_await _find(m_ride, m_efa, m_timetable);
+        QCoro::Task<Found> finding = _find(m_ride, m_efa, m_timetable);
+        found = co_await std::move(finding);
     } catch (const ApiException& e) {
         failure = e.message();
     } catch (const std::exception& e) {
@@ -199,8 +204,9 @@ QCoro::Task<bool> JourneyTracker::_pollOnce() {
     const int board = _board();
 
     QList<int> candidates;
+    // A stop without a time has nothing to match the vehicle by.
     const auto add = [&](int i) {
-        if (!candidates.contains(i) && stops[i].diva) candidates.append(i);
+        if (!candidates.contains(i) && stops[i].diva && stops[i].timed()) candidates.append(i);
     };
     if (count > 0 && now < timeAt(board)) add(board);
     for (const int i : {pos.nextIndex(), pos.nextIndex() + 1})
@@ -215,7 +221,8 @@ QCoro::Task<bool> JourneyTracker::_pollOnce() {
     QPointer<JourneyTracker> self(this);
     StationBoards boards;
     try {
-        boards = co_await m_realtime->monitors(ids);
+        QCoro::Task<StationBoards> asking = m_realtime->monitors(ids);
+        boards = co_await std::move(asking);
     } catch (const std::exception& e) {
         qDebug() << "ride tracker: boards failed:" << e.what();
         co_return false;
@@ -345,8 +352,10 @@ void JourneyTracker::_buildTable() const {
     if (n == 0) return;
     const QList<JourneyStop>& stops = m_journey->stops;
 
-    // Scheduled times; a stop without either time takes its neighbour's (such stops are never
-    // asked for, but the position walks over them).
+    // Scheduled times. Stops without either time (a planned leg's stops between its ends)
+    // are never asked for, but the position walks over them: they are spread evenly between
+    // the timed stops around them; before the first and after the last timed stop they take
+    // its time.
     std::vector<bool> timed(static_cast<size_t>(n), false);
     for (qsizetype i = 0; i < n; ++i) {
         const JourneyStop& s = stops[i];
@@ -357,17 +366,24 @@ void JourneyTracker::_buildTable() const {
         m_departMs[size_t(i)] = dep.toMSecsSinceEpoch();
         m_arriveMs[size_t(i)] = arr.toMSecsSinceEpoch();
     }
-    const auto firstTimed = std::find(timed.begin(), timed.end(), true);
-    if (firstTimed != timed.end()) {
-        qint64 carry = m_departMs[size_t(firstTimed - timed.begin())];
-        for (size_t i = 0; i < size_t(n); ++i) {
-            if (timed[i]) {
-                carry = m_departMs[i];
-            } else {
-                m_departMs[i] = carry;
-                m_arriveMs[i] = carry;
+    std::optional<size_t> before;
+    for (size_t i = 0; i <= size_t(n); ++i) {
+        if (i < size_t(n) && !timed[i]) continue;
+        const size_t from = before ? *before + 1 : 0;
+        for (size_t k = from; k < i; ++k) {
+            qint64 ms = 0;
+            if (before && i < size_t(n)) {
+                const qint64 start = m_departMs[*before];
+                const qint64 span = m_arriveMs[i] - start;
+                ms = start + span * qint64(k - *before) / qint64(i - *before);
+            } else if (before) {
+                ms = m_departMs[*before];
+            } else if (i < size_t(n)) {
+                ms = m_departMs[i];
             }
+            m_departMs[k] = m_arriveMs[k] = ms;
         }
+        before = i;
     }
 
     // Delay at each stop: that of the nearest stop at or before it with a live time, else

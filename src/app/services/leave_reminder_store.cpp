@@ -209,7 +209,11 @@ QCoro::Task<std::optional<LeaveReminder>> LeaveReminderStore::remind(Trip trip, 
 
 QCoro::Task<std::optional<LeaveReminder>> LeaveReminderStore::remind(Trip trip, std::optional<QString> then, QDateTime at) {
     const std::optional<LeaveReminder> planned = plan(trip, at, then);
-    if (planned) co_await _apply(*planned);
+    if (planned) {
+        // Awaited from a named task: g++ 12 mis-builds temporaries inside a co_await expression.
+        QCoro::Task<> applying = _apply(*planned);
+        co_await std::move(applying);
+    }
     co_return planned;
 }
 
@@ -225,16 +229,21 @@ QCoro::Task<> LeaveReminderStore::cancel() {
     if (m_preferences) m_preferences->remove(kKey);
     emit changed();
     QPointer<LeaveReminderStore> self(this);
-    co_await m_notifications.cancel(kPreId);
+    QCoro::Task<> early = m_notifications.cancel(kPreId);
+    co_await std::move(early);
     if (!self) co_return;
-    co_await m_notifications.cancel(kNowId);
+    QCoro::Task<> leaving = m_notifications.cancel(kNowId);
+    co_await std::move(leaving);
 }
 
 QCoro::Task<> LeaveReminderStore::_apply(LeaveReminder reminder) {
     QPointer<LeaveReminderStore> self(this);
-    co_await m_notifications.cancel(kPreId);
+    // Awaited from named tasks: g++ 12 mis-builds temporaries inside a co_await expression.
+    QCoro::Task<> early = m_notifications.cancel(kPreId);
+    co_await std::move(early);
     if (!self) co_return;
-    co_await m_notifications.cancel(kNowId);
+    QCoro::Task<> leaving = m_notifications.cancel(kNowId);
+    co_await std::move(leaving);
     if (!self) co_return;
 
     m_reminder = reminder;
@@ -256,13 +265,15 @@ QCoro::Task<> LeaveReminderStore::_apply(LeaveReminder reminder) {
         const QString body = pick(QStringLiteral("Leave by "), QStringLiteral("Spätestens um ")) + hm(reminder.leave) +
                              pick(QStringLiteral(" from "), QStringLiteral(" ab ")) + reminder.from + delayNote +
                              QStringLiteral(" · ") + ride + QStringLiteral(" → ") + destination;
-        co_await m_notifications.schedule(reminder.pre, body, kPreId, title);
+        QCoro::Task<> scheduling = m_notifications.schedule(reminder.pre, body, kPreId, title);
+        co_await std::move(scheduling);
         if (!self) co_return;
     }
     if (reminder.leave > now) {
         const QString title = pick(QStringLiteral("Leave now!"), QStringLiteral("Jetzt losgehen!"));
         const QString body = ride + delayNote + QStringLiteral(" → ") + destination;
-        co_await m_notifications.schedule(reminder.leave, body, kNowId, title);
+        QCoro::Task<> scheduling = m_notifications.schedule(reminder.leave, body, kNowId, title);
+        co_await std::move(scheduling);
     }
 }
 
@@ -279,7 +290,9 @@ QCoro::Task<> LeaveReminderStore::checkDelay() {
     const QList<int> ids{diva};
     StationBoards boards;
     try {
-        boards = co_await m_realtime->monitors(ids);
+        // Awaited from a named task: g++ 12 mis-builds temporaries inside a co_await expression.
+        QCoro::Task<StationBoards> asking = m_realtime->monitors(ids);
+        boards = co_await std::move(asking);
     } catch (const ApiException& e) {
         qDebug() << "leave reminder: board failed:" << e.message();
         co_return;
@@ -309,8 +322,10 @@ QCoro::Task<> LeaveReminderStore::checkDelay() {
 
     const milliseconds newShift(best->real.toMSecsSinceEpoch() -
                                 (reminder->time.toMSecsSinceEpoch() - reminder->shift.count()));
-    if (std::abs(wholeSeconds((newShift - reminder->shift).count())) >= 60)
-        co_await _apply(reminder->shiftedTo(newShift));
+    if (std::abs(wholeSeconds((newShift - reminder->shift).count())) >= 60) {
+        QCoro::Task<> applying = _apply(reminder->shiftedTo(newShift));
+        co_await std::move(applying);
+    }
 }
 
 void LeaveReminderStore::setPaused(bool paused) {

@@ -2,6 +2,9 @@
 
 #include <QSet>
 #include <algorithm>
+#include <limits>
+#include <optional>
+#include <vector>
 #include <utility>
 
 namespace {
@@ -387,3 +390,54 @@ QList<OtherVehicle> LineLive::others(const Journey& journey, const QHash<int, St
 }
 
 bool LineLive::sameDestination(const QString& a, const QString& b) { return matches(stem(a), stem(b)); }
+
+namespace {
+constexpr double kStepBack = 1.0;    // an estimate may fall back this far
+constexpr double kStepAhead = 3.0;   // and no vehicle moves on further between two estimates
+constexpr double kBackCost = 4.0;    // falling back is less likely than moving on
+constexpr double kUnmatchedCost = 2.0;  // a vehicle that came in, or one that went
+}  // namespace
+
+QStringList RunlessKeys::assign(const QList<double>& places) {
+    QStringList out(places.size());
+    QList<int> order(places.size());
+    for (int i = 0; i < places.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return places.at(a) > places.at(b); });
+    // The vehicles keep their order: align the new places with the last ones, furthest first,
+    // at the least cost of moves, vehicles that came in and vehicles that went.
+    const qsizetype n = order.size(), m = m_last.size();
+    const auto cost = [&](qsizetype i, qsizetype j) -> std::optional<double> {
+        const double moved = places.at(order.at(i)) - m_last.at(j).first;
+        if (moved < -kStepBack || moved > kStepAhead) return std::nullopt;
+        return moved >= 0 ? moved : -moved * kBackCost;
+    };
+    std::vector<double> best(size_t((n + 1) * (m + 1)), 0.0);
+    const auto at = [&](qsizetype i, qsizetype j) -> double& { return best[size_t(i * (m + 1) + j)]; };
+    for (qsizetype i = 0; i <= n; ++i)
+        for (qsizetype j = 0; j <= m; ++j) {
+            if (i == 0 && j == 0) continue;
+            double b = std::numeric_limits<double>::infinity();
+            if (i > 0) b = std::min(b, at(i - 1, j) + kUnmatchedCost);
+            if (j > 0) b = std::min(b, at(i, j - 1) + kUnmatchedCost);
+            if (i > 0 && j > 0)
+                if (const auto c = cost(i - 1, j - 1)) b = std::min(b, at(i - 1, j - 1) + *c);
+            at(i, j) = b;
+        }
+    for (qsizetype i = n, j = m; i > 0;) {
+        const auto c = j > 0 ? cost(i - 1, j - 1) : std::nullopt;
+        if (c && at(i, j) == at(i - 1, j - 1) + *c) {
+            out[order.at(i - 1)] = m_last.at(j - 1).second;
+            --i;
+            --j;
+        } else if (j > 0 && at(i, j) == at(i, j - 1) + kUnmatchedCost) {
+            --j;
+        } else {
+            out[order.at(i - 1)] = QStringLiteral("~") + QString::number(++m_made);
+            --i;
+        }
+    }
+    m_last.clear();
+    m_last.reserve(n);
+    for (const int i : std::as_const(order)) m_last.append({places.at(i), out.at(i)});
+    return out;
+}

@@ -7,8 +7,10 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "app_export.h"
 #include "data/trip_index.h"
@@ -32,11 +34,31 @@ struct KOLVANE_APP_EXPORT VehiclePosition {
 };
 
 // A vehicle of the ridden line other than the ridden one.
-struct KOLVANE_APP_EXPORT OtherVehicle : VehiclePosition {};
+struct KOLVANE_APP_EXPORT OtherVehicle : VehiclePosition {
+    QString key;  // its identity on the ride screen, once the screen has keyed it
+};
 
 struct KOLVANE_APP_EXPORT LineLiveState {
     QList<StopLive> stops;  // one per stop of the direction, in route order
     QList<VehiclePosition> vehicles;
+};
+
+// The identity of vehicles whose run is unknown, from one estimate to the next: vehicles of
+// one line keep their order, so each takes the key of the nearest one a little ahead of it
+// (an estimate may step back) to a few stops behind it in the previous estimate; the rest
+// get new keys. Not their place in the list, which hands a glide to a neighbour when an
+// earlier vehicle leaves.
+class KOLVANE_APP_EXPORT RunlessKeys {
+public:
+    // The vehicles' places along the stops (the stop headed for - 1 + the fraction), in any
+    // order; their keys in the same order.
+    QStringList assign(const QList<double>& places);
+    // Another direction: nothing carries over.
+    void clear() { m_last.clear(); }
+
+private:
+    QList<std::pair<double, QString>> m_last;  // by place, furthest first
+    quint64 m_made = 0;
 };
 
 class KOLVANE_APP_EXPORT LineLive {

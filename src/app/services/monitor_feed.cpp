@@ -3,7 +3,9 @@
 #include <QLoggingCategory>
 #include <QSet>
 
-#include <QCoroSignal>
+#include <coroutine>
+#include <utility>
+#include <vector>
 
 #include "api/api_exception.h"
 #include "api/http.h"
@@ -14,30 +16,41 @@
 Q_LOGGING_CATEGORY(lcFeed, "kolvane.feed")
 
 // The completion of one load, shared by every refresh call it serves. Outlives the feed
-// when the feed is deleted during the load, so waiting callers still finish.
-class FeedLoad : public QObject {
-    Q_OBJECT
+// when the feed is deleted during the load, so waiting callers still finish. The waiting
+// callers are resumed by the load itself, not through the event loop: a load that ends as
+// the application quits still ends their waits.
+class FeedLoad {
 public:
     bool finished = false;
+    std::vector<std::coroutine_handle<>> waiting;
+
     void finish() {
         finished = true;
-        emit done();
+        for (const std::coroutine_handle<> caller : std::exchange(waiting, {})) caller.resume();
     }
-signals:
-    void done();
 };
 
 namespace {
 
+// Holds a plain pointer: the waiting frame keeps the load.
+struct AwaitLoad {
+    FeedLoad* load;
+    bool await_ready() const noexcept { return load->finished; }
+    void await_suspend(std::coroutine_handle<> handle) const { load->waiting.push_back(handle); }
+    void await_resume() const noexcept {}
+};
+
 QCoro::Task<> awaitLoad(std::shared_ptr<FeedLoad> load) {
-    if (load && !load->finished) co_await qCoro(load.get(), &FeedLoad::done);
+    if (load && !load->finished) co_await AwaitLoad{load.get()};
 }
 
 // The extra urgent request during a load: only warms the shared boards.
 QCoro::Task<> fireAndForget(QPointer<DepartureService> service, QList<int> ids, bool force) {
     if (!service) co_return;
     try {
-        (void)co_await service->monitors(ids, force, true);
+        // Awaited from a named task: g++ 12 mis-builds temporaries inside a co_await expression.
+        QCoro::Task<StationBoards> warming = service->monitors(ids, force, true);
+        (void)co_await std::move(warming);
     } catch (...) {
     }
 }
@@ -151,7 +164,8 @@ QCoro::Task<> MonitorFeed::runLoad(std::shared_ptr<FeedLoad> load, bool force, b
     std::exception_ptr failure;
     try {
         if (!service) throw ApiException(ApiMessages::noConnection());
-        boards = co_await service->monitors(loaded, force, urgent);
+        QCoro::Task<StationBoards> loading = service->monitors(loaded, force, urgent);
+        boards = co_await std::move(loading);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -192,7 +206,6 @@ QCoro::Task<> MonitorFeed::runLoad(std::shared_ptr<FeedLoad> load, bool force, b
     m_loading = false;
     if (m_running == load) m_running.reset();
     notify();
-    load->finish();
 
     bool grown = false;
     for (int id : std::as_const(m_stations)) {
@@ -205,6 +218,8 @@ QCoro::Task<> MonitorFeed::runLoad(std::shared_ptr<FeedLoad> load, bool force, b
         (void)refresh(std::nullopt, true);
     else
         schedule();
+    // Last: a caller resumed here may delete the feed.
+    load->finish();
 }
 
 void MonitorFeed::schedule() {
@@ -250,4 +265,3 @@ void MonitorFeed::onResume() {
     resume();
 }
 
-#include "monitor_feed.moc"

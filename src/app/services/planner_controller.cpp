@@ -77,7 +77,9 @@ struct Attempt {
 QCoro::Task<Attempt> plannerTrips(SourcesPtr s, Place from, QDateTime time, Place to, TripRequestOptions options) {
     Attempt out;
     try {
-        out.trips = co_await s->efa->trips(from, time, to, options);
+        // Awaited from a named task: g++ 12 mis-builds temporaries inside a co_await expression.
+        QCoro::Task<QList<Trip>> asking = s->efa->trips(from, time, to, options);
+        out.trips = co_await std::move(asking);
     } catch (const std::exception& e) {
         out.failure = failureText(e);
     }
@@ -86,7 +88,8 @@ QCoro::Task<Attempt> plannerTrips(SourcesPtr s, Place from, QDateTime time, Plac
 
 QCoro::Task<QList<Trip>> routerTrips(SourcesPtr s, Place from, QDateTime time, Place to, bool arrival, bool log) {
     try {
-        co_return co_await s->router->trips(from, time, to, arrival);
+        QCoro::Task<QList<Trip>> routing = s->router->trips(from, time, to, arrival);
+        co_return co_await std::move(routing);
     } catch (const std::exception& e) {
         if (log) qDebug().noquote() << QStringLiteral("Zugrouter: ") + failureText(e);
     }
@@ -94,7 +97,10 @@ QCoro::Task<QList<Trip>> routerTrips(SourcesPtr s, Place from, QDateTime time, P
 }
 
 QCoro::Task<QList<Trip>> merged(SourcesPtr s, QList<Trip> trips) {
-    if (s->detour) trips = co_await s->detour->apply(trips);
+    if (s->detour) {
+        QCoro::Task<QList<Trip>> fixing = s->detour->apply(trips);
+        trips = co_await std::move(fixing);
+    }
     QSet<QString> seen;
     QList<Trip> out;
     for (const Trip& trip : trips)
@@ -139,7 +145,8 @@ QCoro::Task<QList<Trip>> query(SourcesPtr s, bool planner, bool router, Place fr
 
     if (main.trips.isEmpty() && second.trips.isEmpty() && third.trips.isEmpty() && railTrips.isEmpty() && main.failure)
         throw ApiException(*main.failure);
-    co_return co_await merged(s, main.trips + second.trips + third.trips + railTrips);
+    QCoro::Task<QList<Trip>> merging = merged(s, main.trips + second.trips + third.trips + railTrips);
+    co_return co_await std::move(merging);
 }
 
 QCoro::Task<QList<Trip>> laterQuery(SourcesPtr s, bool planner, bool router, Place from, Place to, QDateTime start) {
@@ -154,7 +161,8 @@ QCoro::Task<QList<Trip>> laterQuery(SourcesPtr s, bool planner, bool router, Pla
     QList<Trip> all;
     if (fastest) all += (co_await std::move(*fastest)).trips;
     if (rail) all += co_await std::move(*rail);
-    QList<Trip> out = co_await merged(s, all);
+    QCoro::Task<QList<Trip>> merging = merged(s, all);
+    QList<Trip> out = co_await std::move(merging);
     sortByDeparture(out);
     co_return out;
 }
@@ -328,8 +336,9 @@ QCoro::Task<> PlannerController::search(LocationService* location) {
         const QDateTime at = m_time.value_or(timeSource().now());
         m_queryTime = at;
         const bool arrival = m_arrival;
-        QList<Trip> found = co_await query(sources(), plannerServes(from, to), routerServes(from, to), from, to, at,
-                                           arrival);
+        QCoro::Task<QList<Trip>> asking =
+            query(sources(), plannerServes(from, to), routerServes(from, to), from, to, at, arrival);
+        QList<Trip> found = co_await std::move(asking);
         if (!current()) co_return;
         const QDateTime reference = m_time.value_or(timeSource().now());
         QList<Trip> relevant;
@@ -367,8 +376,9 @@ QCoro::Task<> PlannerController::later(LocationService* location) {
         const Place from = resolve(*m_from, location);
         const Place to = resolve(*m_to, location);
         const QDateTime start = m_trips.constLast().departure().addSecs(60);
-        const QList<Trip> found =
-            co_await laterQuery(sources(), plannerServes(from, to), routerServes(from, to), from, to, start);
+        QCoro::Task<QList<Trip>> asking =
+            laterQuery(sources(), plannerServes(from, to), routerServes(from, to), from, to, start);
+        const QList<Trip> found = co_await std::move(asking);
         if (!current()) co_return;
         QSet<QString> shown;
         for (const Trip& trip : m_trips) shown.insert(mergeKey(trip));
@@ -394,8 +404,9 @@ QCoro::Task<> PlannerController::refreshLive() {
     try {
         const Place from = resolve(*m_from, m_location);
         const Place to = resolve(*m_to, m_location);
-        const QList<Trip> found = co_await query(sources(), plannerServes(from, to), routerServes(from, to), from, to,
-                                                 *m_queryTime, m_arrival);
+        QCoro::Task<QList<Trip>> asking =
+            query(sources(), plannerServes(from, to), routerServes(from, to), from, to, *m_queryTime, m_arrival);
+        const QList<Trip> found = co_await std::move(asking);
         if (!self) co_return;
         if (m_disposed || m_generation != generation) {
             m_liveRefreshing = false;

@@ -161,7 +161,9 @@ QCoro::Task<std::optional<Trip>> efaFirst(Ctx c, Place from, Place to, QDateTime
     try {
         TripRequestOptions options;
         options.count = RegionalRouter::kPlannerCount;
-        const QList<Trip> found = co_await c->efa->trips(from, time, to, options);
+        // Awaited from a named task: g++ 12 mis-builds temporaries inside a co_await expression.
+        QCoro::Task<QList<Trip>> asking = c->efa->trips(from, time, to, options);
+        const QList<Trip> found = co_await std::move(asking);
         const QDateTime earliest = time.addSecs(-60);
         for (const Trip& trip : found)
             if (trip.departure() >= earliest) co_return trip;
@@ -176,7 +178,8 @@ QCoro::Task<std::optional<Trip>> efaArriveBy(Ctx c, Place from, Place to, QDateT
         TripRequestOptions options;
         options.count = RegionalRouter::kPlannerCount;
         options.arrival = true;
-        const QList<Trip> found = co_await c->efa->trips(from, time, to, options);
+        QCoro::Task<QList<Trip>> asking = c->efa->trips(from, time, to, options);
+        const QList<Trip> found = co_await std::move(asking);
         std::optional<Trip> best;
         for (const Trip& trip : found)
             if (trip.arrival() <= time && (!best || trip.departure() > best->departure())) best = trip;
@@ -258,8 +261,11 @@ QCoro::Task<QList<Trip>> toCity(Ctx c, Place origin, QDateTime time, Place desti
         const TrainRoute best = routes.constFirst();
 
         std::optional<Trip> lastMile;
-        if (goal != best.toStation)
-            lastMile = co_await efaFirst(c, stationPlace(c, best.toStation), destination, best.arrival.addSecs(kBufferSecs));
+        if (goal != best.toStation) {
+            QCoro::Task<std::optional<Trip>> asking =
+                efaFirst(c, stationPlace(c, best.toStation), destination, best.arrival.addSecs(kBufferSecs));
+            lastMile = co_await std::move(asking);
+        }
 
         QList<TripLeg> legs;
         if (auto w = walk(c, best.fromStation, origin, minutesAt(from, best.fromStation), best.departure, {}))
@@ -352,9 +358,13 @@ QCoro::Task<QList<Trip>> plan(Ctx c, Place origin, QDateTime time, Place destina
     const bool fromInside = RegionalRouter::inCity(origin);
     const bool toInside = RegionalRouter::inCity(destination);
     QList<Trip> found;
-    if (fromInside && !toInside) found = co_await fromCity(c, origin, time, destination, wanted);
-    else if (!fromInside && toInside) found = co_await toCity(c, origin, time, destination, wanted);
-    else found = outside(c, origin, time, destination, wanted);
+    if (fromInside != toInside) {
+        QCoro::Task<QList<Trip>> planning = fromInside ? fromCity(c, origin, time, destination, wanted)
+                                                       : toCity(c, origin, time, destination, wanted);
+        found = co_await std::move(planning);
+    } else {
+        found = outside(c, origin, time, destination, wanted);
+    }
     co_return RegionalRouter::withoutOutliers(found);
 }
 

@@ -65,5 +65,7 @@ QCoro::Task<> TimeSource::sleep(qint64 ms) {
     auto timer = std::unique_ptr<Timer>(createTimer(nullptr));
     timer->setSingleShot(true);
     timer->start(ms);
-    co_await qCoro(timer.get(), &Timer::timeout);
+    // A named awaiter: g++ 12 mis-builds temporaries inside a co_await expression.
+    auto timeout = qCoro(timer.get(), &Timer::timeout);
+    co_await timeout;
 }

@@ -4,7 +4,7 @@
 
 #include <QAbstractListModel>
 #include <QList>
-#include <QSet>
+#include <QHash>
 #include <QtQml/qqmlregistration.h>
 #include <type_traits>
 
@@ -17,9 +17,11 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
 protected:
-    // Turns `rows` into `next`: rows whose key went are removed, new ones inserted, the rest
-    // moved into place; `change(i, row)` then updates row i (which has row's key already) and
-    // signals what changed. Keys must be unique within `next`. True when the count changed.
+    // Turns `rows` into `next`, in order, whatever the keys: rows whose key went (or is now
+    // listed fewer times) are removed, new ones inserted, the rest moved into place;
+    // `change(i, row)` then updates row i (which has row's key already) and signals what
+    // changed. Keys should be unique for rows to keep their delegates. True when the count
+    // changed.
     template <typename Row, typename KeyOf, typename Change>
     bool reconcile(QList<Row>& rows, const QList<Row>& next, KeyOf keyOf, Change change) {
         const qsizetype before = rows.size();
@@ -27,10 +29,20 @@ protected:
         bool inPlace = next.size() == rows.size();
         for (qsizetype i = 0; inPlace && i < next.size(); ++i) inPlace = keyOf(next.at(i)) == keyOf(rows.at(i));
         if (!inPlace) {
-            QSet<std::decay_t<decltype(keyOf(next.at(0)))>> keys;
-            for (const Row& r : next) keys.insert(keyOf(r));
+            // A shown row beyond its key's count in `next` goes.
+            QHash<std::decay_t<decltype(keyOf(next.at(0)))>, int> wanted;
+            wanted.reserve(next.size());
+            for (const Row& r : next) ++wanted[keyOf(r)];
+            QList<bool> keep(rows.size(), false);
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                const auto it = wanted.find(keyOf(rows.at(i)));
+                if (it != wanted.end() && *it > 0) {
+                    --*it;
+                    keep[i] = true;
+                }
+            }
             for (int i = int(rows.size()) - 1; i >= 0; --i)
-                if (!keys.contains(keyOf(rows.at(i)))) {
+                if (!keep.at(i)) {
                     beginRemoveRows({}, i, i);
                     rows.removeAt(i);
                     endRemoveRows();

@@ -1,7 +1,6 @@
 #include "widgets/keyed_rows.h"
 
 #include <QMetaProperty>
-#include <QSet>
 #include <algorithm>
 
 QVariant KeyedRows::data(const QModelIndex& index, int role) const {
@@ -76,17 +75,27 @@ void KeyedRows::update(const QList<KeyedRow>& rows) {
         for (int i = 0; i < rows.size(); ++i) change(i, rows.at(i));
         return;
     }
-    QSet<QString> wanted;
+    // How often each key is wanted: a shown row beyond its key's count goes, so that a key
+    // listed twice, then once, leaves no second row behind.
+    QHash<QString, int> wanted;
     wanted.reserve(rows.size());
-    for (const KeyedRow& r : rows) wanted.insert(r.key);
-    // Rows whose key went, from the end, in runs.
+    for (const KeyedRow& r : rows) ++wanted[r.key];
+    QList<bool> keep(m_rows.size(), false);
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const auto it = wanted.find(m_rows.at(i).key);
+        if (it != wanted.end() && *it > 0) {
+            --*it;
+            keep[i] = true;
+        }
+    }
+    // Rows that go, from the end, in runs.
     for (int i = int(m_rows.size()) - 1; i >= 0;) {
-        if (wanted.contains(m_rows.at(i).key)) {
+        if (keep.at(i)) {
             --i;
             continue;
         }
         int first = i;
-        while (first > 0 && !wanted.contains(m_rows.at(first - 1).key)) --first;
+        while (first > 0 && !keep.at(first - 1)) --first;
         beginRemoveRows({}, first, i);
         m_rows.remove(first, i - first + 1);
         endRemoveRows();

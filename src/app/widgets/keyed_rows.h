@@ -46,9 +46,10 @@ public:
     // it likely is (rows mostly stay in place), looked at first.
     const KeyedRow* find(const QString& key, int near = -1) const;
 
-    // Keys must be unique within `rows` (see uniqueKey). A row whose values share their data
-    // with the shown row's (a producer that reused them, see find) counts as unchanged
-    // without a comparison.
+    // Afterwards the rows are `rows`, in order, whatever their keys. Rows keep their
+    // delegates by key, so keys should be unique (see uniqueKey); a key listed twice is two
+    // rows, matched in order. A row whose values share their data with the shown row's (a
+    // producer that reused them, see find) counts as unchanged without a comparison.
     void update(const QList<KeyedRow>& rows);
     // `key`, or `key` with "#2", "#3" … when `taken` holds it already; adds the result.
     static QString uniqueKey(const QString& key, QHash<QString, int>& taken);

@@ -8,8 +8,10 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <coroutine>
+#include <memory>
+#include <utility>
 #include <QCoro/QCoroQml>
-#include <QCoro/QCoroSignal>
 
 #include "l10n/l10n.h"
 #include "utils/format.h"
@@ -260,6 +262,31 @@ struct SheetResult {
     QDateTime time;
 };
 
+// The sheet's answer, kept apart from the sheet. A confirm or cancel reaches the waiting
+// caller on the next pass of the event loop, never inside the sheet's own call; a sheet torn
+// down before it answered (its window closed, the application quitting, when no pass of the
+// event loop may follow) answers "nothing" as it goes. An answer queued to the model, as
+// QCoro's signal awaiter queues it, would die with the model and leave its caller waiting.
+struct SheetAnswer {
+    bool given = false;
+    bool confirmed = false;
+    bool arrival = false;
+    QDateTime time;
+    std::coroutine_handle<> waiting;
+
+    void resume() {
+        if (const std::coroutine_handle<> handle = std::exchange(waiting, {})) handle.resume();
+    }
+};
+
+// Holds no ownership: the waiting frame keeps the answer.
+struct SheetAwaiter {
+    SheetAnswer* answer;
+    bool await_ready() const noexcept { return answer->given; }
+    void await_suspend(std::coroutine_handle<> handle) noexcept { answer->waiting = handle; }
+    void await_resume() const noexcept {}
+};
+
 QCoro::Task<std::optional<SheetResult>> show(QQuickItem* context, QDateTime initial, std::optional<bool> arrival) {
     QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
     QQuickWindow* window = context ? context->window() : nullptr;
@@ -283,21 +310,40 @@ QCoro::Task<std::optional<SheetResult>> show(QQuickItem* context, QDateTime init
         co_return std::nullopt;
     }
     QPointer<QObject> guard(sheet);
+    auto answer = std::make_shared<SheetAnswer>();
+    QObject::connect(model, &TimeSheetModel::finished, model,
+                     [answer](bool confirmed, bool arrival, const QDateTime& time) {
+                         if (answer->given) return;
+                         answer->given = true;
+                         answer->confirmed = confirmed;
+                         answer->arrival = arrival;
+                         answer->time = time;
+                         if (QCoreApplication* app = QCoreApplication::instance())
+                             QMetaObject::invokeMethod(app, [answer] { answer->resume(); }, Qt::QueuedConnection);
+                         else
+                             answer->resume();
+                     });
+    QObject::connect(model, &QObject::destroyed, [answer] {
+        answer->given = true;
+        answer->resume();
+    });
     TimeSheets::instance()->setOpenSheet(sheet);
     QMetaObject::invokeMethod(sheet, "open");
-    const auto [confirmed, side, time] = co_await qCoro(model, &TimeSheetModel::finished);
+    co_await SheetAwaiter{answer.get()};
     if (guard) {
         QMetaObject::invokeMethod(guard, "close");
         guard->deleteLater();
     }
-    if (!confirmed) co_return std::nullopt;
-    co_return SheetResult{side, time};
+    if (!answer->confirmed) co_return std::nullopt;
+    co_return SheetResult{answer->arrival, answer->time};
 }
 
 }  // namespace
 
 QCoro::Task<std::optional<QDateTime>> pickDateTime(QQuickItem* context, QDateTime initial) {
-    const std::optional<SheetResult> result = co_await show(context, initial, std::nullopt);
+    // Awaited from a named task: g++ 12 mis-builds temporaries inside a co_await expression.
+    QCoro::Task<std::optional<SheetResult>> showing = show(context, initial, std::nullopt);
+    const std::optional<SheetResult> result = co_await std::move(showing);
     if (!result) co_return std::nullopt;
     const QDateTime time = result->time;
     co_return time;
@@ -305,7 +351,8 @@ QCoro::Task<std::optional<QDateTime>> pickDateTime(QQuickItem* context, QDateTim
 
 QCoro::Task<std::optional<TripTime>> pickTripTime(QQuickItem* context, bool arrival, std::optional<QDateTime> time) {
     const QDateTime initial = time && time->isValid() ? *time : timeSource().now();
-    const std::optional<SheetResult> result = co_await show(context, initial, arrival);
+    QCoro::Task<std::optional<SheetResult>> showing = show(context, initial, arrival);
+    const std::optional<SheetResult> result = co_await std::move(showing);
     if (!result) co_return std::nullopt;
     // The current minute is the one when the sheet closes.
     const TripTime out = TimeSheet::tripResult(result->arrival, result->time, timeSource().now());
@@ -335,11 +382,13 @@ TimeSheets* TimeSheets::create(QQmlEngine*, QJSEngine*) {
 
 namespace {
 QCoro::Task<QVariant> dateTimeVariant(QQuickItem* context, QDateTime initial) {
-    const std::optional<QDateTime> r = co_await pickDateTime(context, initial);
+    QCoro::Task<std::optional<QDateTime>> picking = pickDateTime(context, initial);
+    const std::optional<QDateTime> r = co_await std::move(picking);
     co_return r ? QVariant(*r) : QVariant();
 }
 QCoro::Task<QVariant> tripTimeVariant(QQuickItem* context, bool arrival, std::optional<QDateTime> time) {
-    const std::optional<TripTime> r = co_await pickTripTime(context, arrival, time);
+    QCoro::Task<std::optional<TripTime>> picking = pickTripTime(context, arrival, time);
+    const std::optional<TripTime> r = co_await std::move(picking);
     if (!r) co_return QVariant();
     co_return QVariantMap{{QStringLiteral("arrival"), r->arrival},
                           {QStringLiteral("time"), r->time ? QVariant(*r->time) : QVariant::fromValue(nullptr)}};

@@ -12,5 +12,6 @@ FavoritesScope FavoritesScope::fromApp() {
     out.departures = scope->departures();
     out.shell = scope->shell();
     out.repository = scope->repository();
+    out.clock = scope->clock();
     return out;
 }

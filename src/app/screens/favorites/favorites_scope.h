@@ -5,6 +5,7 @@
 
 #include "app_export.h"
 
+class Clock;
 class DepartureService;
 class DisruptionStore;
 class FavoritesStore;
@@ -19,6 +20,7 @@ struct KOLVANE_APP_EXPORT FavoritesScope {
     DepartureService* departures = nullptr;
     ShellController* shell = nullptr;
     std::shared_ptr<const StationRepository> repository;
+    Clock* clock = nullptr;
 
     // From AppScope::current(); empty members for what it does not provide.
     static FavoritesScope fromApp();

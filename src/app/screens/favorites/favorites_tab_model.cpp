@@ -11,7 +11,9 @@
 #include "screens/favorites/favorites_scope.h"
 #include "services/disruption_store.h"
 #include "utils/format.h"
+#include "utils/time_source.h"
 #include "services/favorites_store.h"
+#include "services/clock.h"
 #include "services/location_service.h"
 #include "services/monitor_feed.h"
 #include "services/shell_controller.h"
@@ -99,6 +101,7 @@ FavoritesTabModel::FavoritesTabModel(QObject* parent)
 }
 
 void FavoritesTabModel::syncRows() {
+    m_shownMajors = activeMajors();
     m_stationRows->setSource(stationRows(), QStringLiteral("key"));
     m_onMyLinesRows->setSource(onMyLines(), QStringLiteral("name"));
     m_nearbyRows->setSource(nearbyValues(), QStringLiteral("diva"));
@@ -126,6 +129,11 @@ void FavoritesTabModel::setServices(const Services& services) {
     if (services.location) m_connections << connect(services.location, &LocationService::changed, this, &FavoritesTabModel::changed);
     if (services.disruptions) m_connections << connect(services.disruptions, &DisruptionStore::changed, this, &FavoritesTabModel::changed);
     if (services.shell) m_connections << connect(services.shell, &ShellController::indexChanged, this, &FavoritesTabModel::onShell);
+    // A notice that begins or ends between two of the store's loads changes the tab at a tick.
+    if (services.clock)
+        m_connections << connect(services.clock, &Clock::ticked, this, [this] {
+            if (activeMajors() != m_shownMajors) emit changed();
+        });
     onShell();
     // The first stations go to the feed once the first frame is up.
     QTimer::singleShot(0, this, &FavoritesTabModel::sync);
@@ -136,7 +144,8 @@ void FavoritesTabModel::setServices(const Services& services) {
 void FavoritesTabModel::componentComplete() {
     if (m_feed) return;
     const FavoritesScope scope = FavoritesScope::fromApp();
-    setServices({scope.favorites, scope.location, scope.disruptions, scope.departures, scope.shell, scope.repository});
+    setServices({scope.favorites, scope.location, scope.disruptions, scope.departures, scope.shell, scope.repository,
+                 scope.clock});
 }
 
 void FavoritesTabModel::sync() {
@@ -188,10 +197,22 @@ QVariantList FavoritesTabModel::stationRows() const {
     return out;
 }
 
+QDateTime FavoritesTabModel::now() const {
+    const QDateTime clock = m_services.clock ? m_services.clock->now() : timeSource().now();
+    return m_feed ? notBefore(clock, {std::optional<QDateTime>(m_feed->updatedAt())}) : clock;
+}
+
+QStringList FavoritesTabModel::activeMajors() const {
+    QStringList out;
+    if (m_services.disruptions)
+        for (const Disruption& d : m_services.disruptions->majorAt(now())) out << d.name;
+    return out;
+}
+
 QList<Disruption> FavoritesTabModel::disruptionsOnMyLines() const {
     if (!m_store || !m_services.disruptions || !m_services.repository) return {};
     const QStringList mine = m_store->myLines(*m_services.repository);
-    return m_services.disruptions->majorFor(QSet<QString>(mine.cbegin(), mine.cend()));
+    return m_services.disruptions->majorFor(QSet<QString>(mine.cbegin(), mine.cend()), now());
 }
 
 QVariantList FavoritesTabModel::onMyLines() const {
@@ -204,7 +225,7 @@ QString FavoritesTabModel::moreOnMyLines() const { return FavoritesTab::moreText
 
 QHash<QString, Disruption> FavoritesTabModel::lineAlerts() const {
     if (!m_services.disruptions) return {};
-    return FavoritesTab::lineAlerts(m_services.disruptions->major());
+    return FavoritesTab::lineAlerts(m_services.disruptions->majorAt(now()));
 }
 
 QVariantMap FavoritesTabModel::lineAlertValues() const {

@@ -4,12 +4,14 @@
 // the guided setup. The tab owns one live feed over the favourite stations; it polls only
 // while the tab is selected, not covered by a page and the application is not paused.
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -24,6 +26,7 @@
 #include "utils/geo.h"
 
 class DepartureService;
+class Clock;
 class DisruptionStore;
 class FavoritesStore;
 class LocationService;
@@ -116,6 +119,7 @@ public:
         DepartureService* departures = nullptr;
         ShellController* shell = nullptr;
         std::shared_ptr<const StationRepository> repository;
+        Clock* clock = nullptr;  // may be missing: the time source's time
     };
     static constexpr int kTabIndex = 3;
 
@@ -185,6 +189,10 @@ private:
     void syncRows();
     void onShell();
     std::optional<LatLon> liveFix() const;
+    // The tab's time: the clock's, never before the boards shown. Which notices are active
+    // is decided at it, as the cards' countdowns are.
+    QDateTime now() const;
+    QStringList activeMajors() const;
 
     Services m_services;
     QPointer<FavoritesStore> m_store;
@@ -196,5 +204,6 @@ private:
     KeyedRows* m_setupRows = nullptr;
     KeyedRows* m_quickRows = nullptr;
     KeyedRows* m_placeRows = nullptr;
+    QStringList m_shownMajors;  // the active notices when the rows were last synced
     QList<QMetaObject::Connection> m_connections;
 };

@@ -276,7 +276,7 @@ Page {
                         model: vm.rows
                         delegate: JourneyStopRow {
                             required property var model
-                            objectName: "stopRow" + model.key
+                            objectName: "stopRow" + model.row.index
                             width: column.width
                             value: model.row
                             lineColor: vm.lineColor

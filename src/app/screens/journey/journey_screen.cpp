@@ -173,7 +173,7 @@ void JourneyScreenModel::recompute() {
     m_now = notBefore(clockNow, {present(m_tracker->lastPoll()), present(m_line->updatedAt())});
     const std::optional<LatLon> fix = m_services.location ? m_services.location->position() : std::nullopt;
     Frame f = frame(*m_tracker, m_now, m_line->monitors(), m_inputs.towards, m_services.repository.get(), fix,
-                    m_showEarlier, m_showMap);
+                    m_showEarlier, m_showMap, &m_runless);
     m_position = f.position;
     m_phase = f.phase;
     if (f.getOffSoon && !m_warned) {
@@ -191,7 +191,7 @@ void JourneyScreenModel::recompute() {
 
     QList<KeyedRow> rowItems;
     rowItems.reserve(m_rows.rows.size());
-    for (const Row& r : std::as_const(m_rows.rows)) rowItems.append({QString::number(r.index), {}, r.toMap(), {}});
+    for (const Row& r : std::as_const(m_rows.rows)) rowItems.append({r.key, {}, r.toMap(), {}});
     m_rowList->update(rowItems);
     QList<KeyedRow> dotItems;
     dotItems.reserve(m_rows.others.size());

@@ -59,7 +59,7 @@ class KOLVANE_APP_EXPORT JourneyScreenModel : public QObject, public QQmlParserS
     Q_PROPERTY(QColor lineColor READ lineColor NOTIFY changed)
     Q_PROPERTY(bool hasJourney READ hasJourney NOTIFY changed)
     Q_PROPERTY(QVariantMap card READ cardValue NOTIFY changed)
-    // Rows keyed by stop index, dots by run; `row` holds the values.
+    // Rows keyed by their stop's station, dots by run; `row` holds the values.
     Q_PROPERTY(KeyedRows* rows READ rowList CONSTANT)
     Q_PROPERTY(KeyedRows* dots READ dotList CONSTANT)
     // Where the last shown row ends within the list: the first scroll waits for it.
@@ -231,6 +231,7 @@ private:
     JourneyPosition m_position;
     JourneyPhase m_phase = JourneyPhase::approaching;
     QList<OtherVehicle> m_others;
+    RunlessKeys m_runless;
     JourneyView::Rows m_rows;
     JourneyView::Card m_card;
     JourneyView::MapPicture m_map;

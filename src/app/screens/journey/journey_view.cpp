@@ -8,6 +8,7 @@
 #include "l10n/l10n.h"
 #include "models/line.h"
 #include "utils/format.h"
+#include "widgets/keyed_rows.h"
 #include "widgets/line_badges.h"
 #include "widgets/line_countdown.h"
 
@@ -158,6 +159,16 @@ std::optional<double> Rows::scrollTo(int index) const {
     return *top - kRowsAbove * kRowHeight;
 }
 
+QStringList stopKeys(const Journey& journey) {
+    QStringList out;
+    out.reserve(journey.stops.size());
+    QHash<QString, int> taken;
+    taken.reserve(journey.stops.size());
+    for (const JourneyStop& s : journey.stops)
+        out.append(KeyedRows::uniqueKey(s.diva ? QString::number(*s.diva) : QLatin1Char('~') + s.name, taken));
+    return out;
+}
+
 Rows rows(const JourneyTracker& tracker, const JourneyPosition& position, const QDateTime& now,
           const StationRepository* repository, std::optional<int> userStop, bool showEarlier,
           const QList<OtherVehicle>& others) {
@@ -174,10 +185,12 @@ Rows rows(const JourneyTracker& tracker, const JourneyPosition& position, const 
 
     double top = out.first > 0 ? kFoldHeight : 0;
     out.rows.reserve(count - out.first);
+    const QStringList keys = stopKeys(j);
     for (int i = out.first; i < count; ++i) {
         const JourneyStop& stop = j.stops[i];
         Row r;
         r.index = i;
+        r.key = keys.at(i);
         r.name = stop.name;
         r.diva = stop.diva;
         r.isBoard = i == board;
@@ -189,11 +202,16 @@ Rows rows(const JourneyTracker& tracker, const JourneyPosition& position, const 
         r.vehicleComing = position.fraction >= 0.05 && position.index == i - 1;
         r.userStop = userStop && *userStop == i;
         r.delay = wholeMinutes(tracker.delayAt(i));
-        r.time = i == board || i == 0 ? tracker.timeAt(i) : tracker.arrivalAt(i);
-        r.timeText = hm(r.time);
-        r.minutes = minutesUntil(r.time, now);
+        // A stop the run gives no time (between a planned leg's ends) shows none, nor a
+        // delay or countdown: the tracker's place for it is only where the dot goes by.
+        const bool timed = stop.timed();
+        if (timed) {
+            r.time = i == board || i == 0 ? tracker.timeAt(i) : tracker.arrivalAt(i);
+            r.timeText = hm(r.time);
+            r.minutes = minutesUntil(r.time, now);
+        }
         r.timeRole = r.passed ? QStringLiteral("passed") : r.delay < 2 ? QStringLiteral("normal") : QStringLiteral("late");
-        if (r.delay >= 2 && !r.passed) r.delayText = QStringLiteral("+%1").arg(r.delay);
+        if (timed && r.delay >= 2 && !r.passed) r.delayText = QStringLiteral("+%1").arg(r.delay);
         r.nameStrong = r.onRide && (!r.passed || r.emphasised);
         if (r.emphasised && !stop.platform.isEmpty()) r.platform = platformLabel(j, stop.platform);
         if (repository && stop.diva)
@@ -201,7 +219,7 @@ Rows rows(const JourneyTracker& tracker, const JourneyPosition& position, const 
                 for (const QString& line : station->lines)
                     if (line != j.line) r.otherLines.append(line);
         if (r.emphasised) r.role = r.isExit ? t("EXIT", "AUSSTIEG") : t("BOARD", "EINSTIEG");
-        r.showCountdown = !r.passed && (r.minutes < 60 || !r.platform.isEmpty());
+        r.showCountdown = timed && !r.passed && (r.minutes < 60 || !r.platform.isEmpty());
         if (r.showCountdown && r.minutes < 60) {
             r.countdown = lineCountdownLabel(r.time, now, r.vehicleHere);
             r.countdownGreen = r.minutes <= 1;
@@ -231,8 +249,14 @@ Rows rows(const JourneyTracker& tracker, const JourneyPosition& position, const 
         else if (r.vehicleComing) out.riddenY = r.centre() - (1 - position.fraction) * r.span;
     }
 
-    QHash<int, int> untracked;  // per stop, the dots without a run so far
-    for (const OtherVehicle& o : others) {
+    QList<OtherVehicle> keyed;
+    const QList<OtherVehicle>* dots = &others;
+    if (std::any_of(others.begin(), others.end(), [](const OtherVehicle& o) { return o.key.isEmpty(); })) {
+        keyed = others;
+        keyOthers(keyed, nullptr);
+        dots = &keyed;
+    }
+    for (const OtherVehicle& o : *dots) {
         if (o.index < out.first || o.index > last) continue;
         if (o.index == out.first && o.fraction <= 0.6) continue;
         const Row& r = out.rows[o.index - out.first];
@@ -242,7 +266,7 @@ Rows rows(const JourneyTracker& tracker, const JourneyPosition& position, const 
         d.y = r.centre() - otherDotOffset(o.fraction, r.span);
         d.size = o.tripId ? 27.5 : 22;
         d.emoji = emojiOf(o.tripId);
-        d.key = o.tripId ? o.tripId->toString() : QStringLiteral("@%1#%2").arg(o.index).arg(untracked[o.index]++);
+        d.key = o.key;
         out.others.append(d);
     }
     return out;
@@ -280,33 +304,42 @@ Card card(const JourneyTracker& tracker, const QDateTime& now, const JourneyPosi
     const bool riding = phase == JourneyPhase::riding;
     c.getOffSoon = soon;
 
+    // A stop the run gives no time gets no clock time and no countdown on the card.
+    const auto arrivalOf = [&](int i) { return j.stops[i].timed() ? tracker.arrivalAt(i) : QDateTime(); };
+    const auto arrives = [&](const QDateTime& at) { return at.isValid() ? t("arrives ", "an ") + hm(at) : QString(); };
+    const auto joined = [](const QStringList& parts) {
+        QStringList shown;
+        for (const QString& p : parts)
+            if (!p.isEmpty()) shown << p;
+        return shown.join(QStringLiteral(" · "));
+    };
     QDateTime target;
     int targetStop = board;
     if (phase == JourneyPhase::arrived) {
         c.label = t("ARRIVED", "ANGEKOMMEN");
         c.name = j.stops[end].name;
-        c.detail = t("Arrival ", "Ankunft ") + hm(tracker.arrivalAt(end));
+        if (const QDateTime at = arrivalOf(end); at.isValid()) c.detail = t("Arrival ", "Ankunft ") + hm(at);
     } else if (riding && soon && exit) {
         c.label = t("GET OFF SOON", "GLEICH AUSSTEIGEN");
         c.name = j.stops[*exit].name;
-        target = tracker.arrivalAt(*exit);
-        c.detail = t("Next station", "Nächste Station") + QStringLiteral(" · ") + t("arrives ", "an ") + hm(target);
+        target = arrivalOf(*exit);
+        c.detail = joined({t("Next station", "Nächste Station"), arrives(target)});
         targetStop = *exit;
     } else if (riding && !exit) {
         c.label = t("NEXT STOP", "NÄCHSTER HALT");
         c.name = j.stops[next].name;
         c.detail = t("Tap your exit below", "Tippe unten auf deinen Ausstieg");
-        target = tracker.arrivalAt(next);
+        target = arrivalOf(next);
         targetStop = next;
     } else if (riding) {
         c.label = t("GET OFF IN", "AUSSTEIGEN IN");
         c.name = j.stops[*exit].name;
-        target = tracker.arrivalAt(*exit);
+        target = arrivalOf(*exit);
         const int n = *exit - position.index;
         const QString left = n == 1 ? t("1 stop left", "noch 1 Halt")
                                     : isEnglish() ? QStringLiteral("%1 stops left").arg(n)
                                                   : QStringLiteral("noch %1 Halte").arg(n);
-        c.detail = t("arrives ", "an ") + hm(target) + QStringLiteral(" · ") + left;
+        c.detail = joined({arrives(target), left});
         targetStop = *exit;
     } else {
         c.label = t("DEPARTS IN", "ABFAHRT IN");
@@ -326,9 +359,9 @@ Card card(const JourneyTracker& tracker, const QDateTime& now, const JourneyPosi
         c.detail = parts.join(QStringLiteral(" · "));
     }
 
-    if (!target.isValid()) {
+    if (phase == JourneyPhase::arrived) {
         c.flag = true;
-    } else {
+    } else if (target.isValid()) {
         const int m = minutesUntil(target, now);
         const bool atStopNow = m == 0 && position.fraction < 0.05 && position.index == targetStop;
         if (atStopNow) {
@@ -378,7 +411,7 @@ Card card(const JourneyTracker& tracker, const QDateTime& now, const JourneyPosi
 QVariantMap MapPicture::toMap() const {
     QVariantList stopList;
     for (const MapStop& s : stops)
-        stopList.append(QVariantMap{{QStringLiteral("key"), QString::number(s.index)},
+        stopList.append(QVariantMap{{QStringLiteral("key"), s.key},
                                     {QStringLiteral("lat"), s.at.lat}, {QStringLiteral("lon"), s.at.lon},
                                     {QStringLiteral("ahead"), s.ahead}, {QStringLiteral("board"), s.board},
                                     {QStringLiteral("name"), s.name}});
@@ -406,6 +439,7 @@ MapPicture mapPicture(const Journey& journey, std::optional<int> exit, const Jou
     if (count == 0) return out;
     const int b = std::clamp(position.index, 0, count - 1);
     const int board = journey.current >= 0 && journey.current < count ? journey.current : 0;
+    const QStringList keys = stopKeys(journey);
     for (int i = 0; i < count; ++i) {
         const auto& at = journey.stops[i].position;
         if (!at) continue;
@@ -413,7 +447,7 @@ MapPicture mapPicture(const Journey& journey, std::optional<int> exit, const Jou
         if (i <= b) out.covered.append(*at);
         if (i >= b) out.ahead.append(*at);
         if (exit && i == *exit) out.exit = *at;
-        else out.stops.append({*at, i > b, i == board, journey.stops[i].name, i});
+        else out.stops.append({*at, i > b, i == board, journey.stops[i].name, i, keys.at(i)});
     }
     out.noData = out.known.size() < 2;
     if (const auto& here = journey.stops[b].position) {
@@ -421,8 +455,14 @@ MapPicture mapPicture(const Journey& journey, std::optional<int> exit, const Jou
         if (position.fraction >= 0.05 && b + 1 < count && journey.stops[b + 1].position)
             out.ridden = lerp(*here, *journey.stops[b + 1].position, position.fraction);
     }
-    QHash<int, int> untracked;
-    for (const OtherVehicle& o : others) {
+    QList<OtherVehicle> keyed;
+    const QList<OtherVehicle>* vehicles = &others;
+    if (std::any_of(others.begin(), others.end(), [](const OtherVehicle& o) { return o.key.isEmpty(); })) {
+        keyed = others;
+        keyOthers(keyed, nullptr);
+        vehicles = &keyed;
+    }
+    for (const OtherVehicle& o : *vehicles) {
         if (o.index < 0 || o.index >= count) continue;
         const auto& to = journey.stops[o.index].position;
         if (!to) continue;
@@ -431,7 +471,7 @@ MapPicture mapPicture(const Journey& journey, std::optional<int> exit, const Jou
         v.at = before ? lerp(*before, *to, o.fraction) : *to;
         v.size = o.tripId ? 27.5 : 22;
         v.emoji = emojiOf(o.tripId);
-        v.key = o.tripId ? o.tripId->toString() : QStringLiteral("@%1#%2").arg(o.index).arg(untracked[o.index]++);
+        v.key = o.key;
         out.vehicles.append(v);
     }
     return out;
@@ -448,9 +488,23 @@ QList<LineDeparturesPtr> connections(const StationMonitorPtr& board, const QStri
     return out;
 }
 
+void keyOthers(QList<OtherVehicle>& others, RunlessKeys* runless) {
+    QList<double> places;
+    QHash<QString, int> taken;
+    for (OtherVehicle& o : others) {
+        if (o.tripId) o.key = KeyedRows::uniqueKey(o.tripId->toString(), taken);
+        else places.append(o.index - 1 + o.fraction);
+    }
+    RunlessKeys fresh;
+    const QStringList keys = (runless ? runless : &fresh)->assign(places);
+    qsizetype k = 0;
+    for (OtherVehicle& o : others)
+        if (!o.tripId) o.key = keys.at(k++);
+}
+
 Frame frame(const JourneyTracker& tracker, const QDateTime& now, const QHash<int, StationMonitorPtr>& boards,
             const QString& towards, const StationRepository* repository, const std::optional<LatLon>& fix,
-            bool showEarlier, bool withMap) {
+            bool showEarlier, bool withMap, RunlessKeys* runless) {
     Frame f;
     // A run may name its stops' stations without their positions; the station list knows them.
     const Journey journey = repository ? tracker.journey()->withStationPositions([repository](int diva) {
@@ -467,6 +521,7 @@ Frame frame(const JourneyTracker& tracker, const QDateTime& now, const QHash<int
             tripIdOf = [index, line](int station, const Departure& d) { return index->find(line, station, d); };
         }
         f.others = LineLive::others(journey, boards, now, towards, f.position.nextIndex(), tripIdOf);
+        keyOthers(f.others, runless);
     }
     f.rows = rows(tracker, f.position, now, repository, f.userStop, showEarlier, f.others);
     f.card = card(tracker, now, f.position, f.phase, f.getOffSoon);
@@ -476,8 +531,9 @@ Frame frame(const JourneyTracker& tracker, const QDateTime& now, const QHash<int
 
 QString exitSnack(const JourneyTracker& tracker, int index) {
     if (!tracker.destinationIndex() || !tracker.journey()) return t("Exit removed", "Ausstieg entfernt");
-    return t("Exit: ", "Ausstieg: ") + tracker.journey()->stops[index].name + QStringLiteral(" · ") +
-           hm(tracker.arrivalAt(index));
+    const JourneyStop& stop = tracker.journey()->stops[index];
+    const QString text = t("Exit: ", "Ausstieg: ") + stop.name;
+    return stop.timed() ? text + QStringLiteral(" · ") + hm(tracker.arrivalAt(index)) : text;
 }
 
 }  // namespace JourneyView

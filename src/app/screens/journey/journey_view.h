@@ -59,9 +59,15 @@ KOLVANE_APP_EXPORT std::optional<int> nearestStop(const Journey& journey, const 
 // else kept 19 px off both stops along `span`.
 KOLVANE_APP_EXPORT double otherDotOffset(double fraction, double span);
 
+// The rows' and map markers' keys of a run's stops: the station's id, else its name ("#2"
+// and on for a station passed again), so a row stays with its stop when the run's stop list
+// changes.
+KOLVANE_APP_EXPORT QStringList stopKeys(const Journey& journey);
+
 // One stop row.
 struct KOLVANE_APP_EXPORT Row {
     int index = 0;
+    QString key;
     QString name;
     std::optional<int> diva;
     bool isBoard = false, isExit = false, emphasised = false;
@@ -144,7 +150,8 @@ struct KOLVANE_APP_EXPORT MapStop {
     bool ahead = false;
     bool board = false;
     QString name;
-    int index = 0;  // in the run: the marker's key
+    int index = 0;  // in the run
+    QString key;    // the marker's, see stopKeys
 };
 struct KOLVANE_APP_EXPORT MapVehicle {
     QString key;
@@ -168,6 +175,10 @@ KOLVANE_APP_EXPORT MapPicture mapPicture(const Journey& journey, std::optional<i
 // The exit's connections: the earliest groups of other lines, at most six.
 KOLVANE_APP_EXPORT QList<LineDeparturesPtr> connections(const StationMonitorPtr& board, const QString& line);
 
+// Keys `others` for the rows and the map: a vehicle's run (a run listed twice gets a second
+// key), else what `runless` keeps for it (a fresh one when null).
+KOLVANE_APP_EXPORT void keyOthers(QList<OtherVehicle>& others, RunlessKeys* runless);
+
 // Everything one recompute works out at the time base `now`.
 struct KOLVANE_APP_EXPORT Frame {
     JourneyPosition position;
@@ -179,9 +190,11 @@ struct KOLVANE_APP_EXPORT Frame {
     Card card;
     MapPicture map;
 };
+// `runless` keeps the keys of vehicles without a known run from one frame to the next.
 KOLVANE_APP_EXPORT Frame frame(const JourneyTracker& tracker, const QDateTime& now, const QHash<int, StationMonitorPtr>& boards,
                                const QString& towards, const StationRepository* repository,
-                               const std::optional<LatLon>& fix, bool showEarlier, bool withMap);
+                               const std::optional<LatLon>& fix, bool showEarlier, bool withMap,
+                               RunlessKeys* runless = nullptr);
 
 // The row tap's snack once the tracker has taken the tap.
 KOLVANE_APP_EXPORT QString exitSnack(const JourneyTracker& tracker, int index);

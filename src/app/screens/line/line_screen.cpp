@@ -307,6 +307,7 @@ const Station* LineScreenModel::stationAt(int index) const {
 
 void LineScreenModel::rebuildDirection() {
     const StationRepository* repo = m_services.repository.get();
+    m_runless.clear();
     const LineDirection& d = m_route.directions.at(m_dir);
     m_stations.clear();
     m_positions.clear();
@@ -357,18 +358,29 @@ void LineScreenModel::rebuildDirection() {
                                       {QStringLiteral("borderWidth"), 2}});
 }
 
-QString LineScreenModel::vehicleKey(int n) const {
-    const VehiclePosition& v = m_live.vehicles.at(n);
-    if (!v.tripId) return QStringLiteral("#%1").arg(n);
-    // Formatting a run's day converts local time: each run is formatted once.
-    if (m_runKeys.size() > 500) m_runKeys.clear();
-    auto it = m_runKeys.find(*v.tripId);
-    if (it == m_runKeys.end()) it = m_runKeys.insert(*v.tripId, v.tripId->toString());
-    const QString run = *it;
-    // A run listed twice keeps its first row; the second gets one of its own.
-    for (int k = 0; k < n; ++k)
-        if (m_live.vehicles.at(k).tripId && *m_live.vehicles.at(k).tripId == *v.tripId) return run + QStringLiteral("#%1").arg(n);
-    return run;
+void LineScreenModel::keyVehicles() {
+    const QList<VehiclePosition>& vehicles = m_live.vehicles;
+    m_vehicleKeys.resize(vehicles.size());
+    QList<double> runless;
+    for (int n = 0; n < vehicles.size(); ++n) {
+        const VehiclePosition& v = vehicles.at(n);
+        if (!v.tripId) {
+            runless.append(v.index - 1 + v.fraction);
+            continue;
+        }
+        // Formatting a run's day converts local time: each run is formatted once.
+        if (m_runKeys.size() > 500) m_runKeys.clear();
+        auto it = m_runKeys.find(*v.tripId);
+        if (it == m_runKeys.end()) it = m_runKeys.insert(*v.tripId, v.tripId->toString());
+        // A run listed twice keeps its first row; the second gets one of its own.
+        int repeat = 1;
+        for (int k = 0; k < n; ++k)
+            if (vehicles.at(k).tripId && *vehicles.at(k).tripId == *v.tripId) ++repeat;
+        m_vehicleKeys[n] = repeat == 1 ? *it : KeyedRows::repeatKey(*it, repeat);
+    }
+    const QStringList keys = m_runless.assign(runless);
+    for (int n = 0, k = 0; n < vehicles.size(); ++n)
+        if (!vehicles.at(n).tripId) m_vehicleKeys[n] = keys.at(k++);
 }
 
 void LineScreenModel::recompute() {
@@ -387,12 +399,14 @@ void LineScreenModel::recompute() {
     static const StationBoards kNoBoards;
     const StationBoards& boards = m_boards ? *m_boards : m_feed ? m_feed->monitors() : kNoBoards;
     m_live = LineLive::compute(m_route, m_dir, boards, m_now, tripIdOf);
+    keyVehicles();
 
     m_majors.clear();
     m_notices.clear();
     QList<Disruption> elevators;
     if (m_services.disruptions) {
-        for (const Disruption& d : m_services.disruptions->major())
+        // Active at the screen's time, which the countdowns follow too.
+        for (const Disruption& d : m_services.disruptions->majorAt(m_now))
             if (d.lines.contains(m_line)) m_majors.append(d);
         for (const Disruption& d : m_services.disruptions->minor())
             if (d.lines.contains(m_line)) m_notices.append(d);
@@ -428,7 +442,7 @@ void LineScreenModel::recompute() {
     for (int n = 0; n < m_live.vehicles.size(); ++n) {
         const VehiclePosition& v = m_live.vehicles.at(n);
         if (v.index >= 0 && v.index < count && v.fraction >= 1.0) atStop[v.index] = true;
-        const QString key = vehicleKey(n);
+        const QString& key = m_vehicleKeys.at(n);
         const QString emoji = LineScreen::emojiOf(v);
         const double size = LineScreen::vehicleSize(v.tripId.has_value());
         vehicleRows.append({key, QVariantMap{{QStringLiteral("key"), key},
@@ -570,7 +584,7 @@ void LineScreenModel::openOtherLine(int row, const QString& line) const {
 void LineScreenModel::openVehicle(const QString& key) const {
     // A vehicle opens its own run, which need not be the row's first departure.
     for (int n = 0; n < m_live.vehicles.size(); ++n)
-        if (vehicleKey(n) == key) {
+        if (m_vehicleKeys.value(n) == key) {
             openDeparture(m_live.vehicles.at(n).index, m_live.vehicles.at(n).departure);
             return;
         }

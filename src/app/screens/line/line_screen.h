@@ -130,7 +130,8 @@ public:
     const QList<Row>& rows() const { return m_rows; }
     Q_INVOKABLE QVariantMap at(int row) const { return row >= 0 && row < m_rows.size() ? m_rows.at(row).value : QVariantMap(); }
     // Removes, inserts, moves and changes rows so that each key keeps its row; unchanged
-    // rows emit nothing. Keys must be unique.
+    // rows emit nothing. Any list is shown as handed; keys should be unique for rows to keep
+    // their delegates.
     void update(const QList<Row>& rows);
 
 signals:
@@ -287,8 +288,9 @@ private:
     void recompute();
     void rebuildDirection();
     const Station* stationAt(int index) const;
-    // The row key of vehicle n of the live state: its run, else its place.
-    QString vehicleKey(int n) const;
+    // The row keys of the live state's vehicles: each one's run (a run listed twice gets a
+    // second key), else the key RunlessKeys keeps for it.
+    void keyVehicles();
     void openDeparture(int stopIndex, const Departure& departure) const;
 
     QString m_line;
@@ -319,6 +321,7 @@ private:
     // Derived once per recompute.
     QDateTime m_now;
     LineLiveState m_live;
+    QStringList m_vehicleKeys;  // one per vehicle of m_live
     QList<Disruption> m_majors;
     QList<Disruption> m_notices;
     LineScreen::Status m_status;
@@ -329,7 +332,8 @@ private:
     QList<const Station*> m_stations;
     QList<QVariantMap> m_rowValues;  // the rows' lasting values
     QStringList m_rowKeys;
-    mutable QHash<TripId, QString> m_runKeys;
+    QHash<TripId, QString> m_runKeys;
+    RunlessKeys m_runless;
     int m_hubs = 0;
     QList<std::optional<LatLon>> m_positions;
     QVariantList m_mapStops;

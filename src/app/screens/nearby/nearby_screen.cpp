@@ -321,7 +321,8 @@ QVariantMap NearbyTabModel::locationBannerValue() const { return bannerMap(locat
 
 NearbyTab::Banner NearbyTabModel::disruptionBanner() const {
     if (!m_services.disruptions) return {};
-    return NearbyTab::disruptionBanner(m_services.disruptions->majorFor(NearbyTab::watchedLines(m_nearby)));
+    // Active at the tab's time, as the card counts down.
+    return NearbyTab::disruptionBanner(m_services.disruptions->majorFor(NearbyTab::watchedLines(m_nearby), clockNow()));
 }
 
 QVariantMap NearbyTabModel::disruptionBannerValue() const { return bannerMap(disruptionBanner()); }

@@ -34,7 +34,9 @@ QCoro::Task<> pickAndSave(QQuickItem* context, HomeServices services, bool home)
                                : pick(QStringLiteral("Work address or station"), QStringLiteral("Station oder Adresse der Arbeit"));
     Presence presence(context);
     QPointer<FavoritesStore> favorites(services.favorites);
-    const std::optional<Place> place = co_await pickFixed(context, title, services);
+    // Awaited from a named task: g++ 12 mis-builds temporaries inside a co_await expression.
+    QCoro::Task<std::optional<Place>> picking = pickFixed(context, title, services);
+    const std::optional<Place> place = co_await std::move(picking);
     if (!place || presence.gone() || !favorites) co_return;
     if (home) {
         favorites->setHome(place);
@@ -51,7 +53,8 @@ QCoro::Task<> goTo(QQuickItem* context, HomeServices services, bool home) {
     if (!favorites) co_return;
     const auto saved = [&] { return home ? favorites->home() : favorites->work(); };
     if (!saved()) {
-        co_await pickAndSave(context, services, home);
+        QCoro::Task<> saving = pickAndSave(context, services, home);
+        co_await std::move(saving);
         if (presence.gone() || !favorites || !saved()) co_return;
     }
     routeTo(*saved(), services);
@@ -79,7 +82,8 @@ QCoro::Task<std::optional<Place>> pickFixed(QQuickItem* context, QString title, 
     if (!services.picker) co_return std::nullopt;
     Presence presence(context);
     QPointer<LocationService> location(services.location);
-    const std::optional<Place> place = co_await services.picker(context, title, false);
+    QCoro::Task<std::optional<Place>> picking = services.picker(context, title, false);
+    const std::optional<Place> place = co_await std::move(picking);
     if (!place || presence.gone()) co_return std::nullopt;
     if (place->type() != PlaceType::currentLocation) co_return place;
     // Only a live fix: a remembered or fallback position is no place to save as home.

@@ -134,7 +134,9 @@ QCoro::Task<> PlaceSearchModel::searchRemote(QString text) {
     bool ok = false;
     if (efa) {
         try {
-            answer = co_await efa->findPlaces(text);
+            // Awaited from a named task: g++ 12 mis-builds temporaries inside a co_await expression.
+            QCoro::Task<QList<Place>> finding = efa->findPlaces(text);
+            answer = co_await std::move(finding);
             ok = true;
         } catch (...) {
             // A failed search shows nothing: the local hits stay.

@@ -304,7 +304,9 @@ void RouteScreenModel::goTo(const Place& place) {
 QCoro::Task<> RouteScreenModel::pickPlace(bool start) {
     QPointer<RouteScreenModel> self(this);
     const QString title = start ? QStringLiteral("Start") : pick(QStringLiteral("Destination"), QStringLiteral("Ziel"));
-    const std::optional<Place> place = co_await m_placePicker(m_context, title);
+    // Awaited from a named task: g++ 12 mis-builds temporaries inside a co_await expression.
+    QCoro::Task<std::optional<Place>> picking = m_placePicker(m_context, title);
+    const std::optional<Place> place = co_await std::move(picking);
     // The tab may have gone while the picker was open.
     if (!self || !place || !m_services.planner) co_return;
     if (start) m_services.planner->setFrom(place);
@@ -316,7 +318,8 @@ QCoro::Task<> RouteScreenModel::pickTripTime() {
     QPointer<RouteScreenModel> self(this);
     const bool arrival = this->arrival();
     const std::optional<QDateTime> time = m_services.planner ? m_services.planner->time() : std::nullopt;
-    const std::optional<TripTime> result = co_await m_timePicker(m_context, arrival, time);
+    QCoro::Task<std::optional<TripTime>> picking = m_timePicker(m_context, arrival, time);
+    const std::optional<TripTime> result = co_await std::move(picking);
     if (!self || !result || !m_services.planner) co_return;
     m_services.planner->setTime(result->time, result->arrival);
     searchIfBoth();

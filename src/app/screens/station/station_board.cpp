@@ -191,7 +191,7 @@ QVariantMap DirectionCard::toMap() const {
     QVariantList chipList;
     for (qsizetype i = 0; i < chips.size(); ++i) {
         const TimeChip& c = chips.at(i);
-        chipList.append(QVariantMap{{QStringLiteral("key"), c.key(i)},
+        chipList.append(QVariantMap{{QStringLiteral("key"), c.key()},
                                     {QStringLiteral("label"), c.label},
                                     {QStringLiteral("delayMark"), c.delayMark},
                                     {QStringLiteral("tooltip"), c.tooltip},
@@ -214,8 +214,9 @@ QVariantMap DirectionCard::toMap() const {
             {QStringLiteral("stripHeight"), stripHeight}};
 }
 
-QString TimeChip::key(qsizetype position) const {
-    if (!run) return QStringLiteral("#") + QString::number(position);
+QString TimeChip::key() const {
+    // Not its place on the strip: an earlier chip leaving would hand its press to a neighbour.
+    if (!run) return QLatin1Char('~') + label + QLatin1Char('|') + departure.towards;
     return QString::number(*run) + QLatin1Char('|') + departure.towards;
 }
 

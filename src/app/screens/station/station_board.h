@@ -31,7 +31,7 @@ KOLVANE_APP_EXPORT bool isRail(LineKind kind);
 struct KOLVANE_APP_EXPORT TimeChip {
     Departure departure;
     // The run's planned time (epoch ms) when the board gave one: with the towards text, the
-    // chip's identity on its strip. A run without one keeps its place there (see key).
+    // chip's identity on its strip. A run without one is known by the time it shows (see key).
     std::optional<qint64> run;
     bool first = false;
     QString label;      // "14:05"
@@ -39,8 +39,8 @@ struct KOLVANE_APP_EXPORT TimeChip {
     QString tooltip;
     QString otherTowards;  // "→ Leopoldau" when the run ends elsewhere than the card says
 
-    // The chip's key at `position` on its strip.
-    QString key(qsizetype position) const;
+    // The chip's key on its strip: its run, else the time it shows, with the towards text.
+    QString key() const;
 };
 
 enum class Countdown { none, now, underMinute, clock, minutes };

@@ -48,7 +48,9 @@ QCoro::Task<> StationSchedule::load() {
     std::optional<QString> failure;
     try {
         if (!m_efa) throw unexpectedResponse();
-        const QList<Departure> planner = co_await m_efa->departures(diva, start);
+        // Awaited from a named task: g++ 12 mis-builds temporaries inside a co_await expression.
+        QCoro::Task<QList<Departure>> asking = m_efa->departures(diva, start);
+        const QList<Departure> planner = co_await std::move(asking);
         if (!self || generation != m_generation) co_return;
         const auto cut = StationBoard::cutOff(planner);
         const QList<Departure> trains = rail ? rail(diva, start) : QList<Departure>();

@@ -372,7 +372,11 @@ void StationScreenModel::pickScheduleTime(QQuickItem* context) { (void)pickTime(
 QCoro::Task<> StationScreenModel::pickTime(QQuickItem* context) {
     if (!m_schedule || !m_picker) co_return;
     const QPointer<StationScreenModel> self(this);
-    const std::optional<QDateTime> chosen = co_await m_picker(context, m_schedule->start());
+    // The picker's task, its start time among its arguments, is made before the wait: g++ 12
+    // mis-builds temporaries inside a co_await expression.
+    const QDateTime start = m_schedule->start();
+    QCoro::Task<std::optional<QDateTime>> picking = m_picker(context, start);
+    const std::optional<QDateTime> chosen = co_await std::move(picking);
     // The screen may have closed while the sheet was open.
     if (!self || !chosen || !m_schedule) co_return;
     m_schedule->setStart(*chosen);
