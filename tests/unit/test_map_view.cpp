@@ -557,6 +557,42 @@ private slots:
         QVERIFY2(differing < blitted.width() * blitted.height() / 50, qPrintable(QString::number(differing)));
     }
 
+    // The level of the camera is drawn, on top of the one before and alone once it covers the
+    // view, also in a frame that comes before the layer has asked for tiles since the move.
+    void theCameraLevelIsDrawnOnTop() {
+        window->setColor(Qt::magenta);
+        auto* layer = new TileLayer;
+        layer->setParentItem(map);
+        QCoreApplication::processEvents();  // the layer's first refresh, at zoom 15
+        map->moveTo(48.2082, 16.3738, 16.2);
+        auto fill = [&](int z, const QColor& color, int skip) {
+            int n = 0;
+            for (const TilePlacement& p : map->camera().visibleTiles(z)) {
+                if (n++ == skip) continue;
+                QImage tile(256, 256, QImage::Format_RGB32);
+                tile.fill(color);
+                layer->insertTile(p.tile, tile);
+            }
+        };
+        fill(15, Qt::red, -1);
+        fill(16, Qt::green, 0);  // all but one
+        auto count = [](const QImage& image, const QColor& color) {
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) n += image.pixelColor(x, y) == color;
+            return n;
+        };
+        // Not covered yet: the old level shows only where the new one lacks a tile.
+        QImage frame = window->grabWindow();
+        const int area = frame.width() * frame.height();
+        QVERIFY(count(frame, Qt::green) > area / 2);
+        QVERIFY(count(frame, Qt::red) > 0);
+        QCOMPARE(count(frame, Qt::magenta), 0);
+        fill(16, Qt::green, -1);
+        frame = window->grabWindow();
+        QCOMPARE(count(frame, Qt::green), area);
+    }
+
     // Panning at a resting zoom blits the lines drawn before, shifted: within the margin
     // and past it they must sit where a fresh drawing at the same camera puts them.
     void pannedLinesMatchFreshOnes() {

@@ -78,7 +78,6 @@ private:
     QPointer<TileLoader> m_loader;
     ColorMatrix m_matrix;
     quint64 m_generation = 1;
-    int m_level = -1;
     QHash<TileId, Held> m_tiles;
     QSet<TileId> m_wanted;   // asked for and not yet answered
     QHash<TileId, qint64> m_failed;  // when each failed
