@@ -39,6 +39,8 @@ public:
     static constexpr qint64 kRetryWaitMs = 5 * 1000;
     // Far above any real tile: a 256 px tile is some 10–40 KB, a 512 px one a few 100 KB.
     static constexpr qint64 kMaxBodyBytes = 1024 * 1024;
+    // How far the network thread may read ahead of this one within a tile's answer.
+    static constexpr qint64 kReadBufferBytes = 256 * 1024;
     // The sides a tile may have.
     static bool isTileSize(const QSize& size);
     // Pictures decoded so far, over all loaders (tests and diagnostics).
@@ -130,6 +132,7 @@ private:
     QHash<TileId, QList<Waiter>> m_waiters;
     QList<TileId> m_queue;                     // waiting for a free slot, oldest first
     QHash<TileId, QNetworkReply*> m_replies;   // in flight
+    QHash<TileId, QByteArray> m_bodies;        // what came of each so far
     QHash<TileId, Timer*> m_timeouts;
     QHash<TileId, Timer*> m_retries;           // back-off waits
     QHash<TileId, int> m_decoding;             // decode jobs running per tile
