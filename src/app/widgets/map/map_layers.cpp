@@ -147,6 +147,21 @@ int TileLayer::readyCount(int z) const {
     return int(std::count_if(m_tiles.keyBegin(), m_tiles.keyEnd(), [z](const TileId& t) { return z < 0 || t.z == z; }));
 }
 
+bool TileLayer::coversView() const {
+    if (!m_map || m_map->camera().viewSize().isEmpty()) return false;
+    const MapCamera& camera = m_map->camera();
+    const QList<TilePlacement> view = camera.visibleTiles(camera.tileZoom(TileLoader::kMaxNativeZoom));
+    return std::all_of(view.cbegin(), view.cend(), [this](const TilePlacement& p) {
+        const auto held = m_tiles.constFind(p.tile);
+        return (held != m_tiles.cend() && held->generation == m_generation) || m_failed.contains(p.tile);
+    });
+}
+
+bool TileLayer::fadingIn() const {
+    const qint64 now = timeSource().nowMs();
+    return std::any_of(m_tiles.cbegin(), m_tiles.cend(), [now](const Held& held) { return now - held.arrivedMs < kFadeMs; });
+}
+
 void TileLayer::itemChange(ItemChange change, const ItemChangeData& data) {
     QQuickItem::itemChange(change, data);
     if (change == ItemParentHasChanged) {

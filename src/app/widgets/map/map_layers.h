@@ -49,6 +49,12 @@ public:
     int readyCount(int z = -1) const;
     QList<TileId> wanted() const { return m_wanted.values(); }
     int failedCount() const { return int(m_failed.size()); }
+    // Whether the tiles of the view at the camera's level are all held or have failed, and
+    // whether one of them is still fading in (tests and screenshots).
+    bool coversView() const;
+    bool fadingIn() const;
+    // Whether the layer is yet to ask for the tiles of a camera change.
+    bool refreshPending() const { return m_refreshQueued; }
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;

@@ -74,6 +74,9 @@ public:
 
     int inFlight() const { return int(m_replies.size()); }
     int queued() const { return int(m_queue.size()); }
+    // Whether a tile is on its way: asked for, waiting for a slot or being decoded (a retry
+    // waiting out its back-off is not).
+    bool busy() const { return !m_replies.isEmpty() || !m_queue.isEmpty() || !m_decoding.isEmpty(); }
     // Whether `tile` failed lately and is not asked for again yet.
     bool isFailed(const TileId& tile) const;
 
