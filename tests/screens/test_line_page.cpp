@@ -183,9 +183,33 @@ private slots:
         QTest::mouseRelease(m_window, Qt::LeftButton, {}, on + QPoint(0, 80));
         QVERIFY(map->latitude() > lat);
         QVERIFY(QLineF(AppDriver::centre(stop), on + QPoint(0, 80)).length() <= 1.5);  // it followed the pointer
-        m_driver.advance(MapView::tapDelayMs() + 100);
+        m_driver.advance(1000);
         QCOMPARE(m_driver.depth(), depth);
         QVERIFY(tilesSettle());
+        // A finger's drag from a stop pans the same way.
+        const QPoint from = AppDriver::centre(stop);
+        m_driver.touchDrag(from, QPoint(40, -60));
+        QVERIFY(QLineF(AppDriver::centre(stop), from + QPoint(40, -60)).length() <= 1.5);
+        m_driver.advance(1000);
+        QCOMPARE(m_driver.depth(), depth);
+        QVERIFY(tilesSettle());
+
+        // A train comes into Nestroyplatz, drawn over its stop: a click or a tap on it is the
+        // train's, which opens nothing, not the stop's underneath.
+        QQuickItem* atStop = item(QStringLiteral("lineMapStop-3"));
+        QVERIFY(atStop);
+        const QPoint stopCentre = AppDriver::centre(atStop);
+        QQuickItem* train = nullptr;
+        for (QQuickItem* v : m_driver.allItems(QStringLiteral("lineMapVehicle-*")))
+            if (v->isVisible() && v->contains(v->mapFromScene(stopCentre))) train = v;
+        QVERIFY(train);
+        // Its middle lies on the stop's tap area too.
+        QQuickItem* stopArea = atStop->childItems().constLast();
+        QVERIFY(stopArea->inherits("MapTapArea") && stopArea->contains(stopArea->mapFromScene(AppDriver::centre(train))));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, stopCentre);
+        QVERIFY(m_driver.touchTap(train));
+        m_driver.advance(1000);
+        QCOMPARE(m_driver.depth(), depth);
 
         const QString stops = QStringLiteral("lineMapStop-*"), vehicles = QStringLiteral("lineMapVehicle-*");
         auto tickAndLoad = [&] {
@@ -218,10 +242,33 @@ private slots:
         stop = item(QStringLiteral("lineMapStop-3"));
         QVERIFY(stop);
         QVERIFY(m_driver.click(stop));
-        m_driver.advance(MapView::tapDelayMs());
-        QTRY_COMPARE(m_driver.depth(), depth + 1);
+        QCOMPARE(m_driver.depth(), depth + 1);  // at once
         QVERIFY(m_driver.waitForItem(QStringLiteral("stationScreen")));
         QCOMPARE(item(QStringLiteral("stationScreen"))->property("station").value<Station>().diva, 60201040);
+        // Back on the map, a finger's tap on a stop opens it as well.
+        QVERIFY(m_driver.waitSettled());
+        QVERIFY(m_driver.pressKey(Qt::Key_Escape));
+        QTRY_COMPARE(m_driver.depth(), depth);
+        QVERIFY(m_driver.waitSettled());
+        stop = item(QStringLiteral("lineMapStop-2"));
+        QVERIFY(stop);
+        QVERIFY(m_driver.touchTap(stop));
+        QCOMPARE(m_driver.depth(), depth + 1);
+        QVERIFY(m_driver.waitForItem(QStringLiteral("stationScreen")));
+        QCOMPARE(item(QStringLiteral("stationScreen"))->property("station").value<Station>().diva, 60201095);
+        // A double click opens it once; its second press goes to nothing on the new page.
+        QVERIFY(m_driver.waitSettled());
+        QVERIFY(m_driver.pressKey(Qt::Key_Escape));
+        QTRY_COMPARE(m_driver.depth(), depth);
+        QVERIFY(m_driver.waitSettled());
+        stop = item(QStringLiteral("lineMapStop-2"));
+        QVERIFY(stop);
+        QTest::mouseDClick(m_window, Qt::LeftButton, {}, AppDriver::centre(stop));
+        QCOMPARE(m_driver.depth(), depth + 1);
+        QVERIFY(m_driver.waitSettled());
+        m_driver.advance(1000);
+        QCOMPARE(m_driver.depth(), depth + 1);
+        QCOMPARE(item(QStringLiteral("stationScreen"))->property("station").value<Station>().diva, 60201095);
     }
 
     void line_data() { Screens::addLooks(); }

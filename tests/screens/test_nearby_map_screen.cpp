@@ -219,7 +219,6 @@ private slots:
         QVERIFY(marker);
         const int diva = marker->objectName().mid(14).toInt();
         QVERIFY(click(marker));
-        m_driver.advance(MapView::tapDelayMs());  // no second press: a tap
         QTRY_VERIFY(item(QStringLiteral("sheetAllDepartures")));
         QVERIFY(sheetOpen());
         QQuickItem* sheetName = item(QStringLiteral("sheetStationName"));
@@ -261,8 +260,11 @@ private slots:
         }
     }
 
-    // Gestures that start on a station marker are the map's: a drag pans (the marker's sheet
-    // stays shut), a double click and the wheel zoom; a press let go in place opens the sheet.
+    // Gestures that start on a station marker are the map's, by mouse and by touch: a drag
+    // pans (the marker's sheet stays shut), the wheel zooms; a press let go in place opens
+    // the sheet at once, and a double click opens it once and zooms nothing. A drag that
+    // starts on the credits' badge pans too. A tap belongs to what is drawn on top: on the
+    // open credits over a marker it opens nothing.
     void gesturesOnMarkers() {
         QVERIFY(startWith(QStringLiteral("light"), QStringLiteral("en")));
         QVERIFY(openAtStephansplatz());
@@ -274,6 +276,11 @@ private slots:
             return std::function<QPointF()>(
                 [map, c] { return map->mapToScene(map->toPoint(c.value("lat").toDouble(), c.value("lon").toDouble())); });
         };
+        auto closeSheet = [this] {
+            QVERIFY(m_driver.pressKey(Qt::Key_Escape));
+            QTRY_VERIFY(!sheetOpen());
+            QVERIFY(tilesSettle());
+        };
         QQuickItem* marker = lonelyMarker();
         QVERIFY(marker);
         QPoint from = centreOf(marker);
@@ -281,8 +288,18 @@ private slots:
         drag(from, QPoint(-90, 60));
         QVERIFY(model()->userMoved());
         QVERIFY(QLineF(pressed(), from + QPoint(-90, 60)).length() < 1.5);  // it follows the pointer
-        m_driver.advance(MapView::tapDelayMs() + 100);
         QVERIFY(!sheetOpen());
+        QVERIFY(tilesSettle());
+
+        // A finger's drag from a marker pans the same way.
+        marker = lonelyMarker();
+        QVERIFY(marker);
+        from = centreOf(marker);
+        pressed = underPress(from);
+        m_driver.touchDrag(from, QPoint(70, -50));
+        QVERIFY2(QLineF(pressed(), from + QPoint(70, -50)).length() < 1.5, qPrintable(QTest::toString(pressed())));
+        QVERIFY(!sheetOpen());
+        QVERIFY(tilesSettle());
 
         // Fast: it flings on past where it was let go.
         marker = lonelyMarker();
@@ -304,33 +321,73 @@ private slots:
 
         marker = lonelyMarker();
         QVERIFY(marker);
-        const double zoom = map->zoom();
-        QTest::mouseDClick(m_window, Qt::LeftButton, {}, centreOf(marker));
-        QCOMPARE(map->zoom(), std::floor(zoom + 1e-9) + 1);
-        m_driver.advance(MapView::tapDelayMs() + 100);
-        QVERIFY(!sheetOpen());
-        QVERIFY(tilesSettle());
-
-        marker = lonelyMarker();
-        QVERIFY(marker);
         const double before = map->zoom();
         const QPointF at = centreOf(marker);
         QWheelEvent wheel(at, m_window->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(m_window, &wheel);
         QCOMPARE(map->zoom(), before - 0.5);
-        m_driver.advance(MapView::kWheelSettleMs + MapView::tapDelayMs());
+        m_driver.advance(MapView::kWheelSettleMs);
         QVERIFY(!sheetOpen());
         QVERIFY(tilesSettle());
 
-        // A plain tap opens the sheet, once the double-click interval has passed.
+        // A plain click opens the sheet at once, as does a finger's tap.
         marker = lonelyMarker();
         QVERIFY(marker);
         QVERIFY(click(marker));
-        QVERIFY(!sheetOpen());
-        m_driver.advance(MapView::tapDelayMs());
-        QTRY_VERIFY(sheetOpen());
+        QVERIFY(sheetOpen());
         QCOMPARE(item(QStringLiteral("sheetStationName"))->property("text").toString(),
                  marker->property("row").toMap().value("station").value<Station>().name);
+        closeSheet();
+        marker = lonelyMarker();
+        QVERIFY(marker);
+        QVERIFY(m_driver.touchTap(marker));
+        QVERIFY(sheetOpen());
+        closeSheet();
+
+        // A double click on a marker: its sheet, and the map as it was.
+        marker = lonelyMarker();
+        QVERIFY(marker);
+        const double zoom = map->zoom();
+        const LatLon centre = map->camera().center();
+        QTest::mouseDClick(m_window, Qt::LeftButton, {}, centreOf(marker));
+        QVERIFY(sheetOpen());
+        QTest::qWait(400);  // past the sheet's entry: the second press did not close it
+        QVERIFY(sheetOpen());
+        QCOMPARE(map->zoom(), zoom);
+        QCOMPARE(map->camera().center().lat, centre.lat);
+        closeSheet();
+
+        // The credits open over a marker: a click or a tap on their text opens nothing.
+        QVERIFY(click(QStringLiteral("mapAttributionBadge")));
+        QTRY_VERIFY(item(QStringLiteral("mapAttributionText")));
+        const QPoint onText = AppDriver::centre(item(QStringLiteral("mapAttributionText")));
+        marker = lonelyMarker();
+        QVERIFY(marker);
+        const QString name = marker->objectName();
+        drag(centreOf(marker), onText - centreOf(marker));
+        QVERIFY(tilesSettle());
+        marker = item(name);
+        QVERIFY(marker);
+        QVERIFY2(QLineF(centreOf(marker), onText).length() <= 1.5, qPrintable(QTest::toString(centreOf(marker))));
+        QVERIFY(item(QStringLiteral("mapAttributionPanel")));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, onText);
+        QVERIFY(m_driver.touchTap(item(QStringLiteral("mapAttributionText"))));
+        m_driver.advance(1000);
+        QVERIFY(!sheetOpen());
+        QVERIFY(item(QStringLiteral("mapAttributionPanel")));
+        save(QStringLiteral("nearby_map_light_en_credits_over_a_marker"));
+
+        // A finger's drag from the badge pans, and the credits stay as they were.
+        QQuickItem* badge = item(QStringLiteral("mapAttributionBadge"));
+        QVERIFY(badge);
+        from = centreOf(badge);
+        pressed = underPress(from);
+        m_driver.touchDrag(from, QPoint(-120, -150));
+        QVERIFY2(QLineF(pressed(), from + QPoint(-120, -150)).length() < 1.5, qPrintable(QTest::toString(pressed())));
+        QVERIFY(item(QStringLiteral("mapAttributionPanel")));
+        // Its tap still works.
+        QVERIFY(m_driver.touchTap(badge));
+        QTRY_VERIFY(!item(QStringLiteral("mapAttributionPanel")));
     }
 
     // The markers are kept by station: a tick and a feed load build none anew, and a reload
@@ -427,7 +484,6 @@ private slots:
         QQuickItem* marker = item(QStringLiteral("stationMarker-60201320"));
         QVERIFY(marker);
         QVERIFY(click(marker));
-        m_driver.advance(MapView::tapDelayMs());
         QTRY_VERIFY(item(QStringLiteral("sheetRow3")));
         QVERIFY(!item(QStringLiteral("sheetRow4")));  // the first four groups
         QTest::qWait(350);

@@ -15,6 +15,7 @@
 #include "services/settings_store.h"
 #include "task_outcome.h"
 #include "theme.h"
+#include "touch_screen.h"
 #include "virtual_clock.h"
 #include "wait.h"
 #include "widgets/map/tile_loader.h"
@@ -115,6 +116,16 @@ QQuickItem* AppDriver::anyItem(const QString& name) const {
 }
 
 bool AppDriver::click(const QString& name) const { return m_window && click(m_window, item(name)); }
+
+bool AppDriver::touchTap(QQuickItem* target) const {
+    if (!m_window || !target || !target->isVisible() || !inWindow(m_window, target)) return false;
+    TouchScreen(m_window).tap(centre(target));
+    return true;
+}
+
+void AppDriver::touchDrag(QPoint from, QPoint by, int steps) const {
+    if (m_window) TouchScreen(m_window).drag(from, by, steps);
+}
 
 bool AppDriver::typeInto(const QString& name, const QString& text) const {
     QQuickItem* field = item(name);

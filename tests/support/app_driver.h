@@ -67,6 +67,10 @@ public:
     // Clicks the middle of the visible item named `name`; false when there is none.
     bool click(const QString& name) const;
     bool click(QQuickItem* target) const { return click(m_window, target); }
+    // A finger on a touch screen: a tap on the middle of `target` (false as click() is), and
+    // a slow drag from `from` by `by`, let go there.
+    bool touchTap(QQuickItem* target) const;
+    void touchDrag(QPoint from, QPoint by, int steps = 12) const;
     // Gives the item named `name` the keyboard focus and types `text` into it; false when
     // there is no such item.
     bool typeInto(const QString& name, const QString& text) const;

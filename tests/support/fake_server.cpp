@@ -228,6 +228,8 @@ void FakeOperatorServer::writeResponse(QTcpSocket* socket, const FakeResponse& r
         // As fast as the client takes it: a few copies wait in the socket at any time.
         QPointer<QTcpSocket> guard(socket);
         const QByteArray unit = response.body.isEmpty() ? QByteArray(4096, ' ') : response.body;
+        // A small send buffer: what the server counts as sent is close to what the client took.
+        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 16 * 1024);
         const auto streams = m_streams;
         streams->open += 1;
         const auto feed = [guard, unit, streams] {

@@ -11,6 +11,10 @@
 #include <functional>
 
 #include "theme.h"
+#include "utils/time_source.h"
+#include "virtual_clock.h"
+#include "widgets/map/map_layers.h"
+#include "widgets/map/tile_loader.h"
 
 namespace Screens {
 
@@ -231,14 +235,59 @@ QStringList columnFaults(QQuickWindow* window) {
     return out;
 }
 
+bool waitForTiles(QQuickWindow* window, int timeoutMs) {
+    QList<QPointer<TileLayer>> layers;
+    std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+        if (!item->isVisible()) return;
+        if (auto* layer = qobject_cast<TileLayer*>(item)) layers.append(layer);
+        for (QQuickItem* child : item->childItems()) visit(child);
+    };
+    const auto all = [&](bool (TileLayer::*test)() const) {
+        return std::all_of(layers.cbegin(), layers.cend(), [test](const QPointer<TileLayer>& l) { return !l || (l.data()->*test)(); });
+    };
+    const auto any = [&](bool (TileLayer::*test)() const) {
+        return std::any_of(layers.cbegin(), layers.cend(), [test](const QPointer<TileLayer>& l) { return l && (l.data()->*test)(); });
+    };
+    const auto sizes = [&] {
+        QList<QSizeF> out;
+        for (const QPointer<TileLayer>& l : std::as_const(layers)) out.append(l ? l->size() : QSizeF());
+        return out;
+    };
+    visit(window->contentItem());
+    if (layers.isEmpty()) return true;
+    bool ok = true;
+    // Layouts give the maps their new sizes over the next frames: until a frame changes none.
+    for (int round = 0; round < 10; ++round) {
+        if (!waitForFrame(window, timeoutMs)) return false;
+        layers.clear();
+        visit(window->contentItem());
+        const QList<QSizeF> before = sizes();
+        // Tiles come while some are asked for or on their way; a retry waits for the clock,
+        // which stands still.
+        ok = QTest::qWaitFor([&] {
+            const TileLoader* loader = TileLoader::sharedIfMade();
+            return all(&TileLayer::coversView) || (!any(&TileLayer::refreshPending) && (!loader || !loader->busy()));
+        }, timeoutMs) && all(&TileLayer::coversView);
+        // New tiles fade in on the application's clock.
+        auto* clock = dynamic_cast<VirtualClock*>(&timeSource());
+        if (clock && any(&TileLayer::fadingIn)) clock->advance(TileLayer::kFadeMs);
+        if (!waitForFrame(window, timeoutMs)) return false;
+        if (sizes() == before) break;
+    }
+    return ok;
+}
+
 bool saveSizes(QQuickWindow* window, const QString& name) {
     const auto resize = [window](int width, int height) {
         window->resize(width, height);
         return QTest::qWaitFor([&] { return window->width() == width && window->height() == height; }, 5000);
     };
-    bool ok = resize(kDefaultWidth, kDefaultHeight) && !save(window, name).isNull();
+    // A map shows the tiles of the view it has at the size of the shot. Where they cannot come
+    // (no tile server) the shot is taken as it is.
+    const auto resizeForShot = [&](int width, int height) { return resize(width, height) && (waitForTiles(window), true); };
+    bool ok = resizeForShot(kDefaultWidth, kDefaultHeight) && !save(window, name).isNull();
     const QString wide = name + QStringLiteral("_1280");
-    if (!resize(kWideWidth, kWideHeight)) {
+    if (!resizeForShot(kWideWidth, kWideHeight)) {
         std::fprintf(stderr, "%s: the window did not take 1280 x 1000\n", qPrintable(wide));
         return false;
     }

@@ -27,6 +27,11 @@ QStringList textFaults(QQuickWindow* window);
 // height around it. Maps, what is drawn over them, page bars' backgrounds and tool tips are
 // exempt.
 QStringList columnFaults(QQuickWindow* window);
+// Until the maps shown in the window have the tiles of their views (or these failed) and
+// they have faded in, moving a virtual clock on by the fade; false when tiles are still
+// missing after `timeoutMs`, or when none are on their way (a server that is down, retries
+// waiting for the clock).
+bool waitForTiles(QQuickWindow* window, int timeoutMs = 15000);
 // The window's default size and the maximised desktop size its screens are shot at.
 inline constexpr int kDefaultWidth = 430, kDefaultHeight = 900, kWideWidth = 1280, kWideHeight = 1000;
 // Saves <name> at the default size and <name>_1280 at 1280 x 1000, there with the column's

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "fake_server.h"
+#include "touch_screen.h"
 #include "virtual_clock.h"
 #include "widgets/map/map_layers.h"
 #include "widgets/map/map_view.h"
@@ -14,8 +15,49 @@
 
 namespace {
 
-enum class Action { Drag, Wheel, DoubleClick, DoubleTapDrag, MoveTo, Fit, Resize, Interaction };
-enum class OnMarker { Tap, Jitter, Drag, Fling, DoubleClick, Wheel, TapThenPressElsewhere };
+enum class Action { Drag, TouchDrag, Wheel, DoubleClick, DoubleTap, DoubleTapDrag, Pinch, MoveTo, Fit, Resize, Interaction };
+enum class OnMarker { Tap, Jitter, Drag, Fling, DoubleClick, Wheel };
+enum class Pointer { Mouse, Touch };
+// What lies over a marker's tap area, and where the press goes.
+enum class Over { Nothing, Panel, PanelText, HiddenPanel, Marker, BesideMarker, HaloOfMarker, AreaOfMarker };
+
+// Presses as the mouse or as a finger makes them.
+class Hand {
+public:
+    Hand(QQuickWindow* window, Pointer pointer) : m_window(window), m_pointer(pointer), m_touch(window) {}
+    void press(QPoint at) {
+        if (m_pointer == Pointer::Mouse) QTest::mousePress(m_window, Qt::LeftButton, {}, at);
+        else m_touch.press(at);
+    }
+    void move(QPoint to) {
+        if (m_pointer == Pointer::Mouse) QTest::mouseMove(m_window, to);
+        else m_touch.move(to);
+    }
+    void release(QPoint at) {
+        if (m_pointer == Pointer::Mouse) QTest::mouseRelease(m_window, Qt::LeftButton, {}, at);
+        else m_touch.release(at);
+    }
+    void tap(QPoint at) {
+        press(at);
+        release(at);
+    }
+    // Two taps in a row, the second within the double-click interval (the clock stands still).
+    void doubleTap(QPoint at) {
+        if (m_pointer == Pointer::Mouse) {
+            QTest::mouseDClick(m_window, Qt::LeftButton, {}, at);
+            return;
+        }
+        tap(at);
+        tap(at);
+    }
+
+private:
+    QQuickWindow* m_window;
+    Pointer m_pointer;
+    TouchScreen m_touch;
+};
+
+const char* nameOf(Pointer pointer) { return pointer == Pointer::Mouse ? "mouse" : "touch"; }
 
 QList<int> sources(const QSignalSpy& spy) {
     QList<int> out;
@@ -31,12 +73,15 @@ class TestMapView : public QObject {
     MapView* map = nullptr;
 
     // A 30 px marker at `at` with a tap area 4 px wider on each side, as the maps' markers.
+    MarkerLayer* markerLayer() {
+        for (QQuickItem* child : map->childItems())
+            if (auto* layer = qobject_cast<MarkerLayer*>(child)) return layer;
+        auto* layer = new MarkerLayer;
+        layer->setParentItem(map);
+        return layer;
+    }
     MapTapArea* addMarker(const LatLon& at) {
-        auto* markers = map->findChild<MarkerLayer*>();
-        if (!markers) {
-            markers = new MarkerLayer;
-            markers->setParentItem(map);
-        }
+        MarkerLayer* markers = markerLayer();
         auto* marker = new QQuickItem;
         marker->setSize({30, 30});
         auto* attached = MapMarker::of(marker, true);
@@ -65,9 +110,12 @@ private slots:
         QTest::addColumn<Action>("action");
         QTest::addColumn<int>("source");
         QTest::newRow("drag") << Action::Drag << int(MapView::Drag);
+        QTest::newRow("touch drag") << Action::TouchDrag << int(MapView::Drag);
         QTest::newRow("wheel") << Action::Wheel << int(MapView::Wheel);
         QTest::newRow("double click") << Action::DoubleClick << int(MapView::DoubleTap);
+        QTest::newRow("double tap (touch)") << Action::DoubleTap << int(MapView::DoubleTap);
         QTest::newRow("double tap drag") << Action::DoubleTapDrag << int(MapView::DoubleTap);
+        QTest::newRow("pinch") << Action::Pinch << int(MapView::Pinch);
         QTest::newRow("moveTo") << Action::MoveTo << int(MapView::Controller);
         QTest::newRow("fit") << Action::Fit << int(MapView::Fit);
         QTest::newRow("resize") << Action::Resize << int(MapView::SizeChange);
@@ -91,6 +139,34 @@ private slots:
             QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(250, 200));
             QVERIFY(map->longitude() < 16.3738);
             break;
+        case Action::TouchDrag: {
+            TouchScreen touch(window.get());
+            const QVariantMap under = map->toCoordinate(200, 200);
+            touch.press(QPoint(200, 200));
+            for (int i = 1; i <= 5; ++i) {
+                time.clock.advance(200);
+                touch.move(QPoint(200 + 10 * i, 200 - 4 * i));
+            }
+            time.clock.advance(200);
+            touch.release(QPoint(250, 180));
+            // The point under the finger followed it.
+            const QPointF again = map->toPoint(under.value("lat").toDouble(), under.value("lon").toDouble());
+            QVERIFY2(QLineF(again, QPointF(250, 180)).length() < 1e-6, qPrintable(QTest::toString(again)));
+            QVERIFY(!map->isFlinging());
+            break;
+        }
+        case Action::Pinch: {
+            // Fingers twice as far apart around a point: one level in, around it.
+            TouchScreen touch(window.get());
+            const QVariantMap under = map->toCoordinate(200, 150);
+            touch.pressTwo(QPoint(180, 150), QPoint(220, 150));
+            for (int i = 1; i <= 4; ++i) touch.moveTwo(QPoint(180 - 5 * i, 150), QPoint(220 + 5 * i, 150));
+            touch.releaseTwo(QPoint(160, 150), QPoint(240, 150));
+            QVERIFY(std::abs(map->zoom() - (zoom + 1)) < 1e-9);
+            const QPointF again = map->toPoint(under.value("lat").toDouble(), under.value("lon").toDouble());
+            QVERIFY2(QLineF(again, QPointF(200, 150)).length() < 1e-6, qPrintable(QTest::toString(again)));
+            break;
+        }
         case Action::Wheel: {
             const QPointF at(100, 300);
             const QVariantMap under = map->toCoordinate(at.x(), at.y());
@@ -106,9 +182,14 @@ private slots:
             break;
         }
         case Action::DoubleClick:
-            QTest::mouseDClick(window.get(), Qt::LeftButton, {}, QPoint(120, 80));
+        case Action::DoubleTap: {
+            const QVariantMap under = map->toCoordinate(120, 80);
+            Hand(window.get(), action == Action::DoubleClick ? Pointer::Mouse : Pointer::Touch).doubleTap(QPoint(120, 80));
             QCOMPARE(map->zoom(), zoom + 1);
+            const QPointF again = map->toPoint(under.value("lat").toDouble(), under.value("lon").toDouble());
+            QVERIFY((again - QPointF(120, 80)).manhattanLength() < 1e-6);
             break;
+        }
         case Action::DoubleTapDrag: {
             // Tap, then press again and drag down: zooms in around the tap, without panning.
             const QPoint at(120, 80);
@@ -144,22 +225,27 @@ private slots:
         QCOMPARE(MapView::isUserSource(source), source <= MapView::Wheel);
     }
 
-    // Whatever starts on a marker is the map's gesture; only a press let go in place (within
-    // the drag threshold) is the marker's tap, once no second press made it a double click.
+    // Whatever starts on a marker is the map's gesture, by mouse or by touch; a press let go
+    // in place (within the drag threshold) is the marker's tap, at once. A double click on a
+    // marker taps it once and zooms nothing.
     void gesturesOnAMarker_data() {
+        QTest::addColumn<Pointer>("pointer");
         QTest::addColumn<OnMarker>("gesture");
         QTest::addColumn<int>("taps");
         QTest::addColumn<bool>("pans");
         QTest::addColumn<double>("zoomBy");
-        QTest::newRow("tap") << OnMarker::Tap << 1 << false << 0.0;
-        QTest::newRow("jitter within the threshold") << OnMarker::Jitter << 1 << false << 0.0;
-        QTest::newRow("drag") << OnMarker::Drag << 0 << true << 0.0;
-        QTest::newRow("fling") << OnMarker::Fling << 0 << true << 0.0;
-        QTest::newRow("double click") << OnMarker::DoubleClick << 0 << false << 1.0;
-        QTest::newRow("wheel") << OnMarker::Wheel << 0 << false << 0.5;
-        QTest::newRow("tap, then a press elsewhere") << OnMarker::TapThenPressElsewhere << 1 << false << 0.0;
+        for (const Pointer p : {Pointer::Mouse, Pointer::Touch}) {
+            auto row = [p](const char* name) { return &QTest::addRow("%s (%s)", name, nameOf(p)); };
+            *row("tap") << p << OnMarker::Tap << 1 << false << 0.0;
+            *row("jitter within the threshold") << p << OnMarker::Jitter << 1 << false << 0.0;
+            *row("drag") << p << OnMarker::Drag << 0 << true << 0.0;
+            *row("fling") << p << OnMarker::Fling << 0 << true << 0.0;
+            *row("double click") << p << OnMarker::DoubleClick << 1 << false << 0.0;
+        }
+        QTest::newRow("wheel") << Pointer::Mouse << OnMarker::Wheel << 0 << false << 0.5;
     }
     void gesturesOnAMarker() {
+        QFETCH(Pointer, pointer);
         QFETCH(OnMarker, gesture);
         QFETCH(int, taps);
         QFETCH(bool, pans);
@@ -172,56 +258,44 @@ private slots:
         QSignalSpy ended(map, &MapView::moveEnded);
         const double zoom = map->zoom();
         const int threshold = QGuiApplication::styleHints()->startDragDistance();
+        Hand hand(window.get(), pointer);
         switch (gesture) {
         case OnMarker::Tap:
-            QTest::mouseClick(window.get(), Qt::LeftButton, {}, on);
+            hand.tap(on);
             break;
         case OnMarker::Jitter:
-            QTest::mousePress(window.get(), Qt::LeftButton, {}, on);
-            QTest::mouseMove(window.get(), on + QPoint(threshold / 2, 0));
-            QTest::mouseRelease(window.get(), Qt::LeftButton, {}, on + QPoint(threshold / 2, threshold / 2));
+            hand.press(on);
+            hand.move(on + QPoint(threshold / 2, 0));
+            hand.release(on + QPoint(threshold / 2, threshold / 2));
             break;
         case OnMarker::Drag:
         case OnMarker::Fling: {
             const bool fast = gesture == OnMarker::Fling;
-            QTest::mousePress(window.get(), Qt::LeftButton, {}, on);
+            hand.press(on);
             for (int i = 1; i <= 6; ++i) {
                 time.clock.advance(fast ? 10 : 200);
-                QTest::mouseMove(window.get(), on + QPoint(20 * i, 0));
+                hand.move(on + QPoint(20 * i, 0));
             }
             if (!fast) time.clock.advance(200);
-            QTest::mouseRelease(window.get(), Qt::LeftButton, {}, on + QPoint(120, 0));
+            hand.release(on + QPoint(120, 0));
             // The point under the press follows the pointer.
             QVERIFY(QLineF(map->toPoint(48.2082, 16.3738), QPointF(320, 200)).length() < 1e-6);
             QCOMPARE(map->isFlinging(), fast);
             break;
         }
         case OnMarker::DoubleClick:
-            QTest::mouseDClick(window.get(), Qt::LeftButton, {}, on);
+            hand.doubleTap(on);
             break;
         case OnMarker::Wheel: {
             QWheelEvent wheel(on, window->mapToGlobal(on), {}, QPoint(0, 120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
             QCoreApplication::sendEvent(window.get(), &wheel);
             break;
         }
-        case OnMarker::TapThenPressElsewhere:
-            QTest::mouseClick(window.get(), Qt::LeftButton, {}, on);
-            QCOMPARE(tapped.size(), 0);
-            // A press far off can make no double click of it: the tap is one at once.
-            QTest::mousePress(window.get(), Qt::LeftButton, {}, QPoint(60, 340));
-            QCOMPARE(tapped.size(), 1);
-            QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(60, 340));
-            break;
         }
-        if (gesture == OnMarker::Tap || gesture == OnMarker::Jitter) {
-            // The tap waits out the double-click interval, counted from the press.
-            time.clock.advance(MapView::tapDelayMs() - 1);
-            QCOMPARE(tapped.size(), 0);
-            QVERIFY(map->tapPending());
-        }
+        // At once: no wait for a second press.
+        QCOMPARE(tapped.size(), taps);
         time.clock.advance(5000);
         QCOMPARE(tapped.size(), taps);
-        QVERIFY(!map->tapPending());
         QCOMPARE(map->zoom(), zoom + zoomBy);
         const QPointF marker = map->toPoint(48.2082, 16.3738);
         if (pans) {
@@ -235,38 +309,186 @@ private slots:
         }
     }
 
-    // A child that takes presses itself (a button on the map) keeps its clicks, but a drag
-    // that starts on it is the map's, and so is a double click.
+    // A tap belongs to what is drawn on top: a panel, its text or a marker without a tap area
+    // over a marker's area take it from that marker; a halo or ring of the marker on top
+    // does not, nor does what lies beside the point.
+    void tapsGoToWhatIsOnTop_data() {
+        QTest::addColumn<Pointer>("pointer");
+        QTest::addColumn<Over>("over");
+        QTest::addColumn<int>("lowerTaps");
+        QTest::addColumn<int>("upperTaps");
+        for (const Pointer p : {Pointer::Mouse, Pointer::Touch}) {
+            auto row = [p](const char* name) { return &QTest::addRow("%s (%s)", name, nameOf(p)); };
+            *row("nothing over it") << p << Over::Nothing << 1 << 0;
+            *row("a panel over it") << p << Over::Panel << 0 << 0;
+            *row("the panel's text") << p << Over::PanelText << 0 << 0;
+            *row("a hidden panel") << p << Over::HiddenPanel << 1 << 0;
+            *row("a marker without an area over it") << p << Over::Marker << 0 << 0;
+            *row("beside the marker over it") << p << Over::BesideMarker << 1 << 0;
+            *row("the halo of the marker over it") << p << Over::HaloOfMarker << 1 << 0;
+            *row("a marker with an area over it") << p << Over::AreaOfMarker << 0 << 1;
+        }
+    }
+    void tapsGoToWhatIsOnTop() {
+        QFETCH(Pointer, pointer);
+        QFETCH(Over, over);
+        QFETCH(int, lowerTaps);
+        QFETCH(int, upperTaps);
+        ScopedVirtualClock time;
+        MapTapArea* lower = addMarker({48.2082, 16.3738});  // a 38 px area round (200, 200)
+        QSignalSpy lowerTapped(lower, &MapTapArea::tapped);
+        QQmlEngine engine;
+        auto make = [&](const QByteArray& qml, QQuickItem* parent) {
+            QQmlComponent component(&engine);
+            component.setData("import QtQuick\n" + qml, QUrl());
+            auto* item = qobject_cast<QQuickItem*>(component.create());
+            if (item) item->setParentItem(parent);
+            return item;
+        };
+        QPoint at(200, 200);
+        std::unique_ptr<QSignalSpy> upperTapped;
+        switch (over) {
+        case Over::Nothing:
+            break;
+        case Over::Panel:
+        case Over::PanelText:
+        case Over::HiddenPanel: {
+            // As the credits' panel: a layer over the markers with a filled box and its text.
+            QQuickItem* layer = make("Item { Rectangle { objectName: 'panel'; x: 150; y: 185; width: 120; height: 30;"
+                                     " Text { objectName: 'text'; x: 40; y: 8; text: 'Grundkarte' } } }",
+                                     map);
+            QVERIFY(layer);
+            auto* panel = layer->findChild<QQuickItem*>("panel");
+            panel->setVisible(over != Over::HiddenPanel);
+            if (over == Over::PanelText) {
+                auto* text = layer->findChild<QQuickItem*>("text");
+                at = text->mapToScene(QPointF(4, text->height() / 2)).toPoint();
+                QVERIFY(lower->contains(lower->mapFromScene(at)));
+            }
+            break;
+        }
+        case Over::Marker:
+        case Over::BesideMarker:
+        case Over::HaloOfMarker:
+        case Over::AreaOfMarker: {
+            // As a vehicle over a stop: a 30 px marker 12 px to the right, later in the layer,
+            // with a halo that reaches 10 px past its box.
+            QQuickItem* vehicle = make("Item { width: 30; height: 30;"
+                                       " Rectangle { x: -10; y: -10; width: 50; height: 50; radius: 25; opacity: 0.3 }"
+                                       " Rectangle { anchors.fill: parent; radius: 15 } }",
+                                       markerLayer());
+            QVERIFY(vehicle);
+            auto* attached = MapMarker::of(vehicle, true);
+            const LatLon right = map->camera().toCoordinate(QPointF(212, 200));
+            attached->setLat(right.lat);
+            attached->setLon(right.lon);
+            QCOMPARE(vehicle->position(), QPointF(197, 185));
+            if (over == Over::AreaOfMarker) {
+                auto* area = new MapTapArea(vehicle);
+                area->setPosition({-4, -4});
+                area->setSize({38, 38});
+                upperTapped = std::make_unique<QSignalSpy>(area, &MapTapArea::tapped);
+            }
+            if (over == Over::BesideMarker) at = QPoint(186, 200);  // in the lower area only
+            if (over == Over::HaloOfMarker) at = QPoint(192, 200);  // in the halo, not the box
+            break;
+        }
+        }
+        Hand(window.get(), pointer).tap(at);
+        time.clock.advance(1000);  // nothing comes later either
+        QCOMPARE(lowerTapped.size(), lowerTaps);
+        QCOMPARE(upperTapped ? int(upperTapped->size()) : 0, upperTaps);
+    }
+
+    // What a marker's tap opens (a sheet's dimmed overlay, a page) lies where the second
+    // press of a double click comes: that press goes nowhere. A later press, or one
+    // elsewhere, is the opened thing's.
+    void secondPressOfADoubleClickOnAMarker_data() {
+        QTest::addColumn<Pointer>("pointer");
+        QTest::newRow("mouse") << Pointer::Mouse;
+        QTest::newRow("touch") << Pointer::Touch;
+    }
+    void secondPressOfADoubleClickOnAMarker() {
+        QFETCH(Pointer, pointer);
+        ScopedVirtualClock time;
+        MapTapArea* area = addMarker({48.2082, 16.3738});
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport QtQuick.Controls\nButton { width: 400; height: 400; visible: false }", QUrl());
+        std::unique_ptr<QQuickItem> opened(qobject_cast<QQuickItem*>(component.create()));
+        QVERIFY2(opened, qPrintable(component.errorString()));
+        opened->setParentItem(window->contentItem());
+        opened->setZ(10);
+        connect(area, &MapTapArea::tapped, opened.get(), [&opened] { opened->setVisible(true); });
+        QSignalSpy tapped(area, &MapTapArea::tapped);
+        QSignalSpy clicked(opened.get(), SIGNAL(clicked()));
+        Hand hand(window.get(), pointer);
+        const QPoint on(200, 200);
+        hand.doubleTap(on);
+        QCOMPARE(tapped.size(), 1);
+        QCOMPARE(clicked.size(), 0);
+        hand.tap(on);  // no double click of the same two presses again
+        QCOMPARE(clicked.size(), 1);
+
+        opened->setVisible(false);
+        time.clock.advance(5000);
+        hand.tap(on);
+        QCOMPARE(tapped.size(), 2);
+        hand.tap(on + QPoint(60, 0));  // too far for a double click
+        QCOMPARE(clicked.size(), 2);
+        opened->setVisible(false);
+        time.clock.advance(5000);
+        hand.tap(on);
+        time.clock.advance(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
+        hand.tap(on);  // too late for one
+        QCOMPARE(tapped.size(), 3);
+        QCOMPARE(clicked.size(), 3);
+    }
+
+    // A child that takes presses and touches itself (a button on the map) keeps its clicks
+    // and taps, but a drag that starts on it is the map's, by mouse and by touch, and so is
+    // a double click.
+    void gesturesOnAButton_data() {
+        QTest::addColumn<Pointer>("pointer");
+        QTest::newRow("mouse") << Pointer::Mouse;
+        QTest::newRow("touch") << Pointer::Touch;
+    }
     void gesturesOnAButton() {
+        QFETCH(Pointer, pointer);
         ScopedVirtualClock time;
         QQmlEngine engine;
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nMouseArea { x: 180; y: 180; width: 40; height: 40 }", QUrl());
+        component.setData("import QtQuick\nimport QtQuick.Controls\nButton { x: 180; y: 180; width: 40; height: 40 }", QUrl());
         auto* button = qobject_cast<QQuickItem*>(component.create());
         QVERIFY2(button, qPrintable(component.errorString()));
+        QVERIFY(button->acceptTouchEvents());
         button->setParentItem(map);
-        QSignalSpy clicked(button, SIGNAL(clicked(QQuickMouseEvent*)));
+        QSignalSpy clicked(button, SIGNAL(clicked()));
         QSignalSpy canceled(button, SIGNAL(canceled()));
+        Hand hand(window.get(), pointer);
         const QPoint on(200, 200);
-        QTest::mouseClick(window.get(), Qt::LeftButton, {}, on);
+        hand.tap(on);
         QCOMPARE(clicked.size(), 1);
         const LatLon before = map->camera().center();
 
-        QTest::mousePress(window.get(), Qt::LeftButton, {}, on);
+        hand.press(on);
         for (int i = 1; i <= 5; ++i) {
             time.clock.advance(200);
-            QTest::mouseMove(window.get(), on + QPoint(0, 20 * i));
+            hand.move(on + QPoint(0, 20 * i));
         }
         time.clock.advance(200);
-        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, on + QPoint(0, 100));
+        hand.release(on + QPoint(0, 100));
         QCOMPARE(clicked.size(), 1);
         QCOMPARE(canceled.size(), 1);
         QVERIFY(map->latitude() > before.lat);
         QVERIFY(QLineF(map->toPoint(before.lat, before.lon), QPointF(200, 300)).length() < 1e-6);
+        QVERIFY(!map->isFlinging());
 
-        const double zoom = map->zoom();
-        QTest::mouseDClick(window.get(), Qt::LeftButton, {}, on);
-        QCOMPARE(map->zoom(), std::floor(zoom + 1e-9) + 1);
+        if (pointer == Pointer::Mouse) {
+            const double zoom = map->zoom();
+            QTest::mouseDClick(window.get(), Qt::LeftButton, {}, on);
+            QCOMPARE(map->zoom(), std::floor(zoom + 1e-9) + 1);
+        }
     }
 
     void flingEndsOnTheClock() {
@@ -333,6 +555,42 @@ private slots:
         }
         // Only the one-pixel edges between tiles may shift.
         QVERIFY2(differing < blitted.width() * blitted.height() / 50, qPrintable(QString::number(differing)));
+    }
+
+    // The level of the camera is drawn, on top of the one before and alone once it covers the
+    // view, also in a frame that comes before the layer has asked for tiles since the move.
+    void theCameraLevelIsDrawnOnTop() {
+        window->setColor(Qt::magenta);
+        auto* layer = new TileLayer;
+        layer->setParentItem(map);
+        QCoreApplication::processEvents();  // the layer's first refresh, at zoom 15
+        map->moveTo(48.2082, 16.3738, 16.2);
+        auto fill = [&](int z, const QColor& color, int skip) {
+            int n = 0;
+            for (const TilePlacement& p : map->camera().visibleTiles(z)) {
+                if (n++ == skip) continue;
+                QImage tile(256, 256, QImage::Format_RGB32);
+                tile.fill(color);
+                layer->insertTile(p.tile, tile);
+            }
+        };
+        fill(15, Qt::red, -1);
+        fill(16, Qt::green, 0);  // all but one
+        auto count = [](const QImage& image, const QColor& color) {
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) n += image.pixelColor(x, y) == color;
+            return n;
+        };
+        // Not covered yet: the old level shows only where the new one lacks a tile.
+        QImage frame = window->grabWindow();
+        const int area = frame.width() * frame.height();
+        QVERIFY(count(frame, Qt::green) > area / 2);
+        QVERIFY(count(frame, Qt::red) > 0);
+        QCOMPARE(count(frame, Qt::magenta), 0);
+        fill(16, Qt::green, -1);
+        frame = window->grabWindow();
+        QCOMPARE(count(frame, Qt::green), area);
     }
 
     // Panning at a resting zoom blits the lines drawn before, shifted: within the margin

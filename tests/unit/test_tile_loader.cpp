@@ -217,6 +217,69 @@ private slots:
         QTRY_VERIFY(sink.images.contains({13, 4470, 2840}));
     }
 
+    // An endless answer is hung up as soon as it passes the bound. While this thread is busy
+    // (a long frame), the network reads only a little ahead of it: the server, which keeps
+    // sending on its own thread, has sent little more than the bound by the end. The other
+    // tiles come meanwhile.
+    void endlessTileIsHungUp() {
+        ScopedVirtualClock time;  // stands still: no time-out ends the answer
+        QThread thread;
+        thread.start();
+        QObject there;
+        there.moveToThread(&thread);
+        auto onServer = [&there](const std::function<void()>& work) {
+            QMetaObject::invokeMethod(&there, work, Qt::BlockingQueuedConnection);
+        };
+        std::unique_ptr<FakeOperatorServer> own;
+        FakeTiles ownTiles;
+        FakeResponse endless = FakeResponse::text(200, QByteArray(64 * 1024, 'x'));
+        endless.mode = FakeResponse::Mode::Endless;
+        ownTiles.script(13, 2840, 4471, endless);
+        bool listening = false;
+        onServer([&] {
+            own = std::make_unique<FakeOperatorServer>();
+            ownTiles.install(*own);
+            listening = own->listen();
+        });
+        // The server goes on its own thread, whatever the test's outcome.
+        const auto stop = qScopeGuard([&] {
+            onServer([&] { own.reset(); });
+            thread.quit();
+            thread.wait();
+        });
+        QVERIFY(listening);
+        auto sent = [&] {
+            qint64 bytes = 0;
+            onServer([&] { bytes = own->streamedBytes(); });
+            return bytes;
+        };
+        auto open = [&] {
+            int streams = 0;
+            onServer([&] { streams = own->openStreams(); });
+            return streams;
+        };
+        {
+            TileLoader loader(FakeTiles::urlTemplate(*own), cacheDir->path());
+            Sink sink;
+            loader.request(&sink, {13, 4471, 2840}, {}, sink.done());
+            for (int x = 4472; x < 4476; ++x) loader.request(&sink, {13, x, 2840}, {}, sink.done());
+            QTRY_VERIFY(sent() > 0);
+            // A long frame: this thread reads nothing while the answer keeps coming (no time
+            // of the application passes; the network and the server run on meanwhile).
+            QThread::msleep(300);
+            QTRY_COMPARE(sink.failed, (QList<TileId>{{13, 4471, 2840}}));
+            // The bound, the read-ahead and what the system's socket buffers take: a few MB
+            // (an unbounded network thread reads 100 MB and more meanwhile).
+            const qint64 refused = sent();
+            QVERIFY2(refused < 8 * 1024 * 1024, qPrintable(QString::number(refused)));
+            QTRY_COMPARE(open(), 0);  // hung up
+            QVERIFY2(sent() - refused < 4 * 1024 * 1024, qPrintable(QString::number(sent() - refused)));
+            QTRY_COMPARE(sink.images.size(), 4);
+            QCOMPARE(loader.inFlight(), 0);
+            QVERIFY(loader.isFailed({13, 4471, 2840}));
+        }
+    }
+
     // The server down and back: once a request gets through, tiles that found no server
     // are asked again, those waiting out their back-off at once; another request of the
     // application getting through asks for a try. Final failures are forgotten soon.

@@ -147,6 +147,21 @@ int TileLayer::readyCount(int z) const {
     return int(std::count_if(m_tiles.keyBegin(), m_tiles.keyEnd(), [z](const TileId& t) { return z < 0 || t.z == z; }));
 }
 
+bool TileLayer::coversView() const {
+    if (!m_map || m_map->camera().viewSize().isEmpty()) return false;
+    const MapCamera& camera = m_map->camera();
+    const QList<TilePlacement> view = camera.visibleTiles(camera.tileZoom(TileLoader::kMaxNativeZoom));
+    return std::all_of(view.cbegin(), view.cend(), [this](const TilePlacement& p) {
+        const auto held = m_tiles.constFind(p.tile);
+        return (held != m_tiles.cend() && held->generation == m_generation) || m_failed.contains(p.tile);
+    });
+}
+
+bool TileLayer::fadingIn() const {
+    const qint64 now = timeSource().nowMs();
+    return std::any_of(m_tiles.cbegin(), m_tiles.cend(), [now](const Held& held) { return now - held.arrivedMs < kFadeMs; });
+}
+
 void TileLayer::itemChange(ItemChange change, const ItemChangeData& data) {
     QQuickItem::itemChange(change, data);
     if (change == ItemParentHasChanged) {
@@ -217,7 +232,6 @@ void TileLayer::refresh(bool moved) {
         const bool keep = it.key().z == z ? visible.contains(it.key()) : !covered;
         it = keep ? std::next(it) : m_tiles.erase(it);
     }
-    m_level = z;
     update();
 }
 
@@ -275,11 +289,20 @@ QSGNode* TileLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
             ++it;
         }
     }
-    QList<int> levels;
-    for (auto it = m_tiles.keyBegin(); it != m_tiles.keyEnd(); ++it)
-        if (!levels.contains(it->z)) levels.append(it->z);
+    // The level of this camera, not of the last refresh: a frame may come before the refresh
+    // that follows a camera change. Once it covers the view it is drawn alone.
+    const MapCamera& camera = m_map->camera();
+    const int level = camera.tileZoom(TileLoader::kMaxNativeZoom);
+    const QList<TilePlacement> current = camera.visibleTiles(level);
+    const bool covered = std::all_of(current.cbegin(), current.cend(), [this](const TilePlacement& p) {
+        return m_tiles.contains(p.tile) || m_failed.contains(p.tile);
+    });
+    QList<int> levels{level};
+    if (!covered)
+        for (auto it = m_tiles.keyBegin(); it != m_tiles.keyEnd(); ++it)
+            if (!levels.contains(it->z)) levels.append(it->z);
     // Farthest levels first, the current one on top.
-    std::sort(levels.begin(), levels.end(), [this](int a, int b) { return std::abs(a - m_level) > std::abs(b - m_level); });
+    std::sort(levels.begin(), levels.end(), [level](int a, int b) { return std::abs(a - level) > std::abs(b - level); });
 
     struct Draw {
         TileId tile;
@@ -292,7 +315,7 @@ QSGNode* TileLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     QList<Draw> draws;
     const qint64 now = timeSource().nowMs();
     for (int z : std::as_const(levels)) {
-        for (const TilePlacement& p : m_map->camera().visibleTiles(z)) {
+        for (const TilePlacement& p : z == level ? current : camera.visibleTiles(z)) {
             const auto held = m_tiles.constFind(p.tile);
             if (held == m_tiles.cend()) continue;
             TileRootNode::Tex& tex = root->textures[p.tile];

@@ -49,6 +49,12 @@ public:
     int readyCount(int z = -1) const;
     QList<TileId> wanted() const { return m_wanted.values(); }
     int failedCount() const { return int(m_failed.size()); }
+    // Whether the tiles of the view at the camera's level are all held or have failed, and
+    // whether one of them is still fading in (tests and screenshots).
+    bool coversView() const;
+    bool fadingIn() const;
+    // Whether the layer is yet to ask for the tiles of a camera change.
+    bool refreshPending() const { return m_refreshQueued; }
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
@@ -78,7 +84,6 @@ private:
     QPointer<TileLoader> m_loader;
     ColorMatrix m_matrix;
     quint64 m_generation = 1;
-    int m_level = -1;
     QHash<TileId, Held> m_tiles;
     QSet<TileId> m_wanted;   // asked for and not yet answered
     QHash<TileId, qint64> m_failed;  // when each failed

@@ -1,6 +1,7 @@
 #include "widgets/map/map_view.h"
 
 #include <QCursor>
+#include <QQuickWindow>
 #include <QGuiApplication>
 #include <QLineF>
 #include <QStyleHints>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "utils/time_source.h"
+#include "widgets/map/map_layers.h"
 
 MapView::MapView(QQuickItem* parent) : QQuickItem(parent) {
     setClip(true);
@@ -41,8 +43,8 @@ void MapView::setInteractive(bool interactive) {
     m_interactive = interactive;
     if (!interactive) {
         stopFling(true);
-        cancelPendingTap();
-        m_pressed = m_dragged = m_pinching = m_doubleTap = m_childPressed = false;
+        m_pressed = m_dragged = m_pinching = m_doubleTap = m_childPressed = m_touchTapped = false;
+        m_childTouchId = m_touchId = -1;
     }
     emit interactiveChanged();
     changed(InteractionChange);
@@ -133,25 +135,155 @@ void MapView::itemChange(ItemChange change, const ItemChangeData& data) {
     }
 }
 
-// --- drag and fling
+namespace {
 
-int MapView::tapDelayMs() { return QGuiApplication::styleHints()->mouseDoubleClickInterval(); }
+// After a marker's tap, the next press of the same pointer where the tap was, within the
+// double-click interval of the tap's press, goes nowhere, with all that follows it up to its
+// release: a double click on a marker opens it once.
+class SecondPressGuard : public QObject {
+public:
+    SecondPressGuard(QQuickWindow* window, QPointF scenePos, qint64 pressMs, bool touch, QObject* parent)
+        : QObject(parent), m_window(window), m_at(scenePos), m_pressMs(pressMs), m_touch(touch) {
+        window->installEventFilter(this);
+    }
+    ~SecondPressGuard() override {
+        if (m_window) m_window->removeEventFilter(this);
+    }
 
-bool MapView::tapPending() const { return m_tapTimer && m_tapTimer->isActive(); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_window) return false;
+        const QEvent::Type type = event->type();
+        if (m_swallowing) {
+            const bool ends = m_touch ? type == QEvent::TouchEnd || type == QEvent::TouchCancel
+                                      : type == QEvent::MouseButtonRelease;
+            const bool ours = m_touch ? type == QEvent::TouchUpdate || ends
+                                      : type == QEvent::MouseMove || type == QEvent::MouseButtonDblClick || ends;
+            if (ends) deleteLater();
+            return ours;
+        }
+        QPointF at;
+        if (!m_touch && type == QEvent::MouseButtonPress) {
+            at = static_cast<QMouseEvent*>(event)->scenePosition();
+        } else if (m_touch && type == QEvent::TouchBegin && static_cast<QTouchEvent*>(event)->pointCount() == 1) {
+            at = static_cast<QTouchEvent*>(event)->point(0).scenePosition();
+        } else if (type == QEvent::MouseButtonPress || type == QEvent::TouchBegin) {
+            deleteLater();  // another pointer: no double click of this tap
+            return false;
+        } else {
+            return false;
+        }
+        QStyleHints* hints = QGuiApplication::styleHints();
+        const double distance = m_touch ? hints->touchDoubleTapDistance() : hints->mouseDoubleClickDistance();
+        m_swallowing = timeSource().nowMs() - m_pressMs <= hints->mouseDoubleClickInterval() &&
+                       QLineF(at, m_at).length() <= distance;
+        if (!m_swallowing) deleteLater();
+        return m_swallowing;
+    }
+
+private:
+    QPointer<QQuickWindow> m_window;
+    QPointF m_at;
+    qint64 m_pressMs;
+    bool m_touch;
+    bool m_swallowing = false;
+};
+
+}  // namespace
+
+// --- one pointer: press, drag, tap
 
 static double dragThreshold() { return QGuiApplication::styleHints()->startDragDistance(); }
 
 void MapView::pressAt(QPointF pos) {
     stopFling(true);
-    // A press elsewhere: the tap before it was a single one.
-    if (tapPending() && QLineF(pos, m_tapAt).length() > QGuiApplication::styleHints()->mouseDoubleClickDistance())
-        firePendingTap();
     m_pressed = true;
     m_dragged = false;
     m_pressAt = m_lastPos = pos;
     m_pressMs = timeSource().nowMs();
     m_samples = {{m_pressMs, pos}};
 }
+
+void MapView::moveAt(QPointF pos) {
+    if (m_doubleTap) {
+        const double dy = pos.y() - m_doubleTapAt.y();
+        if (!m_doubleTapDragged && std::abs(dy) < dragThreshold()) return;
+        m_doubleTapDragged = true;
+        m_camera.zoomAround(m_doubleTapAt, m_doubleTapZoom + dy / kDoubleTapDragPxPerLevel);
+        changed(DoubleTap);
+        return;
+    }
+    if (!m_pressed || m_pinching) return;
+    dragTo(pos);
+}
+
+bool MapView::releaseAt(QPointF pos) {
+    if (m_doubleTap) {
+        m_doubleTap = m_pressed = m_dragged = false;
+        // A double tap let go without a drag zooms in one level.
+        if (!m_doubleTapDragged) {
+            m_camera.zoomAround(m_doubleTapAt, std::floor(m_camera.zoom() + 1e-9) + 1);
+            changed(DoubleTap);
+        }
+        ended(DoubleTap);
+        return false;
+    }
+    if (!m_pressed) return false;
+    // The pointer may have gone on since its last move (touch moves come once a frame).
+    if (!m_pinching) dragTo(pos);
+    m_pressed = false;
+    if (!m_dragged) return !tapAt(pos);
+    m_dragged = false;
+    ended(Drag);
+    const qint64 now = timeSource().nowMs();
+    const Sample first = m_samples.first();
+    const double dt = (now - first.ms) / 1000.0;
+    // A pointer that rested before letting go does not fling.
+    if (dt > 0 && m_samples.size() >= 2 && now - m_samples[m_samples.size() - 2].ms < 100)
+        startFling((pos - first.pos) / dt);
+    return false;
+}
+
+// Another item took the pointer, or the touch was cancelled.
+void MapView::endGesture() {
+    if (m_doubleTap) {
+        if (m_doubleTapDragged) ended(DoubleTap);
+    } else if (m_pressed && m_dragged) {
+        ended(Drag);
+    }
+    m_pressed = m_dragged = m_doubleTap = m_childPressed = false;
+    m_childTouchId = m_touchId = -1;
+}
+
+// Until the pointer has left the threshold around the press nothing moves: a press let go
+// in place stays a tap. Past it, the map catches up with the pointer at once.
+void MapView::dragTo(QPointF pos) {
+    const qint64 now = timeSource().nowMs();
+    if (m_samples.isEmpty() || m_samples.constLast().pos != pos || m_samples.constLast().ms != now)
+        m_samples.append({now, pos});
+    while (m_samples.size() > 2 && now - m_samples.first().ms > 100) m_samples.removeFirst();
+    if (!m_dragged && QLineF(pos, m_pressAt).length() <= dragThreshold()) return;
+    const QPointF delta = pos - m_lastPos;
+    m_lastPos = pos;
+    m_dragged = true;
+    if (delta.isNull()) return;
+    m_camera.panBy(delta);
+    changed(Drag);
+}
+
+bool MapView::tapAt(QPointF pos) {
+    MapTapArea* area = MapTapArea::at(this, mapToScene(pos));
+    if (!area || !m_interactive) return false;
+    // The marker answers at once. The second press of a double click would land on what it
+    // opened (a sheet, a page) and close or press that: it goes nowhere.
+    if (QQuickWindow* w = window()) {
+        delete m_secondPress;
+        m_secondPress = new SecondPressGuard(w, mapToScene(pos), m_pressMs, m_touchId >= 0, this);
+    }
+    emit area->tapped();
+    return true;
+}
+
+// --- mouse
 
 void MapView::mousePressEvent(QMouseEvent* event) {
     if (!m_interactive) {
@@ -165,99 +297,39 @@ void MapView::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
-// Until the pointer has left the threshold around the press nothing moves: a press let go
-// in place stays a tap. Past it, the map catches up with the pointer at once.
-void MapView::dragTo(QPointF pos) {
-    const qint64 now = timeSource().nowMs();
-    m_samples.append({now, pos});
-    while (m_samples.size() > 2 && now - m_samples.first().ms > 100) m_samples.removeFirst();
-    if (!m_dragged && QLineF(pos, m_pressAt).length() <= dragThreshold()) return;
-    const QPointF delta = pos - m_lastPos;
-    m_lastPos = pos;
-    m_dragged = true;
-    if (delta.isNull()) return;
-    m_camera.panBy(delta);
-    changed(Drag);
-}
-
-void MapView::mouseMoveEvent(QMouseEvent* event) {
-    if (m_doubleTap) {
-        const double dy = event->position().y() - m_doubleTapAt.y();
-        if (!m_doubleTapDragged && std::abs(dy) < dragThreshold()) return;
-        m_doubleTapDragged = true;
-        m_camera.zoomAround(m_doubleTapAt, m_doubleTapZoom + dy / kDoubleTapDragPxPerLevel);
-        changed(DoubleTap);
-        return;
-    }
-    if (!m_pressed || m_pinching) return;
-    dragTo(event->position());
-}
+void MapView::mouseMoveEvent(QMouseEvent* event) { moveAt(event->position()); }
 
 void MapView::mouseReleaseEvent(QMouseEvent* event) {
-    if (m_doubleTap) {
-        m_doubleTap = m_pressed = m_dragged = false;
-        setKeepMouseGrab(false);
-        // A double tap let go without a drag zooms in one level.
-        if (!m_doubleTapDragged) {
-            m_camera.zoomAround(m_doubleTapAt, std::floor(m_camera.zoom() + 1e-9) + 1);
-            changed(DoubleTap);
-        }
-        ended(DoubleTap);
-        return;
-    }
-    if (!m_pressed) return;
-    m_pressed = false;
     setKeepMouseGrab(false);
-    if (!m_dragged) {
-        tapAt(event->position());
-        return;
-    }
-    m_dragged = false;
-    ended(Drag);
-    const qint64 now = timeSource().nowMs();
-    m_samples.append({now, event->position()});
-    const Sample first = m_samples.first();
-    const double dt = (now - first.ms) / 1000.0;
-    // A pointer that rested before letting go does not fling.
-    if (dt > 0 && now - m_samples[m_samples.size() - 2].ms < 100)
-        startFling((event->position() - first.pos) / dt);
+    releaseAt(event->position());
 }
 
-// --- taps on markers
-
-void MapView::tapAt(QPointF pos) {
-    firePendingTap();
-    MapTapArea* area = MapTapArea::at(this, mapToScene(pos));
-    if (!area) return;
-    m_tapTarget = area;
-    m_tapAt = pos;
-    if (!m_tapTimer) {
-        m_tapTimer = timeSource().createTimer(this);
-        connect(m_tapTimer, &Timer::timeout, this, &MapView::firePendingTap);
-    }
-    // Counted from the press, as the platform counts a double click.
-    m_tapTimer->start(std::max<qint64>(0, tapDelayMs() - (timeSource().nowMs() - m_pressMs)));
+void MapView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (!m_interactive) return;
+    startDoubleTap(event->position());
+    setKeepMouseGrab(true);
+    event->accept();
 }
 
-void MapView::firePendingTap() {
-    if (m_tapTimer) m_tapTimer->stop();
-    const QPointer<MapTapArea> area = std::exchange(m_tapTarget, nullptr);
-    // Hidden or disabled since (the map left, the marker went): no tap.
-    if (area && area->isVisible() && area->isEnabled() && m_interactive) emit area->tapped();
+void MapView::mouseUngrabEvent() {
+    if (m_touchId < 0 && m_childTouchId < 0) endGesture();
 }
 
-void MapView::cancelPendingTap() {
-    if (m_tapTimer) m_tapTimer->stop();
-    m_tapTarget = nullptr;
-}
+// --- children that take presses themselves: they keep a press let go in place, the map
+// takes one that moves past the threshold, and a double click
 
 bool MapView::childMouseEventFilter(QQuickItem* item, QEvent* event) {
     Q_UNUSED(item);
     if (!m_interactive) return false;
     switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        return filterChildTouch(static_cast<QTouchEvent*>(event));
     case QEvent::MouseButtonPress: {
         auto* me = static_cast<QMouseEvent*>(event);
-        if (me->button() != Qt::LeftButton) return false;
+        if (me->button() != Qt::LeftButton || m_childTouchId >= 0) return false;
         pressAt(mapFromScene(me->scenePosition()));
         // The child keeps the press while it stays a press.
         m_pressed = false;
@@ -266,7 +338,7 @@ bool MapView::childMouseEventFilter(QQuickItem* item, QEvent* event) {
     }
     case QEvent::MouseMove: {
         auto* me = static_cast<QMouseEvent*>(event);
-        if (!m_childPressed) return false;
+        if (!m_childPressed || m_childTouchId >= 0) return false;
         const QPointF pos = mapFromScene(me->scenePosition());
         if (QLineF(pos, m_pressAt).length() <= dragThreshold()) return false;
         // Past the threshold the press is the map's drag: the child loses it and clicks not.
@@ -278,14 +350,15 @@ bool MapView::childMouseEventFilter(QQuickItem* item, QEvent* event) {
         return true;
     }
     case QEvent::MouseButtonRelease:
-        m_childPressed = false;
+        if (m_childTouchId < 0) m_childPressed = false;
         return false;
     case QEvent::MouseButtonDblClick: {
         auto* me = static_cast<QMouseEvent*>(event);
-        if (me->button() != Qt::LeftButton) return false;
+        if (me->button() != Qt::LeftButton || m_childTouchId >= 0) return false;
         // A double click over a child zooms the map, as it does anywhere else.
         m_childPressed = false;
         grabMouse();
+        setKeepMouseGrab(true);
         startDoubleTap(mapFromScene(me->scenePosition()));
         return true;
     }
@@ -294,13 +367,35 @@ bool MapView::childMouseEventFilter(QQuickItem* item, QEvent* event) {
     }
 }
 
-void MapView::mouseUngrabEvent() {
-    if (m_doubleTap) {
-        if (m_doubleTapDragged) ended(DoubleTap);
-    } else if (m_pressed && m_dragged) {
-        ended(Drag);
+// A touch on a child that takes touches: the same as a press, one finger at a time.
+bool MapView::filterChildTouch(QTouchEvent* event) {
+    const QList<QEventPoint>& points = event->points();
+    if (event->type() == QEvent::TouchBegin) {
+        if (points.size() != 1 || m_touchId >= 0) return false;
+        pressAt(mapFromScene(points.first().scenePosition()));
+        m_pressed = false;
+        m_childPressed = true;
+        m_childTouchId = points.first().id();
+        return false;
     }
-    m_pressed = m_dragged = m_doubleTap = m_childPressed = false;
+    if (!m_childPressed || m_childTouchId < 0) return false;
+    const auto point = std::find_if(points.begin(), points.end(), [this](const QEventPoint& p) { return p.id() == m_childTouchId; });
+    if (event->type() != QEvent::TouchUpdate || point == points.end() || point->state() == QEventPoint::Released ||
+        points.size() > 1) {
+        m_childPressed = false;
+        m_childTouchId = -1;
+        return false;
+    }
+    const QPointF pos = mapFromScene(point->scenePosition());
+    if (QLineF(pos, m_pressAt).length() <= dragThreshold()) return false;
+    // Past the threshold the touch is the map's drag: the child loses it and clicks not.
+    m_childPressed = false;
+    m_pressed = true;
+    m_touchId = std::exchange(m_childTouchId, -1);
+    event->setExclusiveGrabber(*point, this);
+    setKeepTouchGrab(true);
+    dragTo(pos);
+    return true;
 }
 
 void MapView::startFling(QPointF velocity) {
@@ -339,23 +434,15 @@ void MapView::stopFling(bool reportEnd) {
 // --- zoom
 
 // The second press of a double tap: let go, it zooms in; held and dragged, it zooms with
-// the drag around the point of the tap. A tap waiting for it is none.
-void MapView::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (!m_interactive) return;
-    startDoubleTap(event->position());
-    event->accept();
-}
-
+// the drag around the point of the tap.
 void MapView::startDoubleTap(QPointF pos) {
     stopFling(true);
-    cancelPendingTap();
     m_doubleTap = true;
     m_doubleTapDragged = false;
     m_doubleTapAt = pos;
     m_doubleTapZoom = m_camera.zoom();
     m_pressed = true;
     m_dragged = false;
-    setKeepMouseGrab(true);
 }
 
 void MapView::wheelEvent(QWheelEvent* event) {
@@ -379,18 +466,85 @@ void MapView::wheelEvent(QWheelEvent* event) {
 
 void MapView::endWheel() { ended(Wheel); }
 
+// One finger is a pointer as the mouse is; two pinch.
 void MapView::touchEvent(QTouchEvent* event) {
-    const auto& points = event->points();
-    if (!m_interactive || (points.size() < 2 && !m_pinching)) {
-        event->ignore();  // one finger: the synthesised mouse drags
+    const QList<QEventPoint>& points = event->points();
+    if (!m_interactive) {
+        event->ignore();
         return;
     }
     event->accept();
-    if (points.size() < 2 || event->type() == QEvent::TouchEnd || event->type() == QEvent::TouchCancel) {
+    if (points.size() >= 2 || m_pinching) {
+        pinch(event);
+        return;
+    }
+    if (points.isEmpty()) return;
+    const QEventPoint& point = points.first();
+    const QPointF pos = point.position();
+    switch (event->type()) {
+    case QEvent::TouchBegin: {
+        m_childPressed = false;
+        m_childTouchId = -1;
+        m_touchId = point.id();
+        // Counted on the application's clock, as every other time of the map.
+        const qint64 at = timeSource().nowMs();
+        const bool second = m_touchTapped && at - m_touchTapMs <= QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
+                            QLineF(pos, m_touchTapAt).length() <= QGuiApplication::styleHints()->touchDoubleTapDistance();
+        pressAt(pos);
+        if (second) {
+            m_touchTapped = false;
+            startDoubleTap(pos);
+        } else {
+            m_touchTapMs = at;
+            m_touchTapAt = pos;
+        }
+        // Inside a scrolling page the map keeps its drags.
+        setKeepTouchGrab(true);
+        return;
+    }
+    case QEvent::TouchUpdate:
+        if (point.id() != m_touchId) return;
+        if (point.state() != QEventPoint::Released) {
+            moveAt(pos);
+            return;
+        }
+        [[fallthrough]];
+    case QEvent::TouchEnd: {
+        if (point.id() != m_touchId) return;
+        // A touch let go in place may be the first of a double tap, counted from its press.
+        m_touchTapped = releaseAt(pos);
+        m_touchId = -1;
+        setKeepTouchGrab(false);
+        return;
+    }
+    default:  // cancelled
+        endGesture();
+        m_touchTapped = false;
+        setKeepTouchGrab(false);
+        return;
+    }
+}
+
+// Also after every touch let go: only a touch on its way ends here.
+void MapView::touchUngrabEvent() {
+    if (m_touchId < 0 && !m_pinching) return;
+    if (m_pinching) {
+        m_pinching = false;
+        ended(Pinch);
+    }
+    endGesture();
+    m_touchTapped = false;
+}
+
+void MapView::pinch(QTouchEvent* event) {
+    const QList<QEventPoint>& points = event->points();
+    const bool lifting = std::any_of(points.begin(), points.end(), [](const QEventPoint& p) { return p.state() == QEventPoint::Released; });
+    if (points.size() < 2 || lifting || event->type() == QEvent::TouchEnd || event->type() == QEvent::TouchCancel) {
         if (m_pinching) {
             m_pinching = false;
             ended(Pinch);
         }
+        if (event->type() == QEvent::TouchEnd || event->type() == QEvent::TouchCancel) setKeepTouchGrab(false);
         return;
     }
     const QPointF a = points[0].position();
@@ -399,11 +553,15 @@ void MapView::touchEvent(QTouchEvent* event) {
     const double distance = std::max(1.0, QLineF(a, b).length());
     if (!m_pinching) {
         stopFling(true);
-        cancelPendingTap();
+        // A finger's drag becomes the pinch; it taps nothing.
+        if (m_pressed && m_dragged) ended(Drag);
         m_pressed = m_dragged = m_doubleTap = false;
+        m_touchTapped = false;
+        m_touchId = -1;
         m_pinching = true;
         m_pinchDistance = distance;
         m_pinchCentre = centre;
+        setKeepTouchGrab(true);
         return;
     }
     m_camera.panBy(centre - m_pinchCentre);
@@ -438,17 +596,62 @@ void MapTapArea::itemChange(ItemChange change, const ItemChangeData& data) {
         setHovered(false);
 }
 
-MapTapArea* MapTapArea::at(QQuickItem* root, const QPointF& scenePos) {
-    if (!root) return nullptr;
-    QList<QQuickItem*> children = root->childItems();
+namespace {
+
+enum class Hit { Nothing, Covered, Area };
+
+// Children in drawing order, top-most first: by z, later ones over earlier ones.
+QList<QQuickItem*> topFirst(QQuickItem* item) {
+    QList<QQuickItem*> children = item->childItems();
     std::stable_sort(children.begin(), children.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
-    // Later and higher children lie on top; an item's children on top of it.
-    for (auto it = children.crbegin(); it != children.crend(); ++it) {
-        QQuickItem* child = *it;
-        if (!child->isVisible() || !child->isEnabled()) continue;
-        if (MapTapArea* found = at(child, scenePos)) return found;
+    std::reverse(children.begin(), children.end());
+    return children;
+}
+
+bool shown(QQuickItem* item) { return item->isVisible() && item->isEnabled() && item->opacity() > 0; }
+
+bool under(QQuickItem* item, const QPointF& scenePos) { return item->contains(item->mapFromScene(scenePos)); }
+
+// The top-most tap area under the point in a marker's tree. A marker's rings, halos and
+// shadows are no target: only its areas and its own box are.
+MapTapArea* areaIn(QQuickItem* item, const QPointF& scenePos) {
+    for (QQuickItem* child : topFirst(item)) {
+        if (!shown(child) || (child->clip() && !under(child, scenePos))) continue;
+        if (MapTapArea* found = areaIn(child, scenePos)) return found;
         auto* area = qobject_cast<MapTapArea*>(child);
-        if (area && area->contains(area->mapFromScene(scenePos))) return area;
+        if (area && under(area, scenePos)) return area;
     }
     return nullptr;
+}
+
+// What lies on top at the point among `item`'s children: a tap area, something else that
+// is drawn or takes presses (which covers what lies below), or nothing.
+Hit hitAmong(QQuickItem* item, const QPointF& scenePos, MapTapArea** area) {
+    const bool markers = qobject_cast<MarkerLayer*>(item) != nullptr;
+    for (QQuickItem* child : topFirst(item)) {
+        if (!shown(child) || (child->clip() && !under(child, scenePos))) continue;
+        if (markers) {
+            if ((*area = areaIn(child, scenePos))) return Hit::Area;
+            if (under(child, scenePos)) return Hit::Covered;
+            continue;
+        }
+        if (const Hit hit = hitAmong(child, scenePos, area); hit != Hit::Nothing) return hit;
+        if (!under(child, scenePos)) continue;
+        if (auto* found = qobject_cast<MapTapArea*>(child)) {
+            *area = found;
+            return Hit::Area;
+        }
+        if (child->flags().testFlag(QQuickItem::ItemHasContents) || child->acceptedMouseButtons() != Qt::NoButton ||
+            child->acceptTouchEvents())
+            return Hit::Covered;
+    }
+    return Hit::Nothing;
+}
+
+}  // namespace
+
+MapTapArea* MapTapArea::at(QQuickItem* root, const QPointF& scenePos) {
+    if (!root) return nullptr;
+    MapTapArea* area = nullptr;
+    return hitAmong(root, scenePos, &area) == Hit::Area ? area : nullptr;
 }

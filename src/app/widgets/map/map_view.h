@@ -2,9 +2,10 @@
 // The map view: a Web Mercator camera with pan and zoom gestures (no rotation). Its child
 // items are its layers, drawn in declared order over the whole view, which clips them.
 // Every camera change is reported with its source, and every move ends once.
-// The map owns every gesture over it, also one that starts on a marker: a press that moves
-// past the drag threshold pans, a double click zooms, the wheel zooms; only a press let go
-// in place is a marker's tap.
+// The map owns every gesture over it, by mouse or by touch, also one that starts on a marker
+// or on a button of the map: a press that moves past the drag threshold pans, a double click
+// or double tap away from markers zooms, the wheel zooms; a press let go in place taps what
+// is drawn on top under it, at once.
 
 #include <QPointer>
 #include <QQuickItem>
@@ -83,11 +84,6 @@ public:
     static constexpr int kWheelSettleMs = 200;
     // A double tap held and dragged zooms: down zooms in, this many pixels a level.
     static constexpr double kDoubleTapDragPxPerLevel = 120;
-    // A marker's tap waits this long after its press for a second press, which would make
-    // it a double click that zooms the map instead: the platform's double-click interval.
-    static int tapDelayMs();
-    // Whether a tap is waiting for that (tests).
-    bool tapPending() const;
 
 signals:
     void cameraChanged();
@@ -110,16 +106,23 @@ protected:
     void mouseUngrabEvent() override;
     void wheelEvent(QWheelEvent* event) override;
     void touchEvent(QTouchEvent* event) override;
-    // Gestures that start on a child that takes presses itself (a button on the map).
+    void touchUngrabEvent() override;
+    // Gestures that start on a child that takes presses or touches itself (a button on the map).
     bool childMouseEventFilter(QQuickItem* item, QEvent* event) override;
 
 private:
+    // One pointer's gesture, the same for mouse and touch; positions in this item.
     void pressAt(QPointF pos);
+    void moveAt(QPointF pos);
+    // True for a press let go in place that tapped no marker (it may begin a double tap).
+    bool releaseAt(QPointF pos);
+    void endGesture();
     void dragTo(QPointF pos);
     void startDoubleTap(QPointF pos);
-    void tapAt(QPointF pos);
-    void firePendingTap();
-    void cancelPendingTap();
+    // Whether a marker took the tap.
+    bool tapAt(QPointF pos);
+    void pinch(QTouchEvent* event);
+    bool filterChildTouch(QTouchEvent* event);
     void changed(Source source);
     void ended(Source source);
     void layoutLayers();
@@ -138,10 +141,14 @@ private:
     qint64 m_pressMs = 0;
     // a child took the press: the map takes over once it moves past the threshold
     bool m_childPressed = false;
-    // a marker's tap waiting out the double-click interval
-    QPointer<MapTapArea> m_tapTarget;
-    QPointF m_tapAt;
-    Timer* m_tapTimer = nullptr;
+    int m_childTouchId = -1;  // the touch point a child took, or -1 for the mouse
+    // keeps the second press of a double click on a marker from what the marker opened
+    QPointer<QObject> m_secondPress;
+    // the press of the last touch let go in place, to tell a double tap
+    bool m_touchTapped = false;
+    qint64 m_touchTapMs = 0;
+    QPointF m_touchTapAt;
+    int m_touchId = -1;  // the one touch point the map follows
     struct Sample {
         qint64 ms;
         QPointF pos;
@@ -166,8 +173,8 @@ private:
 };
 
 // The part of a marker that answers a tap. It takes no press itself: the map sees every
-// press and gives the tap to the top-most area under a press let go in place, once no
-// second press has made it a double click.
+// press and gives the tap to the area under a press let go in place, when nothing else is
+// drawn over it there.
 class KOLVANE_APP_EXPORT MapTapArea : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -175,7 +182,9 @@ class KOLVANE_APP_EXPORT MapTapArea : public QQuickItem {
 public:
     explicit MapTapArea(QQuickItem* parent = nullptr);
     bool hovered() const { return m_hovered; }
-    // The top-most enabled, visible area under `scenePos` in `root`'s tree.
+    // The area a tap at `scenePos` goes to in `root`'s tree: the one on top there, or none
+    // when something else is drawn on top (a panel, its text, a button, another marker's
+    // box; a marker's halo or ring counts for nothing).
     static MapTapArea* at(QQuickItem* root, const QPointF& scenePos);
 
 signals:

@@ -210,6 +210,7 @@ void TileLoader::dropUnwanted(const TileId& tile) {
         reply->disconnect(this);
         reply->deleteLater();
     }
+    m_bodies.remove(tile);
     if (Timer* timer = m_timeouts.take(tile)) timer->deleteLater();
     m_queue.removeAll(tile);
     if (Timer* timer = m_retries.take(tile)) {
@@ -231,7 +232,11 @@ void TileLoader::start(const TileId& tile) {
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     QNetworkReply* reply = m_network->get(request);
+    // Without a bound, Qt's network thread reads a flood as fast as it comes and queues it
+    // all for this thread: a refused answer would be read (and held) long after.
+    reply->setReadBufferSize(kReadBufferBytes);
     m_replies.insert(tile, reply);
+    m_bodies.insert(tile, QByteArray());
     Timer* timeout = timeSource().createTimer(this);
     m_timeouts.insert(tile, timeout);
     connect(timeout, &Timer::timeout, this, [this, tile, reply] { onFinished(tile, reply, true); });
@@ -243,8 +248,12 @@ void TileLoader::start(const TileId& tile) {
         const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
         if (ok && length > kMaxBodyBytes) refuseOversized(tile, reply);
     });
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, tile, reply](qint64 received, qint64) {
-        if (received > kMaxBodyBytes) refuseOversized(tile, reply);
+    // The body is taken as it comes, which lets the network thread read on.
+    connect(reply, &QNetworkReply::readyRead, this, [this, tile, reply] {
+        if (m_replies.value(tile) != reply) return;
+        QByteArray& body = m_bodies[tile];
+        body += reply->readAll();  // at most the read-ahead
+        if (body.size() > kMaxBodyBytes) refuseOversized(tile, reply);
     });
     timeout->start(kTimeoutMs);
 }
@@ -252,6 +261,7 @@ void TileLoader::start(const TileId& tile) {
 void TileLoader::refuseOversized(const TileId& tile, QNetworkReply* reply) {
     if (m_replies.value(tile) != reply) return;
     m_replies.remove(tile);
+    m_bodies.remove(tile);
     if (Timer* timer = m_timeouts.take(tile)) timer->deleteLater();
     reply->disconnect(this);
     reply->deleteLater();
@@ -264,6 +274,7 @@ void TileLoader::refuseOversized(const TileId& tile, QNetworkReply* reply) {
 void TileLoader::onFinished(const TileId& tile, QNetworkReply* reply, bool timedOut) {
     if (m_replies.value(tile) != reply) return;
     m_replies.remove(tile);
+    QByteArray body = m_bodies.take(tile);
     if (Timer* timer = m_timeouts.take(tile)) timer->deleteLater();
     reply->disconnect(this);
     reply->deleteLater();
@@ -278,7 +289,13 @@ void TileLoader::onFinished(const TileId& tile, QNetworkReply* reply, bool timed
         return;
     }
     if (!timedOut && status == 200 && reply->error() == QNetworkReply::NoError) {
-        const QByteArray body = reply->readAll();
+        body += reply->readAll();
+        if (body.size() > kMaxBodyBytes) {  // the last piece crossed the bound
+            if (m_trouble) recover();
+            fail(tile, false);
+            pump();
+            return;
+        }
         // Requests get through again: what failed for want of a server is asked again.
         if (m_trouble) recover();
         decode(tile, body, Source::Network);

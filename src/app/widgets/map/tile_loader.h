@@ -39,6 +39,8 @@ public:
     static constexpr qint64 kRetryWaitMs = 5 * 1000;
     // Far above any real tile: a 256 px tile is some 10–40 KB, a 512 px one a few 100 KB.
     static constexpr qint64 kMaxBodyBytes = 1024 * 1024;
+    // How far the network thread may read ahead of this one within a tile's answer.
+    static constexpr qint64 kReadBufferBytes = 256 * 1024;
     // The sides a tile may have.
     static bool isTileSize(const QSize& size);
     // Pictures decoded so far, over all loaders (tests and diagnostics).
@@ -72,6 +74,9 @@ public:
 
     int inFlight() const { return int(m_replies.size()); }
     int queued() const { return int(m_queue.size()); }
+    // Whether a tile is on its way: asked for, waiting for a slot or being decoded (a retry
+    // waiting out its back-off is not).
+    bool busy() const { return !m_replies.isEmpty() || !m_queue.isEmpty() || !m_decoding.isEmpty(); }
     // Whether `tile` failed lately and is not asked for again yet.
     bool isFailed(const TileId& tile) const;
 
@@ -130,6 +135,7 @@ private:
     QHash<TileId, QList<Waiter>> m_waiters;
     QList<TileId> m_queue;                     // waiting for a free slot, oldest first
     QHash<TileId, QNetworkReply*> m_replies;   // in flight
+    QHash<TileId, QByteArray> m_bodies;        // what came of each so far
     QHash<TileId, Timer*> m_timeouts;
     QHash<TileId, Timer*> m_retries;           // back-off waits
     QHash<TileId, int> m_decoding;             // decode jobs running per tile
