@@ -104,6 +104,9 @@ Application::Application(AppOptions options, QObject* parent)
 }
 
 Application::~Application() {
+    // A font warm-up waiting for the event loop ends now, and its start with it.
+    m_closing = true;
+    if (const std::coroutine_handle<> pass = std::exchange(m_fontPass, {})) pass.resume();
     // The screens go first, so that none of them outlives a service it holds.
     m_frameCompile.reset();
     m_root.reset();
@@ -264,8 +267,9 @@ QCoro::Task<bool> Application::start() {
 
     applySettings();
     connect(m_settings.get(), &SettingsStore::changed, this, &Application::applySettings);
-    co_await warmFrameFonts();
-    if (!self) co_return false;
+    QCoro::Task<> warming = warmFrameFonts();
+    co_await std::move(warming);
+    if (!self || m_closing) co_return false;
     if (!loadQml(QString::fromLatin1(kKolvaneMainQml))) {
         m_failed = true;
         emit finished(1);
@@ -276,12 +280,31 @@ QCoro::Task<bool> Application::start() {
     co_return true;
 }
 
+namespace {
+
+// One pass of the event loop; the application resumes a pass still waiting when it goes.
+struct NextFontPass {
+    Application* app;
+    std::coroutine_handle<>* slot;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) const {
+        *slot = handle;
+        QMetaObject::invokeMethod(
+            app, [slot = slot] {
+                if (const std::coroutine_handle<> pass = std::exchange(*slot, {})) pass.resume();
+            },
+            Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
+};
+
+}  // namespace
+
 QCoro::Task<> Application::warmFrameFonts() {
-    QPointer<Application> self(this);
     for (const Theme::FontUse& use : Theme::firstFrameFonts()) {
-        if (!self || !m_frameCompile || !m_frameCompile->isLoading()) co_return;
+        if (m_closing || !m_frameCompile || !m_frameCompile->isLoading()) co_return;
         Theme::warmFont(use);
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_await NextFontPass{this, &m_fontPass};
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -160,6 +161,10 @@ private:
     // A change could not be saved: the user is to hear it, and has.
     bool m_unsavedDue = false;
     bool m_unsavedTold = false;
+    // Set as the application goes: a start resumed then ends without building anything.
+    bool m_closing = false;
+    // The font warm-up waiting for its next pass of the event loop.
+    std::coroutine_handle<> m_fontPass;
     std::vector<std::function<void()>> m_afterFrame;
     // Long-lived services, in construction order (destroyed in reverse).
     std::unique_ptr<PreferenceStore> m_preferences;

@@ -228,6 +228,17 @@ private slots:
         QVERIFY(qAbs(service->lat() - (48.2 + 10.0 / 111'195)) < 1e-9);
     }
 
+    // A start still waiting for its first position ends when the service goes, without a
+    // turn of the event loop (none may come at shutdown).
+    void disposingEndsAWaitingStart() {
+        auto service = make();
+        auto run = TaskTest::start(service->start());
+        QVERIFY(!run->done);
+        service->dispose();
+        QVERIFY(run->done);
+        QVERIFY(m_source.isNull() || !m_source->updating);
+    }
+
     // The background switch keeps a running stream as it is; with a live fix but no stream
     // (its start timed out, or the stream failed) it begins a new one. Stream errors change
     // nothing shown. Disposing stops the stream.

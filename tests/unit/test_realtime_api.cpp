@@ -453,6 +453,17 @@ private slots:
         QCOMPARE(retried->value.size(), first->value.size());
     }
 
+    // An API that goes ends its callers' waits then and there: no event loop may run again.
+    void closingEndsWaitingCallersAtOnce() {
+        auto queued = start(api().monitors({60200001}));
+        auto second = start(api().monitors({60200002}));
+        QVERIFY(!queued->done && !second->done);
+        m_api.reset();
+        QVERIFY(queued->done && second->done);
+        QVERIFY(!queued->ok && !second->ok);
+        QCOMPARE(queued->error, ApiMessages::noConnection());
+    }
+
     void boardCacheEvictsTheFirstInserted() {
         load(stations(1, 400));
         QCOMPARE(api().cachedIds().size(), 400);

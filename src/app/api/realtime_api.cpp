@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QCoroSignal>
+#include <coroutine>
+#include <vector>
 
 #include "utils/hosts.h"
 #include "utils/time_source.h"
@@ -25,13 +26,14 @@ public:
     StationBoards boards;
     std::exception_ptr error;
 
+    // Callers waiting for the answer; resumed here, not through the event loop, so a wait
+    // ends even when no event loop runs again (at shutdown).
+    std::vector<std::coroutine_handle<>> waiting;
+
     void finish() {
         finished = true;
-        emit done();
+        for (const std::coroutine_handle<> caller : std::exchange(waiting, {})) caller.resume();
     }
-
-signals:
-    void done();
 };
 
 namespace {
@@ -49,12 +51,16 @@ QByteArray queryPair(const QByteArray& key, const QByteArray& value) {
     return QUrl::toPercentEncoding(QString::fromUtf8(key)) + '=' + QUrl::toPercentEncoding(QString::fromUtf8(value));
 }
 
+// Holds a plain pointer: the waiting frame keeps the request.
+struct AwaitRequest {
+    MonitorRequest* request;
+    bool await_ready() const noexcept { return request->finished; }
+    void await_suspend(std::coroutine_handle<> handle) const { request->waiting.push_back(handle); }
+    void await_resume() const noexcept {}
+};
+
 QCoro::Task<StationBoards> awaitRequest(std::shared_ptr<MonitorRequest> request) {
-    if (!request->finished) {
-        // A named awaiter: g++ 12 mis-builds temporaries inside a co_await expression.
-        auto done = qCoro(request.get(), &MonitorRequest::done);
-        co_await done;
-    }
+    co_await AwaitRequest{request.get()};
     if (request->error) std::rethrow_exception(request->error);
     const StationBoards boards = request->boards;
     co_return boards;

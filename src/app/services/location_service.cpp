@@ -9,7 +9,7 @@
 #include <QUrl>
 #include <cmath>
 
-#include <QCoroSignal>
+#include <coroutine>
 
 #include "l10n/l10n.h"
 #include "services/preference_store.h"
@@ -65,15 +65,32 @@ public:
     // The platform's last known position, which does not count as the start's fix.
     QGeoPositionInfo platformLast;
 
+    // The start waiting for the outcome. It resumes on the next turn of the event loop, never
+    // inside the source's own signal; dispose() resumes it at once.
+    std::coroutine_handle<> waiting;
+
     void finish(Outcome o, QGeoPositionInfoSource::Error e = QGeoPositionInfoSource::NoError) {
         if (outcome != Outcome::pending) return;
         outcome = o;
         error = e;
-        emit done();
+        QMetaObject::invokeMethod(this, [this] { resume(); }, Qt::QueuedConnection);
     }
-signals:
-    void done();
+    void resume() {
+        if (const std::coroutine_handle<> handle = std::exchange(waiting, {})) handle.resume();
+    }
 };
+
+namespace {
+
+// Holds a plain pointer: the waiting frame owns the wait.
+struct AwaitFix {
+    LocationFixWait* wait;
+    bool await_ready() const noexcept { return wait->outcome != LocationFixWait::Outcome::pending; }
+    void await_suspend(std::coroutine_handle<> handle) const noexcept { wait->waiting = handle; }
+    void await_resume() const noexcept {}
+};
+
+}  // namespace
 
 LocationService::~LocationService() {
     dispose();
@@ -168,7 +185,7 @@ QCoro::Task<> LocationService::start() {
     limit->start(kFixTimeoutMs);
     follow();
     // Some sources answer from inside startUpdates() (the Windows one when access is refused).
-    if (w->outcome == LocationFixWait::Outcome::pending) co_await qCoro(w, &LocationFixWait::done);
+    co_await AwaitFix{w};
     if (!self || m_disposed) co_return;
     m_waiting = nullptr;
     if (w->outcome == LocationFixWait::Outcome::fix) co_return;
@@ -323,6 +340,11 @@ void LocationService::homeChanged() {
 void LocationService::dispose() {
     if (m_disposed) return;
     m_disposed = true;
+    // A start still waiting for its first position ends now: no event loop may run again.
+    if (LocationFixWait* wait = std::exchange(m_waiting, nullptr)) {
+        wait->finish(LocationFixWait::Outcome::failed);
+        wait->resume();
+    }
     retireSource();
 }
 
