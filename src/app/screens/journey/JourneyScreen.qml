@@ -118,8 +118,8 @@ Page {
                 objectName: "viewToggle"
                 visible: vm.hasJourney
                 Accessible.name: vm.showMap ? screen.texts.stops : screen.texts.map
-                ToolTip.visible: hovered
-                ToolTip.text: Accessible.name
+                HoverTip.text: Accessible.name
+                HoverTip.hovered: hovered
                 contentItem: MaterialIcon {
                     name: vm.showMap ? "format_list_bulleted" : "map"
                     color: Theme.components.appBarForeground
@@ -129,8 +129,8 @@ Page {
             ToolButton {
                 objectName: "wholeLineButton"
                 Accessible.name: screen.texts.wholeLine
-                ToolTip.visible: hovered
-                ToolTip.text: screen.texts.wholeLine
+                HoverTip.text: screen.texts.wholeLine
+                HoverTip.hovered: hovered
                 contentItem: MaterialIcon { name: "timeline"; color: Theme.components.appBarForeground }
                 onClicked: vm.openWholeLine()
             }

@@ -238,8 +238,8 @@ Item {
             objectName: "openStationButton"
             Layout.preferredWidth: 36
             Accessible.name: row.texts.openStation || ""
-            ToolTip.visible: hovered
-            ToolTip.text: row.texts.openStation || ""
+            HoverTip.text: row.texts.openStation || ""
+            HoverTip.hovered: hovered
             contentItem: MaterialIcon { name: "chevron_right"; size: 20; color: row.soft }
             onClicked: row.stationRequested()
         }

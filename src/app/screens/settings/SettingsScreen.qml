@@ -365,8 +365,8 @@ SubPage {
                     }
                     ToolButton {
                         objectName: "removePin" + slot.index
-                        ToolTip.visible: hovered
-                        ToolTip.text: settings.texts.removePin
+                        HoverTip.text: settings.texts.removePin
+                        HoverTip.hovered: hovered
                         Accessible.name: settings.texts.removePin
                         contentItem: MaterialIcon { name: "delete_outline"; size: 22; color: Theme.scheme.onSurfaceVariant }
                         onClicked: settings.removePin(slot.index)
