@@ -19,8 +19,8 @@ Page {
     readonly property alias model: vm
     readonly property var texts: vm.texts
     readonly property bool pushed: screen.StackView.index > 0
-    // The centre of the track within a row.
-    readonly property real trackX: 8 + 62 + 22
+    // The centre of the track within a row: its margin, the time column, half the track.
+    readonly property real trackX: 16 + 62 + 22
     title: vm.title
 
     JourneyScreenModel {
@@ -220,7 +220,7 @@ Page {
             boundsBehavior: Flickable.DragOverBounds
             flickableDirection: Flickable.VerticalFlick
             clip: true
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: ListScrollBar {}
             readonly property real contentItemHeight: content.height
             onContentItemHeightChanged: if (screen.pendingScroll) Qt.callLater(screen.applyScroll)
             onHeightChanged: if (screen.pendingScroll) Qt.callLater(screen.applyScroll)

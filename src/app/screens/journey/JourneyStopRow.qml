@@ -40,10 +40,12 @@ Item {
         onPressAndHold: row.stationRequested()
     }
 
+    // The time and the station button line up with the cards above the rows (the screen's
+    // trackX counts from this margin).
     RowLayout {
         anchors.fill: parent
-        anchors.leftMargin: 8
-        anchors.rightMargin: 4
+        anchors.leftMargin: 16
+        anchors.rightMargin: 8
         spacing: 0
 
         Item {

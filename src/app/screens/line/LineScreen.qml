@@ -138,7 +138,7 @@ Page {
             anchors.fill: parent
             clip: true
             boundsBehavior: Flickable.DragOverBounds
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: ListScrollBar {}
             model: vm.showMap ? null : vm.stops
             // The rows' top, in content coordinates: the header ends with the panel's inner gap.
             readonly property real rowsTop: headerItem ? headerItem.y + headerItem.height : 0

@@ -111,7 +111,7 @@ Page {
         property bool atTop: true
         onMovementEnded: atTop = atYBeginning
         onOriginYChanged: if (atTop && !moving) positionViewAtBeginning()
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ListScrollBar {}
         keyNavigationEnabled: false
         delegate: Item {
             id: delegate
