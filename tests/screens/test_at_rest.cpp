@@ -2,7 +2,9 @@
 // station and a major disruption on a metro line (so the map, the favourites and the lines
 // tab each have something live): after every tab and a station, a line and a ride page
 // have been shown, nothing that cannot be seen animates, the route tab at rest swaps no
-// frame on the still clock, and a minimised window runs nothing at all.
+// frame on the still clock, and a minimised window runs nothing at all. What lies out of
+// view stands still too: the live dots of a line's stops below the fold, and the loading bar
+// of a ride's connections at the end of its stops, until they are scrolled into view.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +14,9 @@
 #include <QtTest>
 
 #include "app.h"
+#include "models/journey.h"
+#include "models/line_route.h"
+#include "monitor_answers.h"
 #include "app_driver.h"
 #include "app_scope.h"
 #include "at_rest.h"
@@ -28,6 +33,21 @@ namespace {
 constexpr int kKarlsplatz = 60200657;
 constexpr int kStephansplatz = 60201234;
 
+constexpr int kLeopoldau = 60200769;
+
+// Live U1 trains at every stop, both ways.
+QByteArray liveU1(const QStringList& divas) {
+    const auto live = [](int minutes) {
+        const QDateTime at = AppDriver::kStart.addSecs(minutes * 60);
+        return MonitorDeparture{minutes, at, at, MonitorVehicle{}};
+    };
+    QList<MonitorBoard> boards;
+    for (const QString& id : divas)
+        boards.append({id, {{"U1", "Leopoldau", "H", "ptMetro", {live(2), live(6)}},
+                            {"U1", "Oberlaa", "R", "ptMetro", {live(4)}}}});
+    return monitorAnswer(boards);
+}
+
 QByteArray metroDisruption() {
     const QJsonArray infos{QJsonObject{{"name", "major_u2"},
                                        {"refTrafficInfoCategoryId", 2},
@@ -41,6 +61,7 @@ QByteArray metroDisruption() {
 class TestAtRest : public QObject {
     Q_OBJECT
     AppDriver m_driver;
+    bool m_holdExit = false;
 
     QQuickItem* item(const QString& name) const { return m_driver.item(name); }
     // Answers arrive and the navigator settles, time standing still afterwards.
@@ -49,8 +70,11 @@ class TestAtRest : public QObject {
         QVERIFY(m_driver.waitSettled());
         QVERIFY(Screens::waitForFrame(m_driver.window()));
     }
+    // Nothing unseen keeps running. A fade that ends on its own (a spinner hidden as its
+    // load ends) may still be on its way: what runs on past it loops.
     void noneHidden(const QString& where) {
-        const QStringList hidden = AtRest::hiddenRunners(m_driver.window());
+        QStringList hidden;
+        AppDriver::waitFor([&] { return (hidden = AtRest::hiddenRunners(m_driver.window())).isEmpty(); }, 1500);
         QVERIFY2(hidden.isEmpty(), qPrintable(where + QStringLiteral(": ") + hidden.join(QStringLiteral("; "))));
     }
     // The route tab: nothing runs, and no frame comes.
@@ -67,6 +91,7 @@ private slots:
     void cleanup() {
         AppLifecycle::instance().setWindowVisibility(QWindow::Windowed);
         m_driver.stop();
+        m_driver.setHandler(nullptr);
     }
 
     void nothingUnseenAnimates() {
@@ -133,6 +158,88 @@ private slots:
         QVERIFY2(running.isEmpty(), qPrintable(AtRest::describe(running)));
         AppLifecycle::instance().setWindowVisibility(QWindow::Windowed);
         QVERIFY(!AtRest::runners(m_driver.window()).isEmpty());
+    }
+
+    void outOfViewStandsStill() {
+        // Once the ride opens, its exit's board never comes: its connections keep loading.
+        m_holdExit = false;
+        m_driver.setHandler([this](const FakeRequest& r) -> std::optional<FakeResponse> {
+            if (r.path != QLatin1String("/ogd_realtime/monitor")) return std::nullopt;
+            const QStringList divas = r.values(QStringLiteral("diva"));
+            if (m_holdExit && divas.contains(QString::number(kLeopoldau))) return FakeResponse::hold();
+            return FakeResponse::json(liveU1(divas));
+        });
+        AppOptions options;
+        options.systemLanguages = QStringList{"de-AT"};
+        QVERIFY(m_driver.start(QStringLiteral("light"), QStringLiteral("de"), options));
+        QQuickWindow* window = m_driver.window();
+        const auto inViewTicking = [&](const QString& under) {
+            int n = 0;
+            for (const AtRest::Runner& r : AtRest::runners(window)) n += r.seen && r.inView && r.path.contains(under);
+            return n;
+        };
+
+        // A line of 24 stops, every one with a live train: the dots of the stops below the
+        // fold wait, those in view pulse; scrolled to its end, the other way round.
+        Navigator::instance()->openLine(QStringLiteral("U1"));
+        QVERIFY(m_driver.waitForItem(QStringLiteral("lineScreen")));
+        QVERIFY(m_driver.advanceUntil([&] { return inViewTicking(QStringLiteral("lineList")) > 0; }, 5000));
+        settle();
+        noneHidden(QStringLiteral("line at its top"));
+        QVERIFY2(!AtRest::heldOutOfView(window).isEmpty(), "no live dot below the fold");
+        QQuickItem* list = item(QStringLiteral("lineList"));
+        QVERIFY(list);
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QVERIFY(Screens::waitForFrame(window));
+        noneHidden(QStringLiteral("line at its end"));
+        QVERIFY(inViewTicking(QStringLiteral("lineList")) > 0);
+        QMetaObject::invokeMethod(window, "popToHome");
+        QTRY_COMPARE(m_driver.depth(), 1);
+        QVERIFY(m_driver.waitSettled());
+        // The boards the line page loaded are too old to be shown again.
+        (void)m_driver.advanceUntil([] { return false; }, 20'000, 1000);
+
+        // A ride from the line's first stop to its last: the connections at the end of its
+        // stops are loading, their bar stands still until the list is scrolled down to it.
+        const LineRoute* route = m_driver.app()->repository()->route(QStringLiteral("U1"));
+        QVERIFY(route);
+        Journey run;
+        run.line = QStringLiteral("U1");
+        run.kind = LineKind::metro;
+        run.towards = QStringLiteral("Leopoldau");
+        for (const LineDirection& direction : route->directions)
+            if (direction.name == run.towards)
+                for (qsizetype i = 0; i < direction.stops.size(); ++i) {
+                    const Station* stop = m_driver.app()->repository()->byDiva(direction.stops[i]);
+                    QVERIFY(stop);
+                    const QDateTime at = AppDriver::kStart.addSecs((3 + 2 * i) * 60);
+                    run.stops.append({stop->name, stop->diva, {}, at, at, LatLon{stop->lat, stop->lon}});
+                }
+        QVERIFY(run.stops.size() > 20 && run.stops.last().diva == kLeopoldau);
+        run.current = 0;
+        m_holdExit = true;
+        Navigator::instance()->openJourney(*run.stops.first().diva, run.line, run.stops.first().departure, run.towards,
+                                           {}, kLeopoldau, {}, run);
+        QVERIFY(m_driver.waitForItem(QStringLiteral("journeyScreen")));
+        QVERIFY(m_driver.waitSettled());
+        // The exit's feed asks once its turn in the realtime client comes; the request is held,
+        // so time moves on without waiting for its answer.
+        QQuickItem* bar = nullptr;
+        QVERIFY(AppDriver::waitFor([&] {
+            m_driver.advance(100);
+            return (bar = item(QStringLiteral("connectionsLoading"))) != nullptr;
+        }));
+        QVERIFY(Screens::waitForFrame(window));
+        QVERIFY(AtRest::heldOutOfView(window).join(u' ').contains(QStringLiteral("QQuickProgressBar")));
+        QVERIFY(!bar->property("indeterminate").toBool());
+        noneHidden(QStringLiteral("ride at its top"));
+        QQuickItem* stops = item(QStringLiteral("rideStopList"));
+        QVERIFY(stops);
+        stops->setProperty("contentY", stops->property("contentHeight").toReal() - stops->height());
+        QVERIFY(Screens::waitForFrame(window));
+        QVERIFY(AtRest::runners(window).size() > 0);
+        QVERIFY(bar->property("indeterminate").toBool());
+        noneHidden(QStringLiteral("ride at its end"));
     }
 };
 

@@ -412,8 +412,8 @@ private slots:
                 stop = marker;
         QVERIFY(stop);
         QTest::mouseMove(m_window, stop->mapToScene(QPointF(stop->width() / 2, stop->height() / 2)).toPoint());
-        QTRY_VERIFY(item(QStringLiteral("rideStopTip")));
-        QCOMPARE(item(QStringLiteral("rideStopTip"))->property("text").toString(), nameAt(9));
+        QTRY_VERIFY(item(QStringLiteral("hoverTipText")));
+        QCOMPARE(item(QStringLiteral("hoverTipText"))->property("text").toString(), nameAt(9));
         QTest::qWait(700);
         saveSizes(prefix + QStringLiteral("map"));
         QTest::mouseMove(m_window, QPoint(5, m_window->height() / 2));

@@ -351,6 +351,21 @@ private slots:
         QCOMPARE(vm->recomputes(), recomputes);  // scrolling recomputes nothing
         QTest::qWait(300);
         save(prefix + QStringLiteral("compact"));
+        // The pinned line's star: its tip keeps off the direction bar just below the header,
+        // the map button and the title, and goes by itself while the pointer rests.
+        store->pinLine(QStringLiteral("U1"));
+        QTRY_VERIFY(vm->pinned());
+        const QString pinFault = m_driver.tipFault(item(QStringLiteral("pinLineButton")),
+                                                   {bar, item(QStringLiteral("mapToggle")), item(QStringLiteral("lineTitle")),
+                                                    item(QStringLiteral("statusText"))},
+                                                   mode == QLatin1String("light") && !english);
+        QVERIFY2(pinFault.isEmpty(), qPrintable(pinFault));
+        QVERIFY(!m_driver.hoverForTip(item(QStringLiteral("pinLineButton"))).isEmpty());
+        QCOMPARE(m_driver.toolTipText(), english ? QStringLiteral("Pinned – unpin") : QStringLiteral("Angeheftet – lösen"));
+        save(prefix + QStringLiteral("pin_tip"));
+        QTest::mouseMove(m_window, QPoint(5, m_window->height() - 5));
+        store->unpinLine(QStringLiteral("U1"));
+        QTRY_VERIFY(!vm->pinned());
         QVERIFY(click(QStringLiteral("compactSwapButton")));
         QTRY_COMPARE(vm->dir(), 1);
         QVERIFY(click(QStringLiteral("compactSwapButton")));

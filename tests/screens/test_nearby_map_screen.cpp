@@ -230,6 +230,12 @@ private slots:
         save(prefix + QStringLiteral("sheet"));
         QCOMPARE(item(QStringLiteral("sheetAllDepartures"))->property("text").toString(),
                  english ? QStringLiteral("All departures") : QStringLiteral("Alle Abfahrten"));
+        // Rounded as the other filled buttons are, with its label in the middle.
+        QQuickItem* all = item(QStringLiteral("sheetAllDepartures"));
+        QVERIFY(item(QStringLiteral("sheetAllDeparturesBackground"))->property("radius").toReal() >= 12);
+        QQuickItem* allRow = all->property("contentItem").value<QQuickItem*>()->childItems().value(0);
+        QVERIFY(allRow);
+        QVERIFY(qAbs(AppDriver::centre(allRow).x() - AppDriver::centre(all).x()) <= 1);
         QVERIFY(click(QStringLiteral("sheetAllDepartures")));
         QTRY_COMPARE(m_driver.depth(), 2);
         QTRY_VERIFY(item(QStringLiteral("stationScreen")));

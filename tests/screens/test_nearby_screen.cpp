@@ -158,6 +158,20 @@ private slots:
                  english ? QStringLiteral("NEAR YOU") : QStringLiteral("IN DEINER NÄHE"));
         m_driver.advance(400);
         saveSizes(prefix + QStringLiteral("list"));
+        // The map button's tip keeps off the location pill beside it and what the search field
+        // below it shows (the 12 px between them hold no tip: it may reach the field's empty end).
+        QList<QQuickItem*> header{item(QStringLiteral("locationPill"))};
+        const std::function<void(QQuickItem*)> texts = [&](QQuickItem* at) {
+            if (at->inherits("QQuickText")) header << at;
+            for (QQuickItem* child : at->childItems()) texts(child);
+        };
+        texts(item(QStringLiteral("nearbySearch")));
+        QVERIFY(header.size() >= 3);  // the pill, the field's icon and its hint
+        const QString mapFault = m_driver.tipFault(item(QStringLiteral("modeButton")), header);
+        QVERIFY(!m_driver.hoverForTip(item(QStringLiteral("modeButton"))).isEmpty());
+        save(prefix + QStringLiteral("map_tip"));
+        QTest::mouseMove(m_driver.window(), QPoint(5, m_driver.window()->height() - 5));
+        QVERIFY2(mapFault.isEmpty(), qPrintable(mapFault));
         scrollTo(QStringLiteral("moreStations"));
         save(prefix + QStringLiteral("list_more"));
         scrollTo(QStringLiteral("nextDepartureCard"));

@@ -29,6 +29,7 @@
 #include "services/planner_controller.h"
 #include "services/shell_controller.h"
 #include "virtual_clock.h"
+#include "widgets/hover_tip.h"
 #include "widgets/keyed_rows.h"
 #include "widgets/snack_host.h"
 
@@ -329,12 +330,16 @@ private slots:
         QQuickItem* chip = find(card, QStringLiteral("timeChip6"));
         QVERIFY(chip);
         QVERIFY(AppDriver::inWindow(m_window, chip));
-        QTest::mouseMove(m_window, AppDriver::centre(chip));
-        QObject* tooltip = nullptr;
-        for (QObject* child : chip->children())
-            if (child->inherits("QQuickToolTip")) tooltip = child;
-        QVERIFY(tooltip);
-        QTRY_VERIFY(tooltip->property("visible").toBool());
+        // A chip's tip shows beside it, over none of its card's own texts and chips.
+        QList<QQuickItem*> cardTexts;
+        for (const char* name : {"cardBadge", "cardTowards", "cardSubtitle", "cardCountdown", "timeChip5", "timeChip7"})
+            cardTexts << find(card, QString::fromLatin1(name));
+        const QString chipFault = m_driver.tipFault(chip, cardTexts);
+        QVERIFY2(chipFault.isEmpty(), qPrintable(chipFault));
+        QVERIFY(!m_driver.hoverForTip(chip).isEmpty());
+        QElapsedTimer tipShown;
+        tipShown.start();
+        QCOMPARE(m_driver.toolTipText(), chip->property("modelData").toMap().value(QStringLiteral("tooltip")).toString());
         QTest::mousePress(m_window, Qt::LeftButton, {}, AppDriver::centre(chip));
         const int reloads = requests(kMonitor);
         const QPointer<QQuickItem> opened(longCard);
@@ -352,7 +357,8 @@ private slots:
         QCOMPARE(model()->property("notices").value<KeyedRows*>()->count(), 3);
         QVERIFY(opened && cardModel(opened)->property("expanded").toBool());
         QCOMPARE(strip->property("contentX").toReal(), flicked);
-        QVERIFY(tooltip->property("visible").toBool());
+        // Still shown, unless its own time ran out meanwhile.
+        QVERIFY(!m_driver.toolTip().isEmpty() || tipShown.elapsed() >= HoverTip::kTimeoutMs);
         QVERIFY(chip->property("pressed").toBool());
         save(prefix + QStringLiteral("held"));
         const int before = m_driver.depth();
@@ -392,10 +398,8 @@ private slots:
         // A header badge: its tooltip names the line's route, a tap opens the line.
         QQuickItem* badge = item(QStringLiteral("headerBadge_U1"));
         QVERIFY(badge);
-        QTest::mouseMove(m_window, AppDriver::centre(badge));
-        QTRY_VERIFY(QQmlProperty::read(badge, QStringLiteral("ToolTip.visible"), qmlContext(badge)).toBool());
-        QCOMPARE(QQmlProperty::read(badge, QStringLiteral("ToolTip.text"), qmlContext(badge)).toString(),
-                 english ? QStringLiteral("Line U1 route") : QStringLiteral("Linienverlauf U1"));
+        QVERIFY(!m_driver.hoverForTip(badge).isEmpty());
+        QCOMPARE(m_driver.toolTipText(), english ? QStringLiteral("Line U1 route") : QStringLiteral("Linienverlauf U1"));
         const int depth = m_driver.depth();
         QVERIFY(click(badge));
         QTRY_COMPARE(m_driver.depth(), depth + 1);
@@ -404,6 +408,21 @@ private slots:
         QTRY_COMPARE(m_driver.depth(), depth);
         QVERIFY(m_driver.waitSettled());
         QTest::mouseMove(m_window, QPoint(5, m_window->height() - 5));
+
+        // At the narrow width the favourite star's tip shows beside it, over neither the other
+        // buttons nor the station's name, and goes by itself while the pointer rests.
+        m_window->resize(430, 900);
+        item(QStringLiteral("stationList"))->setProperty("contentY", 0);
+        QVERIFY(Screens::waitForFrame(m_window));
+        QQuickItem* star = item(QStringLiteral("favoriteButton"));
+        const QList<QQuickItem*> header{item(QStringLiteral("pinButton")), item(QStringLiteral("backButton")),
+                                        item(QStringLiteral("stationName")), item(QStringLiteral("walkLine"))};
+        const QString starFault = m_driver.tipFault(star, header, mode == QLatin1String("light") && !english);
+        QVERIFY2(starFault.isEmpty(), qPrintable(starFault));
+        QVERIFY(!m_driver.hoverForTip(star).isEmpty());
+        save(prefix + QStringLiteral("favorite_tip"));
+        QTest::mouseMove(m_window, QPoint(5, m_window->height() - 5));
+        m_window->resize(1000, 900);
 
         // The map button: the station's name over a map around it, starting with its board.
         QVERIFY(click(QStringLiteral("mapButton")));

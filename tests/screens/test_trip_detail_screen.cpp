@@ -178,6 +178,19 @@ class TestTripDetailScreen : public QObject {
         QVERIFY(m_driver.waitForItem(QStringLiteral("tripDetailScreen")));
         QVERIFY(m_driver.waitSettled());
     }
+    // The start dot and the destination pin lie on the part of the map that the summary card
+    // leaves free, their points as far from its edge as the map's fit keeps them from the others.
+    void markersClearOfCard() {
+        QQuickItem* card = item(QStringLiteral("tripSummary"));
+        QVERIFY(card);
+        const qreal top = card->mapToScene(QPointF(0, 0)).y();
+        for (const QString& name : {QStringLiteral("tripStartDot"), QStringLiteral("tripEndPin")}) {
+            QQuickItem* marker = item(name);
+            QVERIFY(marker);
+            const qreal centre = marker->mapToScene(QPointF(0, marker->height() / 2)).y();
+            QVERIFY2(centre <= top - 35, qPrintable(QStringLiteral("%1 at %2, the card starts at %3").arg(name).arg(centre).arg(top)));
+        }
+    }
     void goBack() {
         const int depth = m_driver.depth();
         QVERIFY(click(AppDriver::find(item(QStringLiteral("tripDetailScreen")), QStringLiteral("backButton"), true)));
@@ -219,8 +232,14 @@ private slots:
         (void)p->search(m_driver.app()->scope()->location());
         QTRY_VERIFY(!p->loading());
         QVERIFY(!p->trips().isEmpty());
+        // Opened in a wide window, where the map fits the trip by its height.
+        m_window->resize(Screens::kWideWidth, Screens::kWideHeight);
+        QTRY_COMPARE(m_window->width(), Screens::kWideWidth);
         openTrip(p->trips().first());
         QVERIFY(tilesSettle());
+        markersClearOfCard();
+        if (QTest::currentTestFailed()) return;
+        m_window->resize(Screens::kDefaultWidth, Screens::kDefaultHeight);
         m_delay = 5;
         const int searches = m_driver.server().requestCount(kTrip);
         for (const QString& name : {QStringLiteral("tripMapView"), QStringLiteral("tripStartDot"), QStringLiteral("tripEndPin")}) {
@@ -267,11 +286,13 @@ private slots:
         QCOMPARE(vm->followable(), 1);
         auto* map = qobject_cast<MapView*>(item(QStringLiteral("tripMapView")));
         QVERIFY(map);
-        QVERIFY(map->zoom() > 13);
+        QVERIFY(map->zoom() > 12.5);  // fitted to the trip, above the summary card
         QVERIFY(tilesSettle());
         QVERIFY(item(QStringLiteral("tripStartDot")));
         QVERIFY(item(QStringLiteral("tripEndPin")));
         QVERIFY(!item(QStringLiteral("tripMapPlaceholder")));
+        markersClearOfCard();
+        if (QTest::currentTestFailed()) return;
         // The U1 leg: boarding two minutes late, its platform, the plain-text hint.
         QQuickItem* u1 = leg(1);
         QVERIFY(u1);

@@ -1,7 +1,10 @@
 #include "app_driver.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGeoPositionInfoSource>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
@@ -18,6 +21,7 @@
 #include "touch_screen.h"
 #include "virtual_clock.h"
 #include "wait.h"
+#include "widgets/hover_tip.h"
 #include "widgets/map/tile_loader.h"
 #include "widgets/snack_host.h"
 
@@ -224,6 +228,75 @@ void AppDriver::type(QQuickWindow* window, const QString& text) {
         QTest::sendKeyEvent(QTest::Press, window, key, letter, Qt::NoModifier);
         QTest::sendKeyEvent(QTest::Release, window, key, letter, Qt::NoModifier);
     }
+}
+
+bool AppDriver::hover(QQuickItem* target) const {
+    if (!m_window || !target || !target->isVisible() || !inWindow(m_window, target)) return false;
+    QTest::mouseMove(m_window, centre(target));
+    return true;
+}
+
+QRectF AppDriver::toolTip() const {
+    QQuickItem* box = item(QStringLiteral("hoverTip"));
+    if (!box || box->opacity() <= 0) return {};
+    return box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+}
+
+QString AppDriver::toolTipText() const {
+    QQuickItem* text = item(QStringLiteral("hoverTipText"));
+    return text && !toolTip().isEmpty() ? text->property("text").toString() : QString();
+}
+
+QRectF AppDriver::hoverForTip(QQuickItem* target) const {
+    if (!hover(target)) return {};
+    const int delay = QGuiApplication::styleHints()->mousePressAndHoldInterval();
+    if (!waitFor([this] { return !toolTip().isEmpty(); }, delay + 2000)) return {};
+    // Its box stands where it shows once it is in.
+    waitFor([this] { return item(QStringLiteral("hoverTip"))->opacity() >= 1; }, 1000);
+    return toolTip();
+}
+
+QStringList AppDriver::coveredBy(const QRectF& rect, const QList<QQuickItem*>& items) {
+    QStringList out;
+    for (const QQuickItem* at : items) {
+        if (!at || !at->isVisible()) continue;
+        const bool text = at->inherits("QQuickText") || at->inherits("QQuickTextInput");
+        const QRectF box = text ? HoverTip::drawnRect(at) : QRectF(0, 0, at->width(), at->height());
+        if (rect.intersects(at->mapRectToScene(box)))
+            out << (at->objectName().isEmpty() ? QString::fromLatin1(at->metaObject()->className()) : at->objectName());
+    }
+    return out;
+}
+
+QString AppDriver::tipFault(QQuickItem* target, const QList<QQuickItem*>& neighbours, bool rest) const {
+    if (!m_window || !target) return QStringLiteral("no target");
+    const QString name = target->objectName();
+    const auto away = [this] { QTest::mouseMove(m_window, QPoint(2, m_window->height() - 2)); };
+    away();
+    if (!waitFor([this] { return toolTip().isEmpty(); })) return QStringLiteral("another tip stays");
+    QElapsedTimer hovered;
+    hovered.start();
+    const QRectF tip = hoverForTip(target);
+    if (tip.isEmpty()) return name + QStringLiteral(": no tip came");
+    if (hovered.elapsed() < QGuiApplication::styleHints()->mousePressAndHoldInterval() - 50)
+        return name + QStringLiteral(": its tip came before the delay");
+    if (!QRectF(0, 0, m_window->width(), m_window->height()).contains(tip))
+        return name + QStringLiteral(": its tip reaches out of the window");
+    QList<QQuickItem*> items = neighbours;
+    items.prepend(target);
+    if (const QStringList covered = coveredBy(tip, items); !covered.isEmpty())
+        return name + QStringLiteral(": its tip covers ") + covered.join(QStringLiteral(", "));
+    away();
+    if (!waitFor([this] { return toolTip().isEmpty(); }, 1000)) return name + QStringLiteral(": its tip stays when the pointer leaves");
+    if (!rest) return {};
+    if (hoverForTip(target).isEmpty()) return name + QStringLiteral(": no tip came again");
+    QElapsedTimer shown;
+    shown.start();
+    if (!waitFor([this] { return toolTip().isEmpty(); }, HoverTip::kTimeoutMs + 3000))
+        return name + QStringLiteral(": its tip stays while the pointer rests");
+    if (shown.elapsed() < HoverTip::kTimeoutMs - 500) return name + QStringLiteral(": its tip went too soon");
+    away();
+    return {};
 }
 
 QList<QQuickItem*> AppDriver::allItems(const QString& name) const {

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QList>
 #include <QPoint>
+#include <QRectF>
+#include <QStringList>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
@@ -110,6 +112,26 @@ public:
     // Types `text` into the focused item, key by key, each key carrying its text, so any
     // letter arrives ("ß", umlauts, capitals, spaces).
     static void type(QQuickWindow* window, const QString& text);
+
+    // Moves the pointer onto the middle of `target`, as a user resting it there; false when
+    // the target is null, hidden or its middle outside the window.
+    bool hover(QQuickItem* target) const;
+    // The tool tip that shows: its box in scene coordinates, or an empty rectangle.
+    QRectF toolTip() const;
+    // The text of the tool tip that shows, or an empty text.
+    QString toolTipText() const;
+    // Hovers `target` and waits out the tip's delay (the tips' timers are real ones): the
+    // tip's box, or an empty rectangle when none came.
+    QRectF hoverForTip(QQuickItem* target) const;
+    // The names (or classes) of `items` that `rect` covers (a text where its letters are),
+    // the empty list when none.
+    static QStringList coveredBy(const QRectF& rect, const QList<QQuickItem*>& items);
+    // Hovers `target` and checks its tool tip as a user meets it: it comes after the delay,
+    // inside the window, beside the target, over neither the target nor any of `neighbours`,
+    // and goes as soon as the pointer moves off. With `rest`, it is hovered once more and
+    // must go by itself after its time-out while the pointer rests. Empty when all holds;
+    // else what did not.
+    QString tipFault(QQuickItem* target, const QList<QQuickItem*>& neighbours, bool rest = false) const;
 
     // Every item named `name` in the window or its overlay, hidden ones too; a name ending
     // in '*' stands for every name that begins with what comes before it.

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QQuickWindow>
 #include <QtTest>
+#include <functional>
 #include <sys/resource.h>
 
 #include "widgets/animations.h"
@@ -29,16 +30,30 @@ QString pathOf(const QQuickItem* item) {
     return names.join(QLatin1Char('/'));
 }
 
+// Whether some of the item lies within the window and within every view above it that
+// scrolls, by the items' own geometry.
+bool inView(const QQuickItem* item) {
+    if (!item || !item->window()) return false;
+    QRectF shown = item->mapRectToScene(QRectF(0, 0, qMax<qreal>(item->width(), 1), qMax<qreal>(item->height(), 1)));
+    shown &= QRectF(QPointF(0, 0), item->window()->size());
+    for (const QQuickItem* up = item->parentItem(); up && !shown.isEmpty(); up = up->parentItem())
+        if (up->inherits("QQuickFlickable")) shown &= up->mapRectToScene(QRectF(0, 0, up->width(), up->height()));
+    return !shown.isEmpty();
+}
+
 void collect(QObject* object, QList<Runner>& out, QSet<QObject*>& seen) {
     // An item can be reached both as a child object and as a child item: each once.
     if (seen.contains(object)) return;
     seen.insert(object);
     QQuickItem* item = OnScreen::itemOf(object);
+    const auto add = [&](const QString& what) { out.append({what, pathOf(item), OnScreen::isShown(item), inView(item)}); };
     if (auto* phase = qobject_cast<LoopPhase*>(object)) {
-        if (phase->ticking()) out.append({QStringLiteral("LoopPhase"), pathOf(item), OnScreen::isShown(item)});
+        if (phase->ticking()) add(QStringLiteral("LoopPhase"));
     } else if (object->inherits("QQuickAbstractAnimation") || object->inherits("QQuickBusyIndicator")) {
-        if (object->property("running").toBool())
-            out.append({QString::fromLatin1(object->metaObject()->className()), pathOf(item), OnScreen::isShown(item)});
+        if (object->property("running").toBool()) add(QString::fromLatin1(object->metaObject()->className()));
+    } else if (object->inherits("QQuickProgressBar")) {
+        // The style's bar animates for as long as it is visible and has no value.
+        if (item->isVisible() && object->property("indeterminate").toBool()) add(QStringLiteral("QQuickProgressBar"));
     }
     for (QObject* child : object->children()) collect(child, out, seen);
     // Items a loader or a repeater made may hang below their item only.
@@ -62,13 +77,32 @@ QList<Runner> runners(QQuickWindow* window) {
 QStringList hiddenRunners(QQuickWindow* window) {
     QStringList out;
     for (const Runner& r : runners(window))
-        if (!r.seen) out << r.what + QStringLiteral(" at ") + r.path;
+        if (!r.seen || !r.inView) out << r.what + (r.seen ? QStringLiteral(" (out of view) at ") : QStringLiteral(" at ")) + r.path;
+    return out;
+}
+
+QStringList heldOutOfView(QQuickWindow* window) {
+    QStringList out;
+    if (!window) return out;
+    const std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+        if (!item->isVisible()) return;
+        const bool bar = item->inherits("QQuickProgressBar");
+        if (!inView(item)) {
+            for (const LoopPhase* phase : item->findChildren<LoopPhase*>(Qt::FindDirectChildrenOnly))
+                if (phase->running()) out << QStringLiteral("LoopPhase at ") + pathOf(item);
+            if (bar) out << QStringLiteral("QQuickProgressBar at ") + pathOf(item);
+        }
+        for (QQuickItem* child : item->childItems()) visit(child);
+    };
+    QQuickItem* root = window->contentItem();
+    visit(root->parentItem() ? root->parentItem() : root);
     return out;
 }
 
 QString describe(const QList<Runner>& list) {
     QStringList lines;
-    for (const Runner& r : list) lines << r.what + (r.seen ? QStringLiteral(" (seen) at ") : QStringLiteral(" (hidden) at ")) + r.path;
+    for (const Runner& r : list)
+        lines << r.what + (!r.seen ? QStringLiteral(" (hidden) at ") : !r.inView ? QStringLiteral(" (out of view) at ") : QStringLiteral(" (seen) at ")) + r.path;
     return lines.join(QLatin1Char('\n'));
 }
 

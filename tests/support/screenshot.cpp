@@ -13,6 +13,7 @@
 #include "theme.h"
 #include "utils/time_source.h"
 #include "virtual_clock.h"
+#include "widgets/hover_tip.h"
 #include "widgets/map/map_layers.h"
 #include "widgets/map/tile_loader.h"
 
@@ -22,6 +23,10 @@ namespace {
 
 // Narrower clickables are buttons and chips; from this width on they are rows, tiles and cards.
 constexpr qreal kRowWidth = 120;
+// Cards keep this far from the column's edges, and so does every text beside them.
+constexpr qreal kCardMargin = 16;
+// What a list's scroll bar leaves free between itself and the list's content.
+constexpr qreal kBarRoom = 4;
 
 QRectF sceneRect(const QQuickItem* item) {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
@@ -277,6 +282,72 @@ bool waitForTiles(QQuickWindow* window, int timeoutMs) {
     return ok;
 }
 
+QStringList cardFaults(QQuickWindow* window) {
+    QStringList out;
+    if (!window || !window->contentItem()) return out;
+    QQuickItem* root = window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem();
+    const qreal left = Theme::columnInset(window->width()) + kCardMargin;
+    const qreal right = Theme::columnInset(window->width()) + Theme::columnWidth(window->width()) - kCardMargin;
+    QList<QRectF> maps;
+    const std::function<void(QQuickItem*)> findMaps = [&](QQuickItem* item) {
+        if (!item->isVisible()) return;
+        if (item->inherits("MapView")) maps.append(sceneRect(item));
+        for (QQuickItem* child : item->childItems()) findMaps(child);
+    };
+    findMaps(root);
+    const std::function<void(QQuickItem*, QRectF)> visit = [&](QQuickItem* item, QRectF clip) {
+        if (!item->isVisible() || item->opacity() <= 0.01 || item->inherits("MapView") || isPageBar(item)) return;
+        if (item->parent() && item->parent()->inherits("QQuickToolTip")) return;
+        const QRectF rect = sceneRect(item);
+        if (item->clip()) clip &= rect;
+        if (clip.isEmpty()) return;
+        if (isText(item) && !item->property("text").toString().trimmed().isEmpty()) {
+            const QRectF drawn = item->mapRectToScene(HoverTip::drawnRect(item)) & clip;
+            if (item->objectName() == QLatin1String("sectionTitle") && !drawn.isEmpty() && std::abs(drawn.left() - (left + 4)) > 1)
+                out.append(QStringLiteral("section \"%1\" starts at x %2 (not just inside the cards at %3)")
+                               .arg(item->property("text").toString().left(30)).arg(std::round(drawn.left())).arg(left));
+            const bool overMap = std::any_of(maps.cbegin(), maps.cend(), [&](const QRectF& map) { return map.intersects(drawn); });
+            if (!drawn.isEmpty() && !overMap && (drawn.left() < left - 1 || drawn.right() > right + 1))
+                out.append(QStringLiteral("%1 \"%2\" drawn at x %3..%4 (outside the cards' %5..%6)")
+                               .arg(item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className()) : item->objectName(),
+                                    item->property("text").toString().left(30))
+                               .arg(std::round(drawn.left())).arg(std::round(drawn.right())).arg(left).arg(right));
+        }
+        for (QQuickItem* child : item->childItems()) visit(child, clip);
+    };
+    visit(root, QRectF(0, 0, window->width(), window->height()));
+
+    // A list's scroll bar, where it shows when the pointer comes near, lies beside what the
+    // list shows, with some room, not over or against its cards, tiles or texts.
+    const std::function<void(QQuickItem*)> bars = [&](QQuickItem* item) {
+        if (!item->isVisible()) return;
+        if (item->inherits("QQuickScrollBar") && item->property("orientation").toInt() == Qt::Vertical
+            && item->property("size").toReal() < 1) {
+            const QRectF barRect = sceneRect(item);
+            const QRectF bar = barRect.adjusted(-kBarRoom, 0, 0, 0);
+            QQuickItem* list = item->parentItem();
+            const std::function<void(QQuickItem*, QRectF)> under = [&](QQuickItem* at, QRectF clip) {
+                if (!at->isVisible() || at->opacity() <= 0.01 || at == item) return;
+                const QRectF rect = sceneRect(at);
+                if (at->clip()) clip &= rect;
+                if (clip.isEmpty()) return;
+                const QRectF shown = (isText(at) ? at->mapRectToScene(HoverTip::drawnRect(at)) : rect) & clip;
+                const bool content = (isText(at) && !at->property("text").toString().trimmed().isEmpty()) || paints(at);
+                const bool overMap = std::any_of(maps.cbegin(), maps.cend(), [&](const QRectF& map) { return map.contains(rect); });
+                if (content && !overMap && at != list && rect.width() < window->width() - 1 && shown.intersects(bar))
+                    out.append(QStringLiteral("the scroll bar at x %4..%5 lies over or against %1 at x %2..%3")
+                                   .arg(at->objectName().isEmpty() ? QString::fromLatin1(at->metaObject()->className()) : at->objectName())
+                                   .arg(std::round(shown.left())).arg(std::round(shown.right())).arg(barRect.left()).arg(barRect.right()));
+                for (QQuickItem* child : at->childItems()) under(child, clip);
+            };
+            if (list) under(list, sceneRect(list));
+        }
+        for (QQuickItem* child : item->childItems()) bars(child);
+    };
+    bars(root);
+    return out;
+}
+
 bool saveSizes(QQuickWindow* window, const QString& name) {
     const auto resize = [window](int width, int height) {
         window->resize(width, height);
@@ -286,13 +357,16 @@ bool saveSizes(QQuickWindow* window, const QString& name) {
     // (no tile server) the shot is taken as it is.
     const auto resizeForShot = [&](int width, int height) { return resize(width, height) && (waitForTiles(window), true); };
     bool ok = resizeForShot(kDefaultWidth, kDefaultHeight) && !save(window, name).isNull();
+    const QStringList narrow = cardFaults(window);
+    for (const QString& fault : narrow) std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(fault));
+    ok = ok && narrow.isEmpty();
     const QString wide = name + QStringLiteral("_1280");
     if (!resizeForShot(kWideWidth, kWideHeight)) {
         std::fprintf(stderr, "%s: the window did not take 1280 x 1000\n", qPrintable(wide));
         return false;
     }
     ok = !save(window, wide).isNull() && ok;
-    const QStringList faults = columnFaults(window);
+    const QStringList faults = columnFaults(window) + cardFaults(window);
     for (const QString& fault : faults) std::fprintf(stderr, "%s: %s\n", qPrintable(wide), qPrintable(fault));
     ok = resize(kDefaultWidth, kDefaultHeight) && waitForFrame(window) && ok;
     return ok && faults.isEmpty();

@@ -32,11 +32,17 @@ QStringList columnFaults(QQuickWindow* window);
 // missing after `timeoutMs`, or when none are on their way (a server that is down, retries
 // waiting for the clock).
 bool waitForTiles(QQuickWindow* window, int timeoutMs = 15000);
+
+// At any size: the visible texts drawn outside the cards' column (the readable column less
+// the cards' 16 px margins), the section titles that do not start just inside the cards, and
+// the lists' scroll bars that lie over or against what their list shows, as "what (why)".
+// Maps, what is drawn over them, page bars and tool tips are exempt.
+QStringList cardFaults(QQuickWindow* window);
 // The window's default size and the maximised desktop size its screens are shot at.
 inline constexpr int kDefaultWidth = 430, kDefaultHeight = 900, kWideWidth = 1280, kWideHeight = 1000;
-// Saves <name> at the default size and <name>_1280 at 1280 x 1000, there with the column's
-// check, and gives the window its default size back. False, after saving and saying which,
-// when a shot has a text or column fault.
+// Saves <name> at the default size and <name>_1280 at 1280 x 1000, with the cards' check at
+// both and the column's at the wide one, and gives the window its default size back. False,
+// after saving and saying which, when a shot has a text, card or column fault.
 bool saveSizes(QQuickWindow* window, const QString& name);
 QString screenshotDir();
 // Test data of the columns "mode" and "language": light and dark, in German and English.

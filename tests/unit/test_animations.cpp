@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 #include "app_qml.h"
@@ -52,6 +53,45 @@ Window {
     Component { id: cover; Item {} }
     function push() { return stack.push(cover) }
     function back() { stack.pop() }
+}
+)";
+
+// A page that scrolls, 200 px of its 1000 in view: a live dot at its top and one far
+// below with a spinner; a strip of chips that scrolls sideways, each with a dot; a list whose
+// rows beyond the view wait in its cache; and a dot beside the page, outside the window.
+const QByteArray kScrolled = R"(
+import QtQuick
+import QtQuick.Controls
+import Kolvane
+Window {
+    width: 200; height: 200; visible: true
+    Flickable {
+        objectName: "page"
+        width: 200; height: 200
+        contentHeight: 1000
+        LiveDot { objectName: "topDot"; y: 10 }
+        LiveDot { objectName: "farDot"; y: 600 }
+        BusyIndicator { objectName: "farSpinner"; y: 640; running: OnScreen.shown }
+        ListView {
+            objectName: "strip"
+            y: 100; width: 200; height: 40
+            orientation: ListView.Horizontal
+            model: 10
+            delegate: Item { width: 60; height: 40; LiveDot { objectName: "chipDot" + index } }
+        }
+        ListView {
+            objectName: "rows"
+            y: 700; width: 200; height: 100
+            cacheBuffer: 400
+            model: 20
+            delegate: Item { width: 200; height: 40; LiveDot { objectName: "rowDot" + index } }
+        }
+    }
+    Item {
+        objectName: "aside"
+        x: 300
+        LiveDot { objectName: "asideDot" }
+    }
 }
 )";
 
@@ -194,6 +234,66 @@ private slots:
 
         window->hide();
         QVERIFY(!ticking("pagePulse") && !OnScreen::isShown(named("tabDot")));
+    }
+
+    // Only what lies in view moves: a dot scrolled out of a page, a chip scrolled out of its
+    // strip, a row waiting in a list's cache and a dot beside the window stand still, and
+    // each runs again once scrolled or moved back into view.
+    void onlyWhatLiesInViewTicks() {
+        QQmlEngine engine;
+        kolvanePrepareEngine(&engine);
+        QQmlComponent component(&engine);
+        component.setData(kScrolled, QUrl(QStringLiteral("qrc:/test/Scrolled.qml")));
+        std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
+        QVERIFY2(window, qPrintable(component.errorString()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        // By the items' tree: a list's rows are no child objects of the window.
+        const std::function<QQuickItem*(QQuickItem*, const QString&)> find = [&](QQuickItem* at, const QString& name) -> QQuickItem* {
+            if (at->objectName() == name) return at;
+            for (QQuickItem* child : at->childItems())
+                if (QQuickItem* hit = find(child, name)) return hit;
+            return nullptr;
+        };
+        auto named = [&](const QString& name) { return find(window->contentItem(), name); };
+        auto ticking = [&](const QString& name) {
+            QQuickItem* dot = named(name);
+            return dot && dot->findChild<LoopPhase*>()->ticking();
+        };
+        auto spinning = [&] { return named(QStringLiteral("farSpinner"))->property("running").toBool(); };
+        QQuickItem* page = named(QStringLiteral("page"));
+        QQuickItem* strip = named(QStringLiteral("strip"));
+        QQuickItem* rows = named(QStringLiteral("rows"));
+        QVERIFY(page && strip && rows);
+
+        QVERIFY(ticking("topDot") && ticking("chipDot0") && ticking("chipDot2"));
+        QVERIFY(!ticking("farDot") && !spinning() && !ticking("asideDot"));
+        QVERIFY(named(QStringLiteral("farDot"))->findChild<LoopPhase*>()->running());  // asked to, only out of view
+        QVERIFY(named(QStringLiteral("chipDot4")));  // made, beyond the strip's end
+        QVERIFY(!ticking("chipDot4"));
+
+        page->setProperty("contentY", 550);
+        QVERIFY(ticking("farDot") && spinning());
+        QVERIFY(!ticking("topDot") && !ticking("chipDot0"));
+        // The list's first rows show; those in its cache below do not.
+        QVERIFY(ticking("rowDot0"));
+        QVERIFY(named(QStringLiteral("rowDot5")));
+        QVERIFY(!ticking("rowDot5"));
+        rows->setProperty("contentY", 200);
+        QVERIFY(ticking("rowDot5") && !ticking("rowDot0"));
+
+        page->setProperty("contentY", 0);
+        QVERIFY(ticking("topDot") && ticking("chipDot0"));
+        QVERIFY(!ticking("farDot") && !spinning() && !ticking("rowDot5"));
+        strip->setProperty("contentX", 400);
+        QVERIFY(ticking("chipDot8") && !ticking("chipDot0"));
+
+        // Moved into the window, and the window made smaller than where it lies.
+        named(QStringLiteral("aside"))->setX(150);
+        QVERIFY(ticking("asideDot"));
+        window->setWidth(120);
+        QVERIFY(waitFor([&] { return !ticking("asideDot"); }));
+        QVERIFY(OnScreen::inView(named(QStringLiteral("topDot"))));
+        QVERIFY(!OnScreen::inView(named(QStringLiteral("farDot"))));
     }
 
     void easeOutCurve() {

@@ -153,7 +153,9 @@ void MonitorFeed::startLoad(bool force, bool silent) {
 
 QCoro::Task<> MonitorFeed::runLoad(std::shared_ptr<FeedLoad> load, bool force, bool silent) {
     m_loading = true;
-    if (!silent) notify();
+    // A quiet load keeps what is shown still; before the first board there is nothing shown
+    // to keep, and the screen says that it loads (a feed that starts once its page is shown).
+    if (!silent || m_monitors.isEmpty()) notify();
 
     const QList<int> loaded = m_stations;
     const bool urgent = missingBoard(loaded);

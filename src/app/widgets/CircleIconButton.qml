@@ -15,12 +15,8 @@ T.AbstractButton {
     padding: 0
     onClicked: root.tap()
     Accessible.name: tooltip
-    // The templates' attached tooltip is the same one: it builds the styled tooltip when it
-    // first shows, while naming the styled type would compile it with every page that has
-    // such a button.
-    T.ToolTip.text: tooltip
-    T.ToolTip.visible: hovered && tooltip.length > 0
-    T.ToolTip.delay: Qt.styleHints.mousePressAndHoldInterval
+    HoverTip.text: tooltip
+    HoverTip.hovered: hovered
 
     background: Rectangle {
         radius: width / 2

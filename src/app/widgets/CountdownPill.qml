@@ -95,9 +95,8 @@ Pulse {
             strokeWidth: 1.5
         }
         HoverHandler { id: hover }
-        ToolTip.visible: hover.hovered && pill.tooltip !== ""
-        ToolTip.text: pill.tooltip
-        ToolTip.delay: 400
+        HoverTip.text: pill.tooltip
+        HoverTip.hovered: hover.hovered
     }
 
     component MinutesText: Item {

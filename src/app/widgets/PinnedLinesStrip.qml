@@ -228,9 +228,8 @@ Item {
                 height: 44
                 text: strip.texts.pinLine
                 Accessible.name: strip.texts.pinLine
-                ToolTip.text: strip.texts.pinLine
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
+                HoverTip.text: strip.texts.pinLine
+                HoverTip.hovered: hovered
                 hoverEnabled: true
                 onClicked: root.showPinLinesSheet()
                 background: Ripple {

@@ -20,7 +20,7 @@ T.Control {
     // Anchored rather than laid out: the first frame has a section header, and the layouts
     // module would load and register with it.
     contentItem: Item {
-        implicitWidth: sectionTitle.implicitWidth + trailer.implicitWidth
+        implicitWidth: sectionTitle.implicitWidth + trailer.implicitWidth + trailer.anchors.rightMargin
         implicitHeight: Math.max(sectionTitle.implicitHeight, trailer.implicitHeight)
         T.Label {
             id: sectionTitle
@@ -39,6 +39,7 @@ T.Control {
         Loader {
             id: trailer
             anchors.right: parent.right
+            anchors.rightMargin: Widgets.trailingInset(item, root.leftPadding, root.rightPadding)
             anchors.verticalCenter: parent.verticalCenter
             sourceComponent: root.trailing
             active: root.trailing !== null

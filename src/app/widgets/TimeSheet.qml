@@ -93,8 +93,8 @@ BottomSheet {
                     width: 56
                     height: 56
                     onClicked: calendar.openOn(sheetModel.pickerYear, sheetModel.pickerMonth)
-                    ToolTip.visible: hovered
-                    ToolTip.text: sheetModel.otherDateLabel
+                    HoverTip.text: sheetModel.otherDateLabel
+                    HoverTip.hovered: hovered
                     Accessible.name: sheetModel.otherDateLabel
                     background: Rectangle {
                         radius: 16

@@ -112,13 +112,15 @@ void LoopPhase::setResetOnStop(bool reset) {
 void LoopPhase::setHost(QQuickItem* item) {
     if (m_still) return;
     delete m_screen;
-    m_screen = item ? new OnScreen(item, this) : nullptr;
-    if (m_screen) connect(m_screen, &OnScreen::shownChanged, this, &LoopPhase::sync);
+    m_screen = nullptr;
+    m_host = item;
+    m_hosted = true;
+    m_hasHost = item != nullptr;
     sync();
 }
 
 void LoopPhase::componentComplete() {
-    if (!m_screen) setHost(OnScreen::itemOf(parent()));
+    if (!m_hosted) setHost(OnScreen::itemOf(parent()));
 }
 
 void LoopPhase::setElapsed(qint64 ms) {
@@ -135,7 +137,11 @@ void LoopPhase::setT(qreal t) {
 void LoopPhase::sync() {
     if (m_still) return;
     Animations* a = Animations::instance();
-    const bool seen = !m_screen || m_screen->shown();
+    if (m_running && !m_screen && m_host) {
+        m_screen = new OnScreen(m_host, this);
+        connect(m_screen, &OnScreen::shownChanged, this, &LoopPhase::sync);
+    }
+    const bool seen = !m_hasHost || (m_screen && m_screen->shown());
     if (!m_running) {
         m_driver->stop();
     } else if (!seen) {

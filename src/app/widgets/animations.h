@@ -114,6 +114,11 @@ private:
     bool m_ticking = false;
     qreal m_t = 0;
     Driver* m_driver = nullptr;
+    // Follows its host only once it is asked to run: a phase that never runs (the pulse of
+    // a tile without a notice) costs nothing.
+    QPointer<QQuickItem> m_host;
+    bool m_hosted = false;   // told its host (or none)
+    bool m_hasHost = false;  // and it was an item
     OnScreen* m_screen = nullptr;
 };
 

@@ -1,11 +1,18 @@
 #pragma once
 // Whether an item can be seen: it and every item above it are visible (a page the navigator
-// has covered and a home tab that is not selected are hidden), its window is shown and not
-// minimised, and the application is not paused. Every looping animation, pulse, shimmer and
-// spinner runs only while this holds, so that a screen at rest draws no frames. QML reads it
-// as the attached property `OnScreen.shown` (`running: OnScreen.shown`, or
-// `root.OnScreen.shown` from inside an animation).
+// has covered and a home tab that is not selected are hidden), it lies within the view of
+// every list or page above it that scrolls (a row in a list's cache buffer or scrolled out
+// of sight cannot be seen) and within the window, its window is shown and not minimised, and
+// the application is not paused. Every looping animation, pulse, shimmer and spinner runs
+// only while this holds, so that a screen at rest draws no frames. QML reads it as the
+// attached property `OnScreen.shown` (`running: OnScreen.shown`, or `root.OnScreen.shown`
+// from inside an animation).
+//
+// It is told, not polled: it follows the visibility of its item, the position of the item
+// and of every item above it, the scrolling and the size of the scrolling views above it and
+// the window's size, so a view scrolled over it or away from it turns it on or off then.
 
+#include <QList>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -33,6 +40,9 @@ public:
 
     // The rule itself, for one look.
     static bool isShown(const QQuickItem* item);
+    // Whether some of the item lies within the view of every scrolling view above it and
+    // within its window (visibility aside).
+    static bool inView(const QQuickItem* item);
 
     bool shown() const { return m_shown; }
     QQuickItem* item() const;
@@ -42,9 +52,15 @@ signals:
 
 private:
     void followWindow(QQuickWindow* window);
+    void followAncestors();
+
+private slots:
     void update();
 
+private:
     QPointer<QQuickItem> m_item;
     QMetaObject::Connection m_windowConnection;
+    QList<QMetaObject::Connection> m_windowSize;
+    QList<QMetaObject::Connection> m_ancestors;
     bool m_shown = false;
 };

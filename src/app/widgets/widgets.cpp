@@ -42,3 +42,8 @@ QColor Widgets::tint(const QColor& color, qreal alpha) {
     tinted.setAlphaF(float(qBound<qreal>(0, alpha, 1) * color.alphaF()));
     return tinted;
 }
+
+qreal Widgets::trailingInset(const QObject* trailing, qreal leftPadding, qreal rightPadding) {
+    if (!trailing || trailing->inherits("QQuickAbstractButton")) return 0;
+    return qMax<qreal>(0, leftPadding - rightPadding);
+}

@@ -34,6 +34,10 @@ public:
     Q_INVOKABLE static bool bannerChevron(bool hasTrailing, bool tappable);
     // The banner's tint: its colour at the theme's banner alpha.
     Q_INVOKABLE static QColor tint(const QColor& color, qreal alpha);
+    // How far a section header's trailing component keeps from its end: a text, icon or
+    // spinner mirrors the title's inset, so that it ends above the cards' edge as the title
+    // starts; a button brings that room in its own padding.
+    Q_INVOKABLE static qreal trailingInset(const QObject* trailing, qreal leftPadding, qreal rightPadding);
 
 signals:
     void languageChanged();

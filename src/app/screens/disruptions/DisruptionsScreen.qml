@@ -159,7 +159,7 @@ Page {
         onOriginYChanged: if (atTop && !moving) positionViewAtBeginning()
         // A short or empty tab can still be pulled.
         flickableDirection: Flickable.VerticalFlick
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ListScrollBar {}
         header: Item {
             width: ListView.view.width
             height: vm.empty ? empty.implicitHeight + 60 : 0

@@ -172,9 +172,8 @@ Page {
                             ToolButton {
                                 objectName: "editRemove" + entry.index
                                 Accessible.name: entry.modelData.removeTooltip
-                                ToolTip.text: entry.modelData.removeTooltip
-                                ToolTip.visible: hovered
-                                ToolTip.delay: 600
+                                HoverTip.text: entry.modelData.removeTooltip
+                                HoverTip.hovered: hovered
                                 contentItem: MaterialIcon { name: "remove_circle_outline"; color: "#C62828" }
                                 onClicked: editor.remove(entry.modelData.diva)
                             }

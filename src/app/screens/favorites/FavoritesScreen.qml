@@ -47,18 +47,16 @@ Page {
             ToolButton {
                 objectName: "favoritesAdd"
                 Accessible.name: screen.texts.add
-                ToolTip.text: screen.texts.add
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
+                HoverTip.text: screen.texts.add
+                HoverTip.hovered: hovered
                 contentItem: MaterialIcon { name: "add"; color: Theme.components.appBarForeground }
                 onClicked: addSheet.open()
             }
             ToolButton {
                 objectName: "favoritesSettings"
                 Accessible.name: screen.texts.settings
-                ToolTip.text: screen.texts.settings
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
+                HoverTip.text: screen.texts.settings
+                HoverTip.hovered: hovered
                 contentItem: MaterialIcon { name: "tune"; color: Theme.components.appBarForeground }
                 onClicked: screen.openSettings()
             }
@@ -73,7 +71,7 @@ Page {
         boundsBehavior: Flickable.DragOverBounds
         flickableDirection: Flickable.VerticalFlick
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ListScrollBar {}
 
         PullToRefresh {
             flickable: list

@@ -72,9 +72,8 @@ Rectangle {
                         objectName: placeRow.modelData.which + "Remove"
                         visible: placeRow.modelData.saved
                         Accessible.name: placeRow.modelData.removeLabel
-                        ToolTip.text: placeRow.modelData.removeLabel
-                        ToolTip.visible: hovered
-                        ToolTip.delay: 600
+                        HoverTip.text: placeRow.modelData.removeLabel
+                        HoverTip.hovered: hovered
                         contentItem: MaterialIcon { name: "close"; size: 20; color: Theme.scheme.onSurfaceVariant }
                         onClicked: root.clear(placeRow.modelData.which)
                     }

@@ -120,16 +120,16 @@ Rectangle {
             }
             ToolButton {
                 objectName: "changeGoal"
-                ToolTip.visible: hovered
-                ToolTip.text: card.texts.change
+                HoverTip.text: card.texts.change
+                HoverTip.hovered: hovered
                 Accessible.name: card.texts.change
                 contentItem: MaterialIcon { name: "edit"; size: 20; color: "white" }
                 onClicked: card.model.chooseGoalFrom(card)
             }
             ToolButton {
                 objectName: "clearGoal"
-                ToolTip.visible: hovered
-                ToolTip.text: card.texts.remove
+                HoverTip.text: card.texts.remove
+                HoverTip.hovered: hovered
                 Accessible.name: card.texts.remove
                 contentItem: MaterialIcon { name: "close"; size: 20; color: "white" }
                 onClicked: card.model.clearGoal()

@@ -75,7 +75,7 @@ Page {
         boundsBehavior: Flickable.DragOverBounds
         flickableDirection: Flickable.VerticalFlick
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ListScrollBar {}
 
         PullToRefresh {
             flickable: list
@@ -115,9 +115,12 @@ Page {
                 }
             }
 
+            // The column already keeps the cards' margin: the titles start just inside them.
             SectionHeader {
                 objectName: "goSection"
                 Layout.fillWidth: true
+                leftPadding: 4
+                rightPadding: 4
                 title: vm.sectionTitle
                 trailing: Component {
                     Item {
@@ -169,6 +172,8 @@ Page {
             SectionHeader {
                 objectName: "alsoNearbyHeader"
                 Layout.fillWidth: true
+                leftPadding: 4
+                rightPadding: 4
                 visible: vm.alsoNearby.count > 0
                 title: screen.texts.alsoNearby
             }

@@ -17,7 +17,8 @@ ColumnLayout {
     ProgressBar {
         objectName: "connectionsLoading"
         visible: root.model.connectionsLoading
-        indeterminate: true
+        // Its bar runs only where it can be seen.
+        indeterminate: OnScreen.shown
         Layout.fillWidth: true
         Layout.leftMargin: 16
         Layout.rightMargin: 16

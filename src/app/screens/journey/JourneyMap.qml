@@ -72,20 +72,8 @@ Item {
                     border.width: 3
                     border.color: modelData.ahead ? root.lineColor : Qt.rgba(0, 0, 0, 0.26)
                     HoverHandler { id: hover }
-                    // Made only while hovered: a run has dozens of stops.
-                    Loader {
-                        active: hover.hovered
-                        sourceComponent: ToolTip {
-                            parent: stopMarker
-                            visible: true
-                            contentItem: Label {
-                                objectName: "rideStopTip"
-                                text: stopMarker.modelData.name
-                                textFormat: Text.PlainText
-                                color: "white"
-                            }
-                        }
-                    }
+                    HoverTip.text: modelData.name
+                    HoverTip.hovered: hover.hovered
                 }
             }
             Loader {

@@ -19,8 +19,8 @@ Page {
     readonly property alias model: vm
     readonly property var texts: vm.texts
     readonly property bool pushed: screen.StackView.index > 0
-    // The centre of the track within a row.
-    readonly property real trackX: 8 + 62 + 22
+    // The centre of the track within a row: its margin, the time column, half the track.
+    readonly property real trackX: 16 + 62 + 22
     title: vm.title
 
     JourneyScreenModel {
@@ -118,8 +118,8 @@ Page {
                 objectName: "viewToggle"
                 visible: vm.hasJourney
                 Accessible.name: vm.showMap ? screen.texts.stops : screen.texts.map
-                ToolTip.visible: hovered
-                ToolTip.text: Accessible.name
+                HoverTip.text: Accessible.name
+                HoverTip.hovered: hovered
                 contentItem: MaterialIcon {
                     name: vm.showMap ? "format_list_bulleted" : "map"
                     color: Theme.components.appBarForeground
@@ -129,8 +129,8 @@ Page {
             ToolButton {
                 objectName: "wholeLineButton"
                 Accessible.name: screen.texts.wholeLine
-                ToolTip.visible: hovered
-                ToolTip.text: screen.texts.wholeLine
+                HoverTip.text: screen.texts.wholeLine
+                HoverTip.hovered: hovered
                 contentItem: MaterialIcon { name: "timeline"; color: Theme.components.appBarForeground }
                 onClicked: vm.openWholeLine()
             }
@@ -220,7 +220,7 @@ Page {
             boundsBehavior: Flickable.DragOverBounds
             flickableDirection: Flickable.VerticalFlick
             clip: true
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: ListScrollBar {}
             readonly property real contentItemHeight: content.height
             onContentItemHeightChanged: if (screen.pendingScroll) Qt.callLater(screen.applyScroll)
             onHeightChanged: if (screen.pendingScroll) Qt.callLater(screen.applyScroll)

@@ -40,10 +40,12 @@ Item {
         onPressAndHold: row.stationRequested()
     }
 
+    // The time and the station button line up with the cards above the rows (the screen's
+    // trackX counts from this margin).
     RowLayout {
         anchors.fill: parent
-        anchors.leftMargin: 8
-        anchors.rightMargin: 4
+        anchors.leftMargin: 16
+        anchors.rightMargin: 8
         spacing: 0
 
         Item {
@@ -238,8 +240,8 @@ Item {
             objectName: "openStationButton"
             Layout.preferredWidth: 36
             Accessible.name: row.texts.openStation || ""
-            ToolTip.visible: hovered
-            ToolTip.text: row.texts.openStation || ""
+            HoverTip.text: row.texts.openStation || ""
+            HoverTip.hovered: hovered
             contentItem: MaterialIcon { name: "chevron_right"; size: 20; color: row.soft }
             onClicked: row.stationRequested()
         }

@@ -53,10 +53,8 @@ Item {
                         border.width: 3
                         border.color: root.model.lineColor
                     }
-                    ToolTip {
-                        visible: stopArea.hovered
-                        contentItem: Label { text: stop.modelData.name; textFormat: Text.PlainText }
-                    }
+                    HoverTip.text: modelData.name
+                    HoverTip.hovered: stopArea.hovered
                     // The map tells a tap from a drag or a double click that starts here.
                     MapTapArea {
                         id: stopArea

@@ -98,8 +98,8 @@ Page {
             ToolButton {
                 objectName: "pinLineButton"
                 Accessible.name: screen.texts.pin || ""
-                ToolTip.visible: hovered
-                ToolTip.text: screen.texts.pin || ""
+                HoverTip.text: screen.texts.pin || ""
+                HoverTip.hovered: hovered
                 checked: vm.pinned
                 background: Rectangle {
                     implicitWidth: 40
@@ -117,8 +117,8 @@ Page {
                 objectName: "mapToggle"
                 Layout.rightMargin: 4
                 Accessible.name: screen.texts.map || ""
-                ToolTip.visible: hovered
-                ToolTip.text: screen.texts.map || ""
+                HoverTip.text: screen.texts.map || ""
+                HoverTip.hovered: hovered
                 contentItem: MaterialIcon {
                     name: vm.showMap ? "list_rounded" : "map_outlined"
                     color: Theme.components.appBarForeground
@@ -138,7 +138,7 @@ Page {
             anchors.fill: parent
             clip: true
             boundsBehavior: Flickable.DragOverBounds
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: ListScrollBar {}
             model: vm.showMap ? null : vm.stops
             // The rows' top, in content coordinates: the header ends with the panel's inner gap.
             readonly property real rowsTop: headerItem ? headerItem.y + headerItem.height : 0

@@ -84,8 +84,8 @@ Rectangle {
                     name: "elevator"
                     size: 16
                     color: "#5B36D6"
-                    ToolTip.visible: liftHover.hovered
-                    ToolTip.text: root.texts.lift || ""
+                    HoverTip.text: root.texts.lift || ""
+                    HoverTip.hovered: liftHover.hovered
                     HoverHandler { id: liftHover }
                 }
             }

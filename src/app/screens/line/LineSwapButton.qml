@@ -17,8 +17,8 @@ AbstractButton {
     implicitHeight: size
     hoverEnabled: true
     Accessible.name: tooltip
-    ToolTip.visible: hovered
-    ToolTip.text: tooltip
+    HoverTip.text: tooltip
+    HoverTip.hovered: hovered
     background: Rectangle {
         radius: width / 2
         color: Qt.rgba(root.color.r, root.color.g, root.color.b, Theme.dark ? 0.28 : 0.14)

@@ -23,13 +23,8 @@ AbstractButton {
     onClicked: root.open()
     onPressAndHold: root.pin()
 
-    ToolTip {
-        id: tip
-        visible: root.hovered && text !== ""
-        delay: 600
-        text: root.tooltip
-        contentItem: Label { text: tip.text; textFormat: Text.PlainText; wrapMode: Text.Wrap; color: Theme.scheme.onInverseSurface }
-    }
+    HoverTip.text: tooltip
+    HoverTip.hovered: hovered
 
     background: Rectangle {
         radius: 10

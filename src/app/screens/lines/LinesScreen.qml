@@ -44,7 +44,7 @@ Page {
         boundsBehavior: Flickable.DragOverBounds
         flickableDirection: Flickable.VerticalFlick
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ListScrollBar {}
 
         PullToRefresh {
             flickable: list
@@ -290,9 +290,8 @@ Page {
                 enabled: screen.scrolled
                 Accessible.ignored: !screen.scrolled
                 Accessible.name: vm.texts.searchTooltip
-                ToolTip.text: vm.texts.searchTooltip
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
+                HoverTip.text: vm.texts.searchTooltip
+                HoverTip.hovered: hovered
                 Behavior on opacity { NumberAnimation { duration: 150 } }
                 contentItem: MaterialIcon { name: "search"; color: Theme.scheme.onSurface }
                 onClicked: screen.openSearch()

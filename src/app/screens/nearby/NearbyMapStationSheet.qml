@@ -60,29 +60,53 @@ BottomSheet {
                 }
             }
         }
-        Button {
+        // Filled and rounded like the application's other filled buttons.
+        AbstractButton {
+            id: allDepartures
             objectName: "sheetAllDepartures"
             Layout.fillWidth: true
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             Layout.bottomMargin: 20
-            highlighted: true
             text: sheet.model ? sheet.model.allDeparturesText : ""
-            icon.source: ""
-            contentItem: Row {
-                spacing: 8
-                anchors.centerIn: parent
-                MaterialIcon {
-                    name: "schedule_rounded"
-                    size: 18
-                    color: Theme.scheme.onPrimary
-                    anchors.verticalCenter: parent.verticalCenter
+            hoverEnabled: true
+            Accessible.name: text
+            implicitWidth: implicitContentWidth + leftPadding + rightPadding
+            implicitHeight: implicitContentHeight + topPadding + bottomPadding
+            topPadding: 12
+            bottomPadding: 12
+            contentItem: Item {
+                implicitWidth: allRow.implicitWidth
+                implicitHeight: allRow.implicitHeight
+                Row {
+                    id: allRow
+                    anchors.centerIn: parent
+                    spacing: 8
+                    MaterialIcon {
+                        name: "schedule_rounded"
+                        size: 18
+                        color: Theme.scheme.onPrimary
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Label {
+                        text: allDepartures.text
+                        textFormat: Text.PlainText
+                        color: Theme.scheme.onPrimary
+                        font.pixelSize: 15
+                        font.weight: 700
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
                 }
-                Label {
-                    text: sheet.model ? sheet.model.allDeparturesText : ""
+            }
+            background: Rectangle {
+                objectName: "sheetAllDeparturesBackground"
+                radius: Theme.components.buttonRadius
+                color: Theme.scheme.primary
+                Rectangle {
+                    anchors.fill: parent
+                    radius: parent.radius
                     color: Theme.scheme.onPrimary
-                    font.weight: 600
-                    anchors.verticalCenter: parent.verticalCenter
+                    opacity: allDepartures.pressed ? 0.12 : allDepartures.hovered ? 0.08 : 0
                 }
             }
             onClicked: {

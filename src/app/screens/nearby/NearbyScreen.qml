@@ -62,7 +62,7 @@ Page {
         boundsBehavior: Flickable.DragOverBounds
         flickableDirection: Flickable.VerticalFlick
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ListScrollBar {}
 
         PullToRefresh {
             flickable: list
@@ -295,9 +295,8 @@ Page {
             implicitWidth: pillRow.implicitWidth + 24
             hoverEnabled: true
             Accessible.name: screen.texts.pillTooltip
-            ToolTip.visible: hovered
-            ToolTip.delay: 600
-            ToolTip.text: screen.texts.pillTooltip
+            HoverTip.text: screen.texts.pillTooltip
+            HoverTip.hovered: hovered
             onClicked: tab.relocate()
             contentItem: Item {
                 RowLayout {
@@ -385,9 +384,8 @@ Page {
         implicitWidth: chipContent.implicitWidth + 28
         hoverEnabled: true
         Accessible.name: chip.label || ""
-        ToolTip.visible: onTheGo && hovered
-        ToolTip.delay: 600
-        ToolTip.text: screen.texts.onTheGoTooltip
+        HoverTip.text: onTheGo ? screen.texts.onTheGoTooltip : ""
+        HoverTip.hovered: hovered
         contentItem: Item {
             Row {
                 id: chipContent

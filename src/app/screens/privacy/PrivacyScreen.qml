@@ -61,7 +61,7 @@ SubPage {
         contentHeight: body.implicitHeight + 40
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ListScrollBar {}
 
         ColumnLayout {
             id: body

@@ -20,8 +20,8 @@ InfoBanner {
             implicitWidth: 32
             implicitHeight: 32
             padding: 6
-            ToolTip.visible: hovered
-            ToolTip.text: root.vm.closeLabel
+            HoverTip.text: root.vm.closeLabel
+            HoverTip.hovered: hovered
             Accessible.name: root.vm.closeLabel
             contentItem: MaterialIcon { name: "close"; size: 20; color: "#2256FD" }
             onClicked: root.vm.close()

@@ -77,7 +77,7 @@ Page {
         clip: true
         model: vm.rows
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ListScrollBar {}
         delegate: Item {
             id: row
             required property int index

@@ -11,7 +11,7 @@ RoundButton {
     flat: true
     contentItem: MaterialIcon { name: "close_rounded"; size: 22; color: Theme.scheme.onSurface }
     background: Rectangle { radius: 16; color: "transparent"; border.color: Theme.scheme.outline }
-    ToolTip.visible: hovered
-    ToolTip.text: root.vm.texts.backToNow
+    HoverTip.text: root.vm.texts.backToNow
+    HoverTip.hovered: hovered
     onClicked: root.vm.backToNow()
 }

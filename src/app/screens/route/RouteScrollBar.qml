@@ -1,6 +1,6 @@
-import QtQuick.Controls
+import Kolvane
 
-// The route tab's scroll bar, in the style's look; built after the first frame.
-ScrollBar {
+// The route tab's scroll bar, the lists' own; built after the first frame.
+ListScrollBar {
     objectName: "routeScrollBar"
 }

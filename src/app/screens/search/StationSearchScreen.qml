@@ -111,7 +111,7 @@ Page {
         property bool atTop: true
         onMovementEnded: atTop = atYBeginning
         onOriginYChanged: if (atTop && !moving) positionViewAtBeginning()
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ListScrollBar {}
         keyNavigationEnabled: false
         delegate: Item {
             id: delegate
@@ -286,8 +286,8 @@ Page {
                             ToolButton {
                                 objectName: "historyRemove" + delegate.row.number
                                 Accessible.name: page.texts.remove
-                                ToolTip.visible: hovered
-                                ToolTip.text: page.texts.remove
+                                HoverTip.text: page.texts.remove
+                                HoverTip.hovered: hovered
                                 contentItem: MaterialIcon { name: "close_rounded"; size: 20; color: Theme.scheme.onSurfaceVariant }
                                 onClicked: vm.removeHistory(delegate.key)
                             }

@@ -37,7 +37,7 @@ Dialog {
         contentHeight: body.implicitHeight + 48
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ListScrollBar {}
 
         ColumnLayout {
             id: body

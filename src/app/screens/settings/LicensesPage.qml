@@ -18,7 +18,7 @@ SubPage {
         anchors.fill: parent
         clip: true
         model: licenses.packages
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ListScrollBar {}
         header: ColumnLayout {
             x: Theme.columnInset(list.width)
             width: Theme.columnWidth(list.width)

@@ -20,7 +20,7 @@ SubPage {
         contentHeight: column.implicitHeight + 32
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ListScrollBar {}
 
         ReadableColumn {
             id: column
@@ -365,8 +365,8 @@ SubPage {
                     }
                     ToolButton {
                         objectName: "removePin" + slot.index
-                        ToolTip.visible: hovered
-                        ToolTip.text: settings.texts.removePin
+                        HoverTip.text: settings.texts.removePin
+                        HoverTip.hovered: hovered
                         Accessible.name: settings.texts.removePin
                         contentItem: MaterialIcon { name: "delete_outline"; size: 22; color: Theme.scheme.onSurfaceVariant }
                         onClicked: settings.removePin(slot.index)

@@ -48,8 +48,8 @@ Rectangle {
                     line: root.card.line
                     kind: root.card.kind
                     size: 28
-                    ToolTip.visible: badgeHover.hovered
-                    ToolTip.text: root.routeTooltip
+                    HoverTip.text: root.routeTooltip
+                    HoverTip.hovered: badgeHover.hovered
                     HoverHandler { id: badgeHover }
                 }
                 ColumnLayout {
@@ -83,8 +83,8 @@ Rectangle {
                     name: "accessible"
                     size: 18
                     color: Theme.scheme.onSurfaceVariant
-                    ToolTip.visible: a11yHover.hovered
-                    ToolTip.text: root.barrierFreeText
+                    HoverTip.text: root.barrierFreeText
+                    HoverTip.hovered: a11yHover.hovered
                     HoverHandler { id: a11yHover }
                 }
                 Row {
@@ -136,14 +136,8 @@ Rectangle {
                 height: root.card.stripHeight
                 implicitWidth: chipColumn.implicitWidth + 20
                 onClicked: root.openChip(root.row, index)
-                // Its own tool tip: the attached one would read a train's name as rich text.
-                ToolTip {
-                    id: chipTip
-                    visible: chip.hovered && text !== ""
-                    delay: 500
-                    text: chip.modelData.tooltip
-                    contentItem: Label { text: chipTip.text; textFormat: Text.PlainText; color: Theme.scheme.onInverseSurface }
-                }
+                HoverTip.text: chip.modelData.tooltip
+                HoverTip.hovered: chip.hovered
                 background: Rectangle {
                     radius: 10
                     color: chip.modelData.first ? (Theme.dark ? Qt.rgba(0x22 / 255, 0x56 / 255, 0xFD / 255, 0.25) : "#EAF0FF")

@@ -125,8 +125,8 @@ BottomSheet {
                 ToolButton {
                     objectName: "pinSavedRemove" + index
                     Accessible.name: pins.texts.remove
-                    ToolTip.visible: hovered
-                    ToolTip.text: pins.texts.remove
+                    HoverTip.text: pins.texts.remove
+                    HoverTip.hovered: hovered
                     contentItem: MaterialIcon { name: "delete_outline"; size: 22; color: Theme.scheme.onSurfaceVariant }
                     onClicked: pins.removeExisting(index)
                 }

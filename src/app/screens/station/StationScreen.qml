@@ -35,7 +35,7 @@ Page {
         boundsBehavior: Flickable.DragOverBounds
         flickableDirection: Flickable.VerticalFlick
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ListScrollBar {}
 
         PullToRefresh {
             flickable: list
@@ -64,8 +64,8 @@ Page {
                 ToolButton {
                     objectName: "pinButton"
                     Accessible.name: screen.texts.pin
-                    ToolTip.visible: hovered
-                    ToolTip.text: screen.texts.pin
+                    HoverTip.text: screen.texts.pin
+                    HoverTip.hovered: hovered
                     // The icon font has no outlined pin: an unsaved pin is drawn faint.
                     contentItem: MaterialIcon {
                         name: "push_pin"
@@ -77,8 +77,8 @@ Page {
                 ToolButton {
                     objectName: "favoriteButton"
                     Accessible.name: screen.texts.favorite
-                    ToolTip.visible: hovered
-                    ToolTip.text: screen.texts.favorite
+                    HoverTip.text: screen.texts.favorite
+                    HoverTip.hovered: hovered
                     contentItem: MaterialIcon {
                         name: vm.favorite ? "star_rounded" : "star_outline_rounded"
                         color: vm.favorite ? "#F59E0B" : Theme.scheme.onSurface
@@ -122,8 +122,8 @@ Page {
                         objectName: "headerBadge_" + modelData
                         line: modelData
                         size: 28
-                        ToolTip.visible: badgeArea.containsMouse
-                        ToolTip.text: screen.texts.lineTooltipPrefix + modelData + screen.texts.lineTooltipSuffix
+                        HoverTip.text: screen.texts.lineTooltipPrefix + modelData + screen.texts.lineTooltipSuffix
+                        HoverTip.hovered: badgeArea.containsMouse
                         MouseArea {
                             id: badgeArea
                             anchors.fill: parent

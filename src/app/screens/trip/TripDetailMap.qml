@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Kolvane
 
 // The trip's map: its legs as lines, a dot at the start and a pin at the destination,
-// fitted once when the screen opens (refreshes leave the camera alone). Without any drawn
+// fitted once when the screen opens (refreshes leave the camera alone), above the part the
+// summary card covers. Without any drawn
 // leg, a plain placeholder.
 Item {
     id: root
@@ -59,10 +60,16 @@ Item {
                     MaterialIcon { anchors.fill: parent; name: "location_on_rounded"; size: 30; color: "#2256FD" }
                 }
             }
+            // Fitted once it has its size, to the part the summary card leaves free; after
+            // the size change has reached every layer.
+            property bool fitted: false
+            function fit() {
+                if (!fitted) fitted = root.model.fitMap(map, 36, root.coveredBottom)
+            }
+            onCameraChanged: if (!fitted) Qt.callLater(fit)
             Component.onCompleted: {
                 const start = root.model.mapPoints[0]
                 map.moveTo(start.lat, start.lon, 14)
-                map.fitBounds(root.model.mapPoints, 36)
             }
         }
     }

@@ -71,8 +71,8 @@ Column {
                     implicitHeight: 36
                     padding: 0
                     Accessible.name: root.texts.lineRoute
-                    ToolTip.visible: hovered
-                    ToolTip.text: root.texts.lineRoute
+                    HoverTip.text: root.texts.lineRoute
+                    HoverTip.hovered: hovered
                     contentItem: MaterialIcon { name: "linear_scale_rounded"; size: 20; color: Theme.scheme.primary }
                     onClicked: root.lineTapped()
                 }

@@ -382,6 +382,16 @@ void TripDetailModel::recompute() {
     emit changed();
 }
 
+bool TripDetailModel::fitMap(MapView* map, qreal padding, qreal coveredBottom) const {
+    if (!map || m_points.isEmpty()) return false;
+    // The map's own camera, fitted on a copy: the card's part counts as an edge.
+    MapCamera camera = map->camera();
+    if (camera.viewSize().isEmpty()) return false;
+    if (!camera.fitBounds(m_points, QMarginsF(padding, padding, padding, padding + coveredBottom))) return false;
+    map->moveTo(camera.center().lat, camera.center().lon, camera.zoom());
+    return true;
+}
+
 QVariantMap TripDetailModel::mapStart() const { return m_points.isEmpty() ? QVariantMap() : latLonMap(m_points.constFirst()); }
 QVariantMap TripDetailModel::mapEnd() const { return m_points.isEmpty() ? QVariantMap() : latLonMap(m_points.constLast()); }
 

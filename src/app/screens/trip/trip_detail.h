@@ -28,6 +28,7 @@
 #include "models/trip.h"
 #include "services/leave_reminder_store.h"
 #include "widgets/keyed_rows.h"
+#include "widgets/map/map_view.h"
 
 class Clock;
 class DisruptionStore;
@@ -182,6 +183,10 @@ public:
     Q_INVOKABLE void toggleExpanded(int leg);
     // The follow arguments of leg `leg`, or of the followable leg for -1.
     Q_INVOKABLE QVariantMap followArgs(int leg) const;
+    // Fits `map` to the trip with `padding` px free at the edges of the part that shows: the
+    // summary card covers the lowest `coveredBottom` px. False, moving nothing, while the map
+    // has no size or the trip no points.
+    Q_INVOKABLE bool fitMap(MapView* map, qreal padding, qreal coveredBottom) const;
     // A known station's screen; anything else is ignored.
     Q_INVOKABLE void openStop(const QVariant& diva) const;
     Q_INVOKABLE void openLine(int leg) const;
