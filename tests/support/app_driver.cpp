@@ -190,11 +190,7 @@ bool AppDriver::saveSizes(const QString& name) const {
 }
 
 QQuickItem* AppDriver::find(QQuickItem* root, const QString& name, bool visibleOnly) {
-    if (!root) return nullptr;
-    if (root->objectName() == name && (!visibleOnly || root->isVisible())) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* hit = find(child, name, visibleOnly)) return hit;
-    return nullptr;
+    return Screens::findItem(root, name, visibleOnly);
 }
 
 QPoint AppDriver::centre(QQuickItem* item) {

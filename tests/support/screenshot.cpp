@@ -146,6 +146,14 @@ void failOnQmlWarnings() {
     QTest::failOnWarning(QRegularExpression(QStringLiteral("^(qrc|file):/")));
 }
 
+QQuickItem* findItem(QQuickItem* root, const QString& name, bool visibleOnly) {
+    if (!root) return nullptr;
+    if (root->objectName() == name && (!visibleOnly || root->isVisible())) return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* hit = findItem(child, name, visibleOnly)) return hit;
+    return nullptr;
+}
+
 bool waitForFrame(QQuickWindow* window, int timeoutMs) {
     if (!QTest::qWaitForWindowExposed(window, timeoutMs)) return false;
     // The frames are counted on this thread. The render thread's signal arrives queued: a spy

@@ -6,9 +6,15 @@
 #include <QString>
 #include <QStringList>
 
+class QQuickItem;
 class QQuickWindow;
 
 namespace Screens {
+
+// The first item named `name` in the tree under `root`, depth first (a list's rows are no
+// child objects, so findChild misses them); null when there is none or `root` is null. With
+// `visibleOnly`, hidden items of that name are passed over.
+QQuickItem* findItem(QQuickItem* root, const QString& name, bool visibleOnly = false);
 
 // Waits until the window is exposed and has rendered a frame after all pending changes.
 bool waitForFrame(QQuickWindow* window, int timeoutMs = 5000);

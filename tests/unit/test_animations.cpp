@@ -7,11 +7,11 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QtTest>
-#include <functional>
 #include <memory>
 
 #include "app_qml.h"
 #include "services/app_lifecycle.h"
+#include "screenshot.h"
 #include "wait.h"
 #include "widgets/animations.h"
 #include "widgets/country_flag.h"
@@ -247,14 +247,7 @@ private slots:
         std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
         QVERIFY2(window, qPrintable(component.errorString()));
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        // By the items' tree: a list's rows are no child objects of the window.
-        const std::function<QQuickItem*(QQuickItem*, const QString&)> find = [&](QQuickItem* at, const QString& name) -> QQuickItem* {
-            if (at->objectName() == name) return at;
-            for (QQuickItem* child : at->childItems())
-                if (QQuickItem* hit = find(child, name)) return hit;
-            return nullptr;
-        };
-        auto named = [&](const QString& name) { return find(window->contentItem(), name); };
+        auto named = [&](const QString& name) { return Screens::findItem(window->contentItem(), name); };
         auto ticking = [&](const QString& name) {
             QQuickItem* dot = named(name);
             return dot && dot->findChild<LoopPhase*>()->ticking();

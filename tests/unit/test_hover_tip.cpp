@@ -4,10 +4,10 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
-#include <functional>
 #include <memory>
 
 #include "app_qml.h"
+#include "screenshot.h"
 #include "wait.h"
 #include "widgets/hover_tip.h"
 
@@ -93,14 +93,8 @@ private slots:
         std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
         QVERIFY2(window, qPrintable(component.errorString()));
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        const std::function<QQuickItem*(QQuickItem*, const QString&)> find = [&](QQuickItem* at, const QString& name) -> QQuickItem* {
-            if (at->objectName() == name) return at;
-            for (QQuickItem* child : at->childItems())
-                if (QQuickItem* hit = find(child, name)) return hit;
-            return nullptr;
-        };
         QQuickItem* root = window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem();
-        auto named = [&](const char* name) { return find(root, QString::fromLatin1(name)); };
+        auto named = [&](const char* name) { return Screens::findItem(root, QString::fromLatin1(name)); };
         auto tipOf = [&](const char* name) { return qobject_cast<HoverTip*>(qmlAttachedPropertiesObject<HoverTip>(named(name), false)); };
         auto box = [&] {
             QQuickItem* b = named("hoverTip");

@@ -30,6 +30,7 @@
 #include "fake_server.h"
 #include "fixtures.h"
 #include "monitor_answers.h"
+#include "screenshot.h"
 #include "task_outcome.h"
 #include "virtual_clock.h"
 #include "widgets/snack_host.h"
@@ -47,13 +48,6 @@ QCoro::Task<QList<Station>> someStations() {
 QCoro::Task<QList<Station>> brokenStations() {
     throw ApiException(QStringLiteral("broken"));
     co_return {};
-}
-
-QQuickItem* find(QQuickItem* root, const QString& name) {
-    if (root->objectName() == name) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* hit = find(child, name)) return hit;
-    return nullptr;
 }
 
 // Stores `language` (empty: follow the system) in a fresh preference file.
@@ -141,7 +135,7 @@ private slots:
         Application app(options(preferencesWith(dir, stored), [] { return someStations(); }, system));
         QVERIFY(startApp(app));
         QCOMPARE(isEnglish(), english);
-        QQuickItem* label = find(app.window()->contentItem(), QStringLiteral("navTab0"));
+        QQuickItem* label = Screens::findItem(app.window()->contentItem(), QStringLiteral("navTab0"));
         QVERIFY(label);
         QCOMPARE(label->property("text").toString(), english ? QStringLiteral("Map") : QStringLiteral("Karte"));
     }
@@ -168,9 +162,9 @@ private slots:
         QQuickWindow* window = app.window();
         QVERIFY(window);
         QCOMPARE(window->objectName(), QStringLiteral("failureWindow"));
-        QCOMPARE(find(window->contentItem(), QStringLiteral("failureMessage"))->property("text").toString(), message);
+        QCOMPARE(Screens::findItem(window->contentItem(), QStringLiteral("failureMessage"))->property("text").toString(), message);
         // Qt's own button text speaks the language too.
-        QQuickItem* buttons = find(window->contentItem(), QStringLiteral("failureButtons"));
+        QQuickItem* buttons = Screens::findItem(window->contentItem(), QStringLiteral("failureButtons"));
         QVERIFY(buttons);
         QStringList texts;
         for (QQuickItem* child : buttons->findChildren<QQuickItem*>())
@@ -297,7 +291,7 @@ private slots:
         QTRY_COMPARE(fixAsked, 1);
         QVERIFY(frameWasShown);
         QCOMPARE(scope->location()->status(), LocationStatus::serviceDisabled);
-        QVERIFY(find(app.window()->contentItem(), QStringLiteral("snackBar")));
+        QVERIFY(Screens::findItem(app.window()->contentItem(), QStringLiteral("snackBar")));
         // The route tab, where the application opens, reads the planner.
         QVERIFY(scope->isCreated(QStringLiteral("PlannerController")));
 
