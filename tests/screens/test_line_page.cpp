@@ -173,6 +173,11 @@ private slots:
         QVERIFY(tilesSettle());
         auto* map = qobject_cast<MapView*>(item(QStringLiteral("lineMapView")));
         const int depth = m_driver.depth();
+        // Back from the opened stop to the map, once the page has settled either way.
+        const auto backToMap = [&] {
+            return m_driver.waitSettled() && m_driver.pressKey(Qt::Key_Escape) &&
+                   QTest::qWaitFor([&] { return m_driver.depth() == depth; }) && m_driver.waitSettled();
+        };
 
         QQuickItem* stop = item(QStringLiteral("lineMapStop-2"));
         QVERIFY(stop);
@@ -246,10 +251,7 @@ private slots:
         QVERIFY(m_driver.waitForItem(QStringLiteral("stationScreen")));
         QCOMPARE(item(QStringLiteral("stationScreen"))->property("station").value<Station>().diva, 60201040);
         // Back on the map, a finger's tap on a stop opens it as well.
-        QVERIFY(m_driver.waitSettled());
-        QVERIFY(m_driver.pressKey(Qt::Key_Escape));
-        QTRY_COMPARE(m_driver.depth(), depth);
-        QVERIFY(m_driver.waitSettled());
+        QVERIFY(backToMap());
         stop = item(QStringLiteral("lineMapStop-2"));
         QVERIFY(stop);
         QVERIFY(m_driver.touchTap(stop));
@@ -257,10 +259,7 @@ private slots:
         QVERIFY(m_driver.waitForItem(QStringLiteral("stationScreen")));
         QCOMPARE(item(QStringLiteral("stationScreen"))->property("station").value<Station>().diva, 60201095);
         // A double click opens it once; its second press goes to nothing on the new page.
-        QVERIFY(m_driver.waitSettled());
-        QVERIFY(m_driver.pressKey(Qt::Key_Escape));
-        QTRY_COMPARE(m_driver.depth(), depth);
-        QVERIFY(m_driver.waitSettled());
+        QVERIFY(backToMap());
         stop = item(QStringLiteral("lineMapStop-2"));
         QVERIFY(stop);
         QTest::mouseDClick(m_window, Qt::LeftButton, {}, AppDriver::centre(stop));

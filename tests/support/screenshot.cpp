@@ -98,6 +98,19 @@ bool paints(const QQuickItem* item) {
         && item->property("color").value<QColor>().alpha() > 0;
 }
 
+// Where the visible maps under `root` lie in the scene: what lies over them is exempt from
+// the column's and the cards' checks.
+QList<QRectF> mapRects(QQuickItem* root) {
+    QList<QRectF> maps;
+    const std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
+        if (!item->isVisible()) return;
+        if (item->inherits("MapView")) maps.append(sceneRect(item));
+        for (QQuickItem* child : item->childItems()) find(child);
+    };
+    find(root);
+    return maps;
+}
+
 // A page's header or footer: a bar whose background spans the window like the page's.
 bool isPageBar(const QQuickItem* item) {
     const QQuickItem* page = item->parentItem();
@@ -193,13 +206,7 @@ QStringList columnFaults(QQuickWindow* window) {
     const auto inColumn = [&](const QRectF& r) { return r.left() >= left - 1 && r.right() <= right + 1; };
     const QRectF windowRect(0, 0, window->width(), window->height());
 
-    QList<QRectF> maps;
-    const std::function<void(QQuickItem*)> findMaps = [&](QQuickItem* item) {
-        if (!item->isVisible()) return;
-        if (item->inherits("MapView")) maps.append(sceneRect(item));
-        for (QQuickItem* child : item->childItems()) findMaps(child);
-    };
-    findMaps(root);
+    const QList<QRectF> maps = mapRects(root);
 
     struct Row {
         QQuickItem* item;
@@ -296,13 +303,7 @@ QStringList cardFaults(QQuickWindow* window) {
     QQuickItem* root = window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem();
     const qreal left = Theme::columnInset(window->width()) + kCardMargin;
     const qreal right = Theme::columnInset(window->width()) + Theme::columnWidth(window->width()) - kCardMargin;
-    QList<QRectF> maps;
-    const std::function<void(QQuickItem*)> findMaps = [&](QQuickItem* item) {
-        if (!item->isVisible()) return;
-        if (item->inherits("MapView")) maps.append(sceneRect(item));
-        for (QQuickItem* child : item->childItems()) findMaps(child);
-    };
-    findMaps(root);
+    const QList<QRectF> maps = mapRects(root);
     const std::function<void(QQuickItem*, QRectF)> visit = [&](QQuickItem* item, QRectF clip) {
         if (!item->isVisible() || item->opacity() <= 0.01 || item->inherits("MapView") || isPageBar(item)) return;
         if (item->parent() && item->parent()->inherits("QQuickToolTip")) return;
