@@ -41,6 +41,15 @@ QString emojiOf(const std::optional<TripId>& id) {
     return id ? VehicleMarker::emojiFor(id->alignedStart) : QString();
 }
 
+// `others` as handed when each has its key, else a copy in `copy` keyed afresh.
+const QList<OtherVehicle>& keyed(const QList<OtherVehicle>& others, QList<OtherVehicle>& copy) {
+    if (std::none_of(others.begin(), others.end(), [](const OtherVehicle& o) { return o.key.isEmpty(); }))
+        return others;
+    copy = others;
+    keyOthers(copy, nullptr);
+    return copy;
+}
+
 }  // namespace
 
 QString platformLabel(const Journey& journey, const QString& platform) {
@@ -249,14 +258,8 @@ Rows rows(const JourneyTracker& tracker, const JourneyPosition& position, const 
         else if (r.vehicleComing) out.riddenY = r.centre() - (1 - position.fraction) * r.span;
     }
 
-    QList<OtherVehicle> keyed;
-    const QList<OtherVehicle>* dots = &others;
-    if (std::any_of(others.begin(), others.end(), [](const OtherVehicle& o) { return o.key.isEmpty(); })) {
-        keyed = others;
-        keyOthers(keyed, nullptr);
-        dots = &keyed;
-    }
-    for (const OtherVehicle& o : *dots) {
+    QList<OtherVehicle> keyedCopy;
+    for (const OtherVehicle& o : keyed(others, keyedCopy)) {
         if (o.index < out.first || o.index > last) continue;
         if (o.index == out.first && o.fraction <= 0.6) continue;
         const Row& r = out.rows[o.index - out.first];
@@ -455,14 +458,8 @@ MapPicture mapPicture(const Journey& journey, std::optional<int> exit, const Jou
         if (position.fraction >= 0.05 && b + 1 < count && journey.stops[b + 1].position)
             out.ridden = lerp(*here, *journey.stops[b + 1].position, position.fraction);
     }
-    QList<OtherVehicle> keyed;
-    const QList<OtherVehicle>* vehicles = &others;
-    if (std::any_of(others.begin(), others.end(), [](const OtherVehicle& o) { return o.key.isEmpty(); })) {
-        keyed = others;
-        keyOthers(keyed, nullptr);
-        vehicles = &keyed;
-    }
-    for (const OtherVehicle& o : *vehicles) {
+    QList<OtherVehicle> keyedCopy;
+    for (const OtherVehicle& o : keyed(others, keyedCopy)) {
         if (o.index < 0 || o.index >= count) continue;
         const auto& to = journey.stops[o.index].position;
         if (!to) continue;
