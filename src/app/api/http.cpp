@@ -680,26 +680,27 @@ QList<QJsonObject> asList(const QJsonValue& value) {
     return out;
 }
 
-QList<QJsonObject> asList(const QJsonValue& value, const QString& key) {
+namespace {
+
+// The member `key` of an object that has it (a list the operator wraps), else `value` itself.
+QJsonValue unwrapped(const QJsonValue& value, const QString& key) {
     if (value.isObject()) {
         const QJsonObject object = value.toObject();
-        if (object.contains(key)) return asList(object.value(key));
+        if (object.contains(key)) return object.value(key);
     }
-    return asList(value);
+    return value;
 }
+
+}  // namespace
+
+QList<QJsonObject> asList(const QJsonValue& value, const QString& key) { return asList(unwrapped(value, key)); }
 
 QList<QJsonObject> listOf(const QJsonValue& value) {
     if (!value.isArray() && !value.isObject() && !value.isUndefined() && !value.isNull()) throw unexpectedResponse();
     return asList(value);
 }
 
-QList<QJsonObject> listOf(const QJsonValue& value, const QString& key) {
-    if (value.isObject()) {
-        const QJsonObject object = value.toObject();
-        if (object.contains(key)) return listOf(object.value(key));
-    }
-    return listOf(value);
-}
+QList<QJsonObject> listOf(const QJsonValue& value, const QString& key) { return listOf(unwrapped(value, key)); }
 
 QList<QJsonObject> itemsOf(const QJsonValue& value) {
     QList<QJsonObject> items = listOf(value);
@@ -707,11 +708,5 @@ QList<QJsonObject> itemsOf(const QJsonValue& value) {
     return items;
 }
 
-QList<QJsonObject> itemsOf(const QJsonValue& value, const QString& key) {
-    if (value.isObject()) {
-        const QJsonObject object = value.toObject();
-        if (object.contains(key)) return itemsOf(object.value(key));
-    }
-    return itemsOf(value);
-}
+QList<QJsonObject> itemsOf(const QJsonValue& value, const QString& key) { return itemsOf(unwrapped(value, key)); }
 
