@@ -237,7 +237,8 @@ QCoro::Task<bool> Application::start() {
     const StationRepository* stations = m_repository.get();
     m_location = std::make_unique<LocationService>(
         [favorites, stations] { return homeFallback(*favorites, *stations); }, m_preferences.get(), nullptr,
-        m_options.positionSource);
+        m_options.positionSource,
+        m_options.positionSourceOwnThread ? LocationService::SourceThread::own : LocationService::SourceThread::ui);
     // The first fix is asked for once the frame is on screen: the positioning plug-in, its
     // system bus connection and their thread would otherwise load while the frame is built.
     afterFirstFrame([location = QPointer<LocationService>(m_location.get())] {

@@ -51,8 +51,10 @@ struct KOLVANE_APP_EXPORT AppOptions {
     StationLoader loadStations;                  // set: a repository of just these stations
     std::optional<QStringList> systemLanguages;  // none: the desktop's preferred languages
     RepositoryLoader loadRepository;             // empty (and no loadStations): the shipped files
-    // Empty: the platform's position source.
+    // Empty: the platform's position source, made and driven on a thread of the location
+    // service's own. A given one lives on the UI thread, unless positionSourceOwnThread.
     std::function<QGeoPositionInfoSource*(QObject* parent)> positionSource;
+    bool positionSourceOwnThread = false;
     // Where the default loader reads trains.json and trips.json; empty: the resources, which
     // hold them only when they were built from the operators' timetables.
     QString railDataFolder;

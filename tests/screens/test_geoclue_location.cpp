@@ -3,14 +3,25 @@
 // Twenty starts in a row, each a process of its own, show the position on the nearby tab
 // and none crashes; moves of 50 m every 2 s are followed on the map; the background switch
 // keeps the running stream; a refused client is "denied" until "Allow" starts a new one;
-// without the service, and when it vanishes, the fallback stays and nothing crashes.
-// Screenshots of the nearby tab on the live position, light and dark, German and English.
+// without the service, and when it vanishes, the fallback stays and nothing crashes. A
+// service that hangs or answers slowly costs the position, never the window's input, and
+// closing the window while it hangs ends the process at once. A second start while the
+// first waits leaves the stream following; a refusal stays one when the background switch
+// flips. Screenshots of the nearby tab on the live position, light and dark, German and
+// English.
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "app.h"
 #include "app_driver.h"
@@ -31,11 +42,16 @@ constexpr double kMetrePerDegLat = 111'195;
 constexpr int kStarts = 20;
 // Set in the environment of the twenty starts' processes.
 const char kOneStart[] = "KOLVANE_GEOCLUE_ONE_START";
+// Set in the environment of the process that closes its window while the service hangs.
+const char kQuitHung[] = "KOLVANE_GEOCLUE_QUIT_HUNG";
+// The longest the window may leave input unanswered.
+constexpr qint64 kAnswerMs = 1000;
 
 AppOptions platformOptions() {
     AppOptions options;
     options.systemLanguages = QStringList{"de-AT"};
     options.positionSource = AppDriver::platformPositionSource;
+    options.positionSourceOwnThread = true;  // as the application's own
     return options;
 }
 
@@ -67,6 +83,78 @@ int count(const QStringList& calls, const QString& prefix) {
     return int(std::count_if(calls.begin(), calls.end(), [&](const QString& c) { return c.startsWith(prefix); }));
 }
 
+// Pings the UI thread from a thread of its own every 50 ms, as a window manager pings its
+// windows: the longest time a ping went unanswered, pings still waiting counted until now.
+class UiPing {
+    using Clock = std::chrono::steady_clock;
+
+public:
+    UiPing() : m_thread([this] { run(); }) {}
+    ~UiPing() { stop(); }
+    UiPing(const UiPing&) = delete;
+    UiPing& operator=(const UiPing&) = delete;
+
+    qint64 stop() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable()) m_thread.join();
+        std::lock_guard lock(m_mutex);
+        if (!m_pending.empty()) m_longest = std::max(m_longest, since(m_pending.front()));
+        return m_longest;
+    }
+
+private:
+    static qint64 since(Clock::time_point at) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - at).count();
+    }
+    void run() {
+        std::unique_lock lock(m_mutex);
+        while (!m_stopping) {
+            const Clock::time_point sent = Clock::now();
+            m_pending.push_back(sent);
+            QMetaObject::invokeMethod(
+                &m_receiver,
+                [this, sent] {
+                    std::lock_guard answered(m_mutex);
+                    m_longest = std::max(m_longest, since(sent));
+                    if (!m_pending.empty() && m_pending.front() == sent) m_pending.pop_front();
+                },
+                Qt::QueuedConnection);
+            m_wake.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_stopping; });
+        }
+    }
+
+    QObject m_receiver;  // on the UI thread
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Clock::time_point> m_pending;
+    qint64 m_longest = 0;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+// Lets the event loop run for `ms` of real time, with a click on the route tab and back on
+// the nearby map half-way, each shown at once: what a user does while waiting for the
+// position.
+bool useTheWindow(const AppDriver& driver, int ms) {
+    QElapsedTimer waited;
+    waited.start();
+    AppDriver::waitFor([] { return false; }, ms / 2);
+    QElapsedTimer shown;
+    shown.start();
+    if (!driver.click(QStringLiteral("navTab1")) ||
+        !driver.waitForItem(QStringLiteral("routeFrom"), int(kAnswerMs)) || !openNearbyMap(driver)) {
+        return false;
+    }
+    const qint64 shownMs = shown.elapsed();
+    qInfo("two tab changes shown in %lld ms", shownMs);
+    AppDriver::waitFor([] { return false; }, int(std::max<qint64>(0, ms - waited.elapsed())));
+    return shownMs < 2 * kAnswerMs;
+}
+
 }  // namespace
 
 // One of the twenty starts, in a process of its own on the parent's bus and service: the
@@ -93,6 +181,28 @@ private slots:
     }
 };
 
+// Closes the window while the service hangs inside one of the plug-in's calls: the process
+// ends at once, without a crash. The parent stopped the service before this started.
+class QuitHung : public QObject {
+    Q_OBJECT
+    AppDriver m_driver;
+
+private slots:
+    void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Material")); }
+    void closesAtOnce() {
+        QVERIFY(m_driver.start(QStringLiteral("light"), QStringLiteral("de"), platformOptions()));
+        QCOMPARE(m_driver.app()->location()->status(), LocationStatus::loading);
+        // Well inside the plug-in's first call, which the service holds.
+        AppDriver::waitFor([] { return false; }, 300);
+        QElapsedTimer closing;
+        closing.start();
+        std::printf("closing\n");
+        std::fflush(stdout);
+        m_driver.stop();
+        qInfo("the application went in %lld ms", closing.elapsed());
+    }
+};
+
 class TestGeoClueLocation : public QObject {
     Q_OBJECT
     FakeGeoClue m_geoclue;
@@ -105,6 +215,21 @@ class TestGeoClueLocation : public QObject {
     LocationService* location() const { return m_driver.app()->location(); }
     bool start(const QString& mode = QStringLiteral("light"), const QString& language = QStringLiteral("de")) {
         return m_driver.start(mode, language, platformOptions());
+    }
+    // A run before this one that saw the position: Qt's plug-in keeps it as the platform's
+    // last known position. The service starts again without one.
+    bool runBefore() {
+        if (!m_geoclue.setPosition(kFixLat, kFixLon, AppDriver::kStart.addSecs(-600)) || !start() ||
+            !AppDriver::waitFor([&] { return location()->status() == LocationStatus::ok; }, 10'000)) {
+            return false;
+        }
+        m_driver.stop();
+        return m_geoclue.startService();
+    }
+    // Clients the service was asked for.
+    int clientsAsked() {
+        const QStringList calls = m_geoclue.calls();
+        return count(calls, QStringLiteral("GetClient")) + count(calls, QStringLiteral("CreateClient"));
     }
     // Until the base map's tiles are in.
     bool tilesSettle() {
@@ -307,6 +432,138 @@ private slots:
         QTRY_COMPARE(location()->status(), LocationStatus::serviceDisabled);
         QVERIFY(showsUserAt(m_driver, last, kFixLon));
     }
+
+    // A service that hangs (stopped before the start, or while the stream runs) or answers
+    // every call 3 s late: the window answers within 1 s throughout, and the start ends after
+    // its 12 s as a failure, on the fallback or the last live position.
+    void hungServiceLeavesTheWindowAnswering_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("stopped before the start") << QStringLiteral("before");
+        QTest::newRow("stopped while the stream runs") << QStringLiteral("streaming");
+        QTest::newRow("every call 3 s late") << QStringLiteral("slow");
+    }
+    void hungServiceLeavesTheWindowAnswering() {
+        QFETCH(QString, how);
+        const bool streaming = how == QLatin1String("streaming");
+        if (streaming) QVERIFY(m_geoclue.setPosition(kFixLat, kFixLon, AppDriver::kStart));
+        if (how == QLatin1String("slow")) QVERIFY(m_geoclue.setDelay(3000));
+        if (how == QLatin1String("before")) QVERIFY(m_geoclue.pause(true));
+        UiPing startUp;
+        QElapsedTimer started;
+        started.start();
+        QVERIFY(start());
+        const qint64 startUpMs = started.elapsed();
+        const qint64 startUpLongest = startUp.stop();
+        qInfo("%s: start-up took %lld ms, its longest unanswered ping %lld ms", qPrintable(how), startUpMs,
+              startUpLongest);
+        QVERIFY(openNearbyMap(m_driver));
+        if (streaming) {
+            QTRY_VERIFY(showsUserAt(m_driver, kFixLat, kFixLon));
+            QVERIFY(FakeGeoClue::sync(QDBusConnection::systemBus()));
+            QVERIFY(m_geoclue.pause(true));
+        }
+        UiPing ping;
+        if (streaming) {
+            // The user asks for the position again: a new source, whose calls the service holds.
+            QVERIFY(m_driver.click(QStringLiteral("locationPill")));
+            QCOMPARE(location()->status(), LocationStatus::loading);
+        }
+        QVERIFY(useTheWindow(m_driver, how == QLatin1String("slow") ? 6500 : 2500));
+        m_driver.advance(LocationService::kFixTimeoutMs);
+        QVERIFY(useTheWindow(m_driver, 500));
+        const qint64 longest = ping.stop();
+        qInfo("%s: the longest unanswered ping took %lld ms", qPrintable(how), longest);
+        QVERIFY2(longest < kAnswerMs, qPrintable(QString::number(longest)));
+        NearbyTabModel* tab = nearbyTab(m_driver);
+        QVERIFY(tab);
+        if (streaming) {
+            QCOMPARE(location()->status(), LocationStatus::ok);
+            QVERIFY(showsUserAt(m_driver, kFixLat, kFixLon));
+        } else {
+            QCOMPARE(location()->status(), LocationStatus::error);
+            QVERIFY(!tab->live());
+            QCOMPARE(tab->lat(), LocationService::kCenterLat);
+            QVERIFY(!m_driver.item(QStringLiteral("userMarker")));
+        }
+        // The service comes back: what it held back reaches a stream that has gone.
+        QVERIFY(m_geoclue.pause(false));
+        QVERIFY(m_geoclue.setDelay(0));
+        QVERIFY(FakeGeoClue::sync(QDBusConnection::systemBus()));
+        AppDriver::waitFor([] { return false; }, 200);
+        QCOMPARE(location()->status(), streaming ? LocationStatus::ok : LocationStatus::error);
+    }
+
+    // Closing the window while the service hangs inside a call of the plug-in ends the
+    // process within a second, normally: the user gets no window that lingers, and the
+    // next start is not held up.
+    void closingWhileTheServiceHangs() {
+        QVERIFY(m_geoclue.pause(true));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kQuitHung), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QByteArray output;
+        QElapsedTimer closing;
+        while (child.state() != QProcess::NotRunning || child.bytesAvailable()) {
+            child.waitForReadyRead(100);
+            output += child.readAll();
+            if (!closing.isValid() && output.contains("closing\n")) closing.start();
+            if (closing.isValid() && closing.elapsed() > 30'000) break;
+            if (!closing.isValid() && child.state() == QProcess::NotRunning) break;
+        }
+        const qint64 tookMs = closing.isValid() ? closing.elapsed() : -1;
+        child.waitForFinished(30'000);
+        QVERIFY(m_geoclue.pause(false));
+        qInfo("closed with the service hung: the process ended %lld ms after the close", tookMs);
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        QVERIFY2(tookMs >= 0 && tookMs < 3000, output.constData());
+    }
+
+    // On a run where the platform knows the last position the status is ok at once; a second
+    // start 1 s later, while the first still waits for the service, joins it: one client, and
+    // the stream still follows moves 15 s later.
+    void secondStartWhileTheFirstWaits() {
+        QVERIFY(runBefore());
+        QVERIFY(start());
+        QTRY_COMPARE(location()->status(), LocationStatus::ok);
+        QTRY_COMPARE(m_geoclue.activeClients(), 1);
+        QVERIFY(openNearbyMap(m_driver));
+        m_driver.advance(1000);
+        QVERIFY(m_driver.click(QStringLiteral("locationPill")));
+        QVERIFY(FakeGeoClue::sync(QDBusConnection::systemBus()));
+        // The service learns where the user is (away from where the platform last knew);
+        // past the first start's 12 s, moves still count.
+        QVERIFY(moveTo(20, 1));
+        m_driver.advance(LocationService::kFixTimeoutMs);
+        for (int step = 2; step <= 9; ++step) m_driver.advance(2000);
+        QVERIFY(moveTo(70, 10));
+        QVERIFY(moveTo(120, 11));
+        QCOMPARE(location()->status(), LocationStatus::ok);
+        QCOMPARE(clientsAsked(), 1);
+        QCOMPARE(count(m_geoclue.calls(), QStringLiteral("Stop")), 0);
+    }
+
+    // After a refusal the background switch, flipped twice, asks the service for no new
+    // client (which might ask the user again) and the status stays denied.
+    void refusalStaysThroughTheBackgroundSwitch() {
+        QVERIFY(runBefore());
+        QVERIFY(m_geoclue.refuseStart(true));
+        QVERIFY(m_geoclue.setPosition(kFixLat, kFixLon, AppDriver::kStart));
+        QVERIFY(start());
+        QTRY_COMPARE(location()->status(), LocationStatus::denied);
+        QVERIFY(location()->hasFix());  // the platform's last known position
+        QVERIFY(FakeGeoClue::sync(QDBusConnection::systemBus()));
+        const int asked = clientsAsked();
+        QCOMPARE(asked, 1);
+        location()->setBackground(true);
+        location()->setBackground(false);
+        for (int i = 0; i < 3; ++i) QVERIFY(FakeGeoClue::sync(QDBusConnection::systemBus()));
+        m_driver.advance(LocationService::kFixTimeoutMs);
+        QCOMPARE(clientsAsked(), asked);
+        QCOMPARE(location()->status(), LocationStatus::denied);
+    }
 };
 
 int main(int argc, char** argv) {
@@ -316,6 +573,10 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsSet(kOneStart)) {
         OneStart one;
         return QTest::qExec(&one, argc, argv);
+    }
+    if (qEnvironmentVariableIsSet(kQuitHung)) {
+        QuitHung quit;
+        return QTest::qExec(&quit, argc, argv);
     }
     TestGeoClueLocation test;
     return QTest::qExec(&test, argc, argv);

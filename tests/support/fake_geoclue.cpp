@@ -154,6 +154,15 @@ bool FakeGeoClue::refuseStart(bool refuse) {
     return call(QStringLiteral("RefuseStart"), {refuse});
 }
 
+bool FakeGeoClue::setDelay(int ms) {
+    return call(QStringLiteral("SetDelay"), {ms});
+}
+
+bool FakeGeoClue::pause(bool paused) {
+    if (!serviceRunning()) return false;
+    return ::kill(pid_t(m_service->processId()), paused ? SIGSTOP : SIGCONT) == 0;
+}
+
 QStringList FakeGeoClue::calls() {
     QList<QVariant> out;
     return call(QStringLiteral("Calls"), {}, &out) ? out.value(0).toStringList() : QStringList();

@@ -33,6 +33,12 @@ public:
     bool setPosition(double lat, double lon, const QDateTime& at, double accuracy = 12);
     // Whether the service answers Start with org.freedesktop.DBus.Error.AccessDenied.
     bool refuseStart(bool refuse);
+    // Every call of a client answered `ms` late, in order (0: at once again).
+    bool setDelay(int ms);
+    // Stops the service's process (SIGSTOP), as a daemon that hangs: nothing it is asked is
+    // answered until it goes on (SIGCONT). The control's calls wait for it too, so a test
+    // lets it go on before it asks it anything.
+    bool pause(bool paused);
     // The calls the service has seen: "GetClient", "Start 1", "Stop 1", "Set DesktopId x", ...
     QStringList calls();
     // The clients started now; -1 when the service did not answer.

@@ -1,6 +1,11 @@
-// The location service on a driven position source and the virtual clock.
+// The location service on a driven position source and the virtual clock; the source on the
+// UI thread, or on the service's own thread where a call of it can hang.
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "fake_position_source.h"
 #include "l10n/l10n.h"
@@ -11,7 +16,89 @@
 
 namespace {
 const QDateTime kStart(QDate(2026, 12, 15), QTime(8, 0));
+constexpr double kMetrePerDegLat = 111'195;
+
+// Sources on the service's own thread: the calls made of them, on which threads, and calls
+// held there as a platform service that hangs holds them. A held call returns once
+// released, or after 20 s, as D-Bus gives up on a call.
+class OwnThread {
+public:
+    std::vector<FakePositionSource*> sources;  // in the order made; read once they are made
+
+    void hold(const char* call) {
+        std::lock_guard lock(m_mutex);
+        m_held.insert(QByteArray(call));
+    }
+    void release() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_released.notify_all();
+    }
+    void enter(const char* call) {
+        std::unique_lock lock(m_mutex);
+        m_calls << QString::fromLatin1(call);
+        m_threads.insert(QThread::currentThread());
+        if (m_open || !m_held.contains(QByteArray(call))) return;
+        ++m_holding;
+        m_released.wait_for(lock, std::chrono::seconds(20), [this] { return m_open; });
+        --m_holding;
+        ++m_returned;
+    }
+    QStringList calls() {
+        std::lock_guard lock(m_mutex);
+        return m_calls;
+    }
+    int holding() {
+        std::lock_guard lock(m_mutex);
+        return m_holding;
+    }
+    int returned() {
+        std::lock_guard lock(m_mutex);
+        return m_returned;
+    }
+    // Whether every call ran on one thread, and that not the caller's.
+    bool ranOnOneOtherThread() {
+        std::lock_guard lock(m_mutex);
+        return m_threads.size() == 1 && !m_threads.contains(QThread::currentThread());
+    }
+    // The factory of these sources, each prepared by `prepare` (with its number).
+    LocationService::SourceFactory factory(std::function<void(FakePositionSource&, int)> prepare) {
+        return [this, prepare](QObject* parent) -> QGeoPositionInfoSource* {
+            enter("make");
+            auto* source = new FakePositionSource(parent);
+            source->onCall = [this](const char* call) { enter(call); };
+            {
+                std::lock_guard lock(m_mutex);
+                if (prepare) prepare(*source, int(sources.size()));
+                sources.push_back(source);
+            }
+            return source;
+        };
+    }
+    int made() {
+        std::lock_guard lock(m_mutex);
+        return int(sources.size());
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    QSet<QByteArray> m_held;
+    bool m_open = false;
+    QStringList m_calls;
+    QSet<QThread*> m_threads;
+    int m_holding = 0;
+    int m_returned = 0;
+};
+
+// A position from the source, on the source's own thread.
+void deliverOn(FakePositionSource* source, double lat, double lon) {
+    QMetaObject::invokeMethod(source, [source, lat, lon] { source->deliver(lat, lon); }, Qt::QueuedConnection);
 }
+
+}  // namespace
 
 class TestLocationService : public QObject {
     Q_OBJECT
@@ -33,7 +120,14 @@ class TestLocationService : public QObject {
                                                      m_made << m_source;
                                                      if (m_prepare) m_prepare(*m_source);
                                                      return m_source;
-                                                 });
+                                                 },
+                                                 LocationService::SourceThread::ui);
+    }
+    // The service with its sources on a thread of its own.
+    std::unique_ptr<LocationService> makeOnOwnThread(OwnThread& own,
+                                                     std::function<void(FakePositionSource&, int)> prepare = {}) {
+        return std::make_unique<LocationService>([this] { return m_home; }, m_prefs.get(), nullptr,
+                                                 own.factory(std::move(prepare)), LocationService::SourceThread::own);
     }
     // The sources let go so far are gone once the event loop has had its turn.
     static void letGo() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
@@ -279,6 +373,160 @@ private slots:
 
         service->dispose();
         QVERIFY(m_source && m_source->stopped);
+    }
+
+    // A start while one waits for its first position joins it, whether the platform's last
+    // known position made the status ok already or not: one source, one wait that ends both,
+    // and the stream still follows long after the first start's 12 s.
+    void secondStartJoinsTheWaitingOne_data() {
+        QTest::addColumn<bool>("platformKnows");
+        QTest::newRow("the platform knows the last position") << true;
+        QTest::newRow("no position yet") << false;
+    }
+    void secondStartJoinsTheWaitingOne() {
+        QFETCH(bool, platformKnows);
+        if (platformKnows) m_prepare = [](FakePositionSource& source) { source.last = FakePositionSource::at(48.2, 16.3); };
+        auto service = make();
+        auto first = TaskTest::start(service->start());
+        const LocationStatus waiting = platformKnows ? LocationStatus::ok : LocationStatus::loading;
+        QCOMPARE(service->status(), waiting);
+        m_clock->clock.advance(1000);
+        auto second = TaskTest::start(service->start());
+        QCOMPARE(m_made.size(), 1);
+        QVERIFY(!first->done && !second->done);
+        QCOMPARE(service->status(), waiting);
+
+        m_source->deliver(48.21, 16.37);
+        m_clock->clock.advance(0);
+        QVERIFY(first->done && second->done);
+        QCOMPARE(service->status(), LocationStatus::ok);
+        m_clock->clock.advance(15'000);
+        m_source->deliver(48.21 + 50 / kMetrePerDegLat, 16.37);
+        QVERIFY(qAbs(service->lat() - (48.21 + 50 / kMetrePerDegLat)) < 1e-9);
+        QCOMPARE(service->status(), LocationStatus::ok);
+        QVERIFY(m_source->updating && !m_source->stopped);
+        QCOMPARE(m_made.size(), 1);
+    }
+
+    // After a refusal the background switch asks the platform for nothing (a new stream is a
+    // new client, which may ask the user again), also with the platform's last known position
+    // as a fix; "Allow" still asks anew.
+    void refusalKeepsTheBackgroundSwitchQuiet_data() {
+        QTest::addColumn<int>("error");  // 999: the 12 s pass
+        QTest::addColumn<int>("status");
+        QTest::newRow("denied") << int(QGeoPositionInfoSource::AccessError) << int(LocationStatus::denied);
+        QTest::newRow("service off") << int(QGeoPositionInfoSource::ClosedError) << int(LocationStatus::serviceDisabled);
+        QTest::newRow("failed") << 999 << int(LocationStatus::error);
+    }
+    void refusalKeepsTheBackgroundSwitchQuiet() {
+        QFETCH(int, error);
+        QFETCH(int, status);
+        const bool known = error != 999;
+        if (known) m_prepare = [](FakePositionSource& source) { source.last = FakePositionSource::at(48.2, 16.3); };
+        auto service = make();
+        auto run = TaskTest::start(service->start());
+        if (known) m_source->fail(QGeoPositionInfoSource::Error(error));
+        m_clock->clock.advance(LocationService::kFixTimeoutMs);
+        QVERIFY(run->done);
+        QCOMPARE(int(service->status()), status);
+        QCOMPARE(service->hasFix(), known);
+        QSignalSpy spy(service.get(), &LocationService::changed);
+        service->setBackground(true);
+        service->setBackground(false);
+        QCOMPARE(m_made.size(), 1);
+        QCOMPARE(int(service->status()), status);
+        QCOMPARE(spy.count(), 0);
+        (void)service->start();
+        QCOMPARE(m_made.size(), 2);
+    }
+
+    // On the service's own thread the source is made, asked and driven there, never on the
+    // UI thread: the fix and the stream's moves arrive, and as the service goes the stream
+    // stops and the source goes on that thread.
+    void ownThreadCarriesTheStream() {
+        OwnThread own;
+        auto service = makeOnOwnThread(own, [](FakePositionSource& source, int) {
+            source.fixWhenRequested = FakePositionSource::at(48.21, 16.37);
+        });
+        auto run = TaskTest::start(service->start());
+        QCOMPARE(service->status(), LocationStatus::loading);
+        QTRY_VERIFY(run->done);
+        QCOMPARE(service->status(), LocationStatus::ok);
+        QCOMPARE(service->lat(), 48.21);
+        deliverOn(own.sources.at(0), 48.21 + 50 / kMetrePerDegLat, 16.37);
+        QTRY_VERIFY(qAbs(service->lat() - (48.21 + 50 / kMetrePerDegLat)) < 1e-9);
+        service.reset();
+        QTRY_VERIFY(own.calls().contains(QStringLiteral("gone")));
+        const QStringList calls = own.calls();
+        QCOMPARE(calls.first(), QStringLiteral("make"));
+        QCOMPARE(calls.mid(calls.size() - 3), (QStringList{"start", "stop", "gone"}));
+        QVERIFY(own.ranOnOneOtherThread());
+    }
+
+    // A platform that hangs in a call (making the source, asking it, starting its stream)
+    // holds only the thread of the sources: the UI thread goes on, the start ends 12 s after
+    // it began as a failure (the fallback, or the live fix from before), and what the source
+    // answers once the call returns changes nothing.
+    void hungCallEndsTheStartInTime_data() {
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<bool>("earlierFix");
+        QTest::newRow("making the source") << QStringLiteral("make") << false;
+        QTest::newRow("asking its methods") << QStringLiteral("methods") << false;
+        QTest::newRow("starting its stream, after a fix") << QStringLiteral("start") << true;
+    }
+    void hungCallEndsTheStartInTime() {
+        QFETCH(QString, held);
+        QFETCH(bool, earlierFix);
+        OwnThread own;
+        // Each source has a position of its own, at once.
+        auto service = makeOnOwnThread(own, [](FakePositionSource& source, int n) {
+            source.fixWhenRequested = FakePositionSource::at(48.21 + n * 0.01, 16.37);
+        });
+        if (earlierFix) {
+            auto first = TaskTest::start(service->start());
+            QTRY_VERIFY(first->done);
+            QCOMPARE(service->status(), LocationStatus::ok);
+        }
+        own.hold(held.toLatin1().constData());
+        auto run = TaskTest::start(service->start());
+        QCOMPARE(service->status(), LocationStatus::loading);
+        QTRY_COMPARE(own.holding(), 1);
+        m_clock->clock.advance(LocationService::kFixTimeoutMs - 1);
+        QVERIFY(!run->done);
+        m_clock->clock.advance(1);
+        QVERIFY(run->done);
+        QCOMPARE(service->status(), earlierFix ? LocationStatus::ok : LocationStatus::error);
+        QCOMPARE(service->source(), earlierFix ? LocationSource::live : LocationSource::center);
+        if (earlierFix) QCOMPARE(service->lat(), 48.21);
+
+        // The call returns; the late source stops and goes, unheard.
+        QSignalSpy spy(service.get(), &LocationService::changed);
+        own.release();
+        QTRY_COMPARE(own.calls().count(QStringLiteral("gone")), earlierFix ? 2 : 1);
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(service->status(), earlierFix ? LocationStatus::ok : LocationStatus::error);
+        if (earlierFix) QCOMPARE(service->lat(), 48.21);
+        QVERIFY(own.ranOnOneOtherThread());
+    }
+
+    // Going while a call of the platform hangs does not wait for it: the waiting start ends
+    // at once, and the thread left behind ends by itself once the call returns, its source
+    // stopped and gone with it.
+    void goingWhileACallHangs() {
+        OwnThread own;
+        own.hold("methods");
+        auto service = makeOnOwnThread(own);
+        auto run = TaskTest::start(service->start());
+        QTRY_COMPARE(own.holding(), 1);
+        service.reset();
+        QVERIFY(run->done);
+        QCOMPARE(own.returned(), 0);  // still held as the service went
+        own.release();
+        QTRY_VERIFY(own.calls().contains(QStringLiteral("gone")));
+        QCOMPARE(own.returned(), 1);
+        // The thread's own object goes once its end is heard.
+        QCoreApplication::processEvents();
+        letGo();
     }
 
     void noPositionSourceMeansServiceOffAndFallback() {

@@ -6,13 +6,13 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUrl>
 #include <cmath>
 
-#include <coroutine>
-
 #include "l10n/l10n.h"
 #include "services/preference_store.h"
+#include "utils/completion.h"
 #include "utils/time_source.h"
 
 Q_LOGGING_CATEGORY(lcLocation, "kolvane.location")
@@ -39,106 +39,212 @@ LocationStatus statusForError(QGeoPositionInfoSource::Error error) {
     }
 }
 
+// The platform's source and every call to it, on the thread the source lives on. The
+// service's stream tells it to open and to close; it reports back through its signals,
+// which reach the service queued when the source lives on a thread of its own.
+class PositionFeed : public QObject {
+    Q_OBJECT
+public:
+    explicit PositionFeed(LocationService::SourceFactory factory) : m_factory(std::move(factory)) {}
+
+    // Makes the source and asks it what it knows, then starts its stream: high accuracy,
+    // every position reported.
+    void open() {
+        if (m_closed) return;
+        QGeoPositionInfoSource* source = m_factory(this);
+        if (source && source->parent() != this) source->setParent(this);
+        // A source without any method counts as location switched off.
+        if (source && source->supportedPositioningMethods() == QGeoPositionInfoSource::NoPositioningMethods) {
+            source->deleteLater();
+            source = nullptr;
+        }
+        if (!source) {
+            emit opened(false, {});
+            return;
+        }
+        m_source = source;
+        const QGeoPositionInfo last = source->lastKnownPosition();
+        connect(source, &QGeoPositionInfoSource::positionUpdated, this, &PositionFeed::position);
+        connect(source, &QGeoPositionInfoSource::errorOccurred, this, &PositionFeed::failed);
+        emit opened(true, last);
+        // Whoever heard that on this thread may have let the feed go already.
+        if (m_closed) return;
+        m_updating = true;
+        source->setPreferredPositioningMethods(QGeoPositionInfoSource::AllPositioningMethods);
+        // Some sources answer from inside startUpdates() (the Windows one when access is refused).
+        source->startUpdates();
+    }
+
+    // The stream stops, and the feed and its source go once back in the event loop (never
+    // while one of the source's signals is being delivered); the source's answers still on
+    // their way, the stop's among them, go with it unread.
+    void close() {
+        if (m_closed) return;
+        m_closed = true;
+        if (m_source) {
+            disconnect(m_source, nullptr, this, nullptr);
+            if (m_updating) m_source->stopUpdates();
+        }
+        deleteLater();
+    }
+
+signals:
+    void opened(bool available, const QGeoPositionInfo& last);
+    void position(const QGeoPositionInfo& info);
+    void failed(QGeoPositionInfoSource::Error error);
+
+private:
+    LocationService::SourceFactory m_factory;
+    QGeoPositionInfoSource* m_source = nullptr;
+    bool m_updating = false;
+    bool m_closed = false;
+};
+
+// Calls the feed where it lives: at once on this thread, else queued to its own.
+void callFeed(PositionFeed* feed, void (PositionFeed::*call)()) {
+    if (feed->thread() == QThread::currentThread()) {
+        (feed->*call)();
+    } else {
+        QMetaObject::invokeMethod(feed, call, Qt::QueuedConnection);
+    }
+}
+
 }  // namespace
 
+// One stream on a source of its own, with the wait of the start that began it. Only the
+// service's current stream is heard; the others are on their way out.
+class LocationStream : public QObject {
+public:
+    LocationStream(LocationService* service, bool awaited) : QObject(service), awaited(awaited) {}
+
+    // Whether a start waits for the stream's first position.
+    const bool awaited;
+    // That wait: the first current position, or the stream's failure.
+    Completion<> ready;
+    Timer* limit = nullptr;
+    // Until the stream is let go; it lives where the source lives.
+    PositionFeed* feed = nullptr;
+    // The platform's last known position, which does not count as the start's fix.
+    QGeoPositionInfo platformLast;
+    // The running stream reported an error.
+    bool failed = false;
+
+    bool waiting() const { return awaited && !ready.done(); }
+};
+
 LocationService::LocationService(Fallback fallback, PreferenceStore* preferences, QObject* parent,
-                                 SourceFactory sourceFactory)
+                                 SourceFactory sourceFactory, SourceThread sourceThread)
     : QObject(parent),
       m_fallback(std::move(fallback)),
       m_preferences(preferences),
-      m_sourceFactory(std::move(sourceFactory)) {
+      m_sourceFactory(std::move(sourceFactory)),
+      m_sourceThread(sourceThread) {
     if (!m_sourceFactory) {
         m_sourceFactory = [](QObject* owner) { return QGeoPositionInfoSource::createDefaultSource(owner); };
+        m_sourceThread = SourceThread::own;
     }
     if (m_preferences) {
         if (const auto text = m_preferences->getString(kLastLocationKey)) m_lastKnown = parseLastLocation(*text);
     }
 }
 
-// What the wait for a start's first position ended with.
-class LocationFixWait : public QObject {
-    Q_OBJECT
-public:
-    enum class Outcome { pending, fix, failed };
-    Outcome outcome = Outcome::pending;
-    QGeoPositionInfoSource::Error error = QGeoPositionInfoSource::NoError;
-    // The platform's last known position, which does not count as the start's fix.
-    QGeoPositionInfo platformLast;
-
-    // The start waiting for the outcome. It resumes on the next turn of the event loop, never
-    // inside the source's own signal; dispose() resumes it at once.
-    std::coroutine_handle<> waiting;
-
-    void finish(Outcome o, QGeoPositionInfoSource::Error e = QGeoPositionInfoSource::NoError) {
-        if (outcome != Outcome::pending) return;
-        outcome = o;
-        error = e;
-        QMetaObject::invokeMethod(this, [this] { resume(); }, Qt::QueuedConnection);
-    }
-    void resume() {
-        if (const std::coroutine_handle<> handle = std::exchange(waiting, {})) handle.resume();
-    }
-};
-
-namespace {
-
-// Holds a plain pointer: the waiting frame owns the wait.
-struct AwaitFix {
-    LocationFixWait* wait;
-    bool await_ready() const noexcept { return wait->outcome != LocationFixWait::Outcome::pending; }
-    void await_suspend(std::coroutine_handle<> handle) const noexcept { wait->waiting = handle; }
-    void await_resume() const noexcept {}
-};
-
-}  // namespace
-
 LocationService::~LocationService() {
     dispose();
 }
 
-QGeoPositionInfoSource* LocationService::freshSource() {
-    retireSource();
-    QGeoPositionInfoSource* source = m_sourceFactory(this);
-    if (!source) return nullptr;
-    // A source without any method counts as location switched off.
-    if (source->supportedPositioningMethods() == QGeoPositionInfoSource::NoPositioningMethods) {
-        source->deleteLater();
-        return nullptr;
+QThread* LocationService::sourceThread() {
+    if (!m_thread) {
+        m_thread = new QThread;
+        m_thread->setObjectName(QStringLiteral("kolvane-location"));
+        m_threadHost = new QObject;
+        m_threadHost->moveToThread(m_thread);
+        connect(m_thread, &QThread::finished, m_threadHost, &QObject::deleteLater);
+        m_thread->start();
     }
-    m_source = source;
-    connect(source, &QGeoPositionInfoSource::positionUpdated, this, &LocationService::onPosition);
-    connect(source, &QGeoPositionInfoSource::errorOccurred, this, &LocationService::onError);
-    return source;
+    return m_thread;
 }
 
-void LocationService::follow() {
-    if (!m_source || m_streaming) return;
-    m_streaming = true;
-    m_streamFailed = false;
-    m_source->setPreferredPositioningMethods(QGeoPositionInfoSource::AllPositioningMethods);
-    m_source->startUpdates();
+void LocationService::endSourceThread() {
+    QThread* thread = std::exchange(m_thread, nullptr);
+    QObject* host = std::exchange(m_threadHost, nullptr);
+    if (!thread) return;
+    // Behind the streams' own stops, which the thread runs first.
+    QMetaObject::invokeMethod(host, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
+    if (thread->wait(QDeadlineTimer(kThreadEndMs))) {
+        delete thread;
+        return;
+    }
+    // The thread is inside a call to a daemon that does not answer. It is left behind and
+    // goes by itself once the call returns (at the latest when D-Bus gives up on it), so
+    // closing the window does not wait for the daemon.
+    qCWarning(lcLocation) << "the location service does not answer; not waiting for it";
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    if (thread->isFinished()) thread->deleteLater();
 }
 
-void LocationService::retireSource() {
-    QGeoPositionInfoSource* source = std::exchange(m_source, nullptr);
-    const bool streaming = std::exchange(m_streaming, false);
-    m_streamFailed = false;
-    if (!source) return;
-    disconnect(source, nullptr, this, nullptr);
-    if (streaming) source->stopUpdates();
-    // Its answers may still be on their way (the stop's among them); they go with it, unread.
-    source->deleteLater();
+LocationStream* LocationService::beginStream(bool awaited) {
+    if (m_stream) retire(m_stream);
+    auto* stream = new LocationStream(this, awaited);
+    m_stream = stream;
+    if (awaited) {
+        // Counted from the start itself, however long the platform takes to answer.
+        stream->limit = timeSource().createTimer(stream);
+        connect(stream->limit, &Timer::timeout, stream,
+                [this, stream] { endWait(stream, QGeoPositionInfoSource::UpdateTimeoutError); });
+        stream->limit->start(kFixTimeoutMs);
+    }
+    auto* feed = new PositionFeed(m_sourceFactory);
+    if (m_sourceThread == SourceThread::own) {
+        feed->moveToThread(sourceThread());
+    } else {
+        feed->setParent(stream);
+    }
+    stream->feed = feed;
+    connect(feed, &PositionFeed::opened, stream,
+            [this, stream](bool available, const QGeoPositionInfo& last) { onOpened(stream, available, last); });
+    connect(feed, &PositionFeed::position, stream,
+            [this, stream](const QGeoPositionInfo& info) { onPosition(stream, info); });
+    connect(feed, &PositionFeed::failed, stream,
+            [this, stream](QGeoPositionInfoSource::Error error) { onError(stream, error); });
+    callFeed(feed, &PositionFeed::open);
+    return stream;
 }
 
-void LocationService::onPosition(const QGeoPositionInfo& info) {
+void LocationService::retire(LocationStream* stream) {
+    if (m_stream == stream) m_stream = nullptr;
+    if (stream->limit) stream->limit->stop();
+    if (PositionFeed* feed = std::exchange(stream->feed, nullptr)) {
+        disconnect(feed, nullptr, stream, nullptr);
+        callFeed(feed, &PositionFeed::close);
+    }
+    stream->deleteLater();
+}
+
+void LocationService::onOpened(LocationStream* stream, bool available, const QGeoPositionInfo& last) {
+    if (stream != m_stream) return;
+    if (!available) {
+        if (stream->waiting()) {
+            endWait(stream, QGeoPositionInfoSource::ClosedError);
+        } else {
+            retire(stream);
+        }
+        return;
+    }
+    stream->platformLast = last;
+    if (stream->waiting() && last.isValid() && plausible(last.coordinate().latitude(), last.coordinate().longitude()))
+        takeFix(last);
+}
+
+void LocationService::onPosition(LocationStream* stream, const QGeoPositionInfo& info) {
+    if (stream != m_stream) return;
     if (!info.isValid() || !plausible(info.coordinate().latitude(), info.coordinate().longitude())) return;
-    if (m_waiting && m_waiting->outcome == LocationFixWait::Outcome::pending) {
+    if (stream->waiting()) {
         // Qt's GeoClue2 plug-in repeats its last known position (kept from the run before)
         // as the stream starts: that is no current position.
-        if (m_waiting->platformLast.isValid() && info == m_waiting->platformLast) return;
+        if (stream->platformLast.isValid() && info == stream->platformLast) return;
         // The start's fix, wherever it lies.
         takeFix(info);
-        if (m_waiting) m_waiting->finish(LocationFixWait::Outcome::fix);
+        endWait(stream, QGeoPositionInfoSource::NoError);
         return;
     }
     // The stream only reports moves of 40 m or more.
@@ -147,56 +253,48 @@ void LocationService::onPosition(const QGeoPositionInfo& info) {
     takeFix(info);
 }
 
-void LocationService::onError(QGeoPositionInfoSource::Error error) {
-    if (m_waiting && m_waiting->outcome == LocationFixWait::Outcome::pending) {
-        m_waiting->finish(LocationFixWait::Outcome::failed, error);
+void LocationService::onError(LocationStream* stream, QGeoPositionInfoSource::Error error) {
+    if (stream != m_stream) return;
+    if (stream->waiting()) {
+        endWait(stream, error);
         return;
     }
     // Errors of the stream change nothing shown; the next start, or the background switch,
     // begins a new one.
     qCDebug(lcLocation) << "position stream error" << error;
-    m_streamFailed = true;
+    stream->failed = true;
+}
+
+void LocationService::endWait(LocationStream* stream, QGeoPositionInfoSource::Error error) {
+    if (stream != m_stream || !stream->waiting()) return;
+    const QPointer<LocationStream> alive(stream);
+    stream->limit->stop();
+    if (error != QGeoPositionInfoSource::NoError) {
+        // No stream after a failure, until the next start.
+        retire(stream);
+        const LocationStatus refused = statusForError(error);
+        if (refused == LocationStatus::denied || refused == LocationStatus::serviceDisabled) {
+            setStatus(refused);
+        } else {
+            setStatus(m_position ? LocationStatus::ok : LocationStatus::error);
+        }
+    }
+    // Never inside the source's own signal, and after the status it ended with.
+    if (alive) alive->ready.complete(Resume::nextTurn);
 }
 
 QCoro::Task<> LocationService::start() {
-    if (m_status == LocationStatus::loading || m_disposed) co_return;
-    setStatus(LocationStatus::loading);
-
-    // A new stream on a new source: the running one stops and goes.
-    QGeoPositionInfoSource* source = freshSource();
-    if (!source) {
-        setStatus(LocationStatus::serviceDisabled);
-        co_return;
-    }
-
-    const QGeoPositionInfo last = source->lastKnownPosition();
-    if (last.isValid() && plausible(last.coordinate().latitude(), last.coordinate().longitude())) takeFix(last);
-
-    // The stream's first position is the fix: no stop lies between the fix and the stream.
-    QPointer<LocationService> self(this);
-    auto wait = std::make_unique<LocationFixWait>();
-    LocationFixWait* w = wait.get();
-    w->platformLast = last;
-    m_waiting = w;
-    Timer* limit = timeSource().createTimer(w);
-    connect(limit, &Timer::timeout, w, [w] {
-        w->finish(LocationFixWait::Outcome::failed, QGeoPositionInfoSource::UpdateTimeoutError);
-    });
-    limit->start(kFixTimeoutMs);
-    follow();
-    // Some sources answer from inside startUpdates() (the Windows one when access is refused).
-    co_await AwaitFix{w};
-    if (!self || m_disposed) co_return;
-    m_waiting = nullptr;
-    if (w->outcome == LocationFixWait::Outcome::fix) co_return;
-
-    // No stream after a failure, until the next start.
-    retireSource();
-    const LocationStatus refused = statusForError(w->error);
-    if (refused == LocationStatus::denied || refused == LocationStatus::serviceDisabled) {
-        setStatus(refused);
-    } else {
-        setStatus(m_position ? LocationStatus::ok : LocationStatus::error);
+    if (m_disposed) co_return;
+    const auto joinable = [this] { return m_stream && m_stream->waiting(); };
+    if (!joinable()) setStatus(LocationStatus::loading);
+    if (m_disposed) co_return;
+    // A start while one waits joins it: one stream, one wait, one status. Otherwise a new
+    // stream on a new source: the running one stops and goes.
+    const QPointer<LocationStream> stream = joinable() ? m_stream.data() : beginStream(true);
+    try {
+        co_await stream->ready;
+    } catch (const CompletionAbandoned&) {
+        // The service went while the start waited.
     }
 }
 
@@ -326,10 +424,14 @@ void LocationService::setSettingsSearchPath(const QStringList& searchPath) {
 void LocationService::setBackground(bool on) {
     if (m_background == on) return;
     m_background = on;
-    // A start under way subscribes by itself; without a live fix there is nothing to follow.
-    if (!m_position || m_status == LocationStatus::loading || m_disposed) return;
-    if (m_streaming && !m_streamFailed) return;
-    if (freshSource()) follow();
+    if (m_disposed) return;
+    // A start under way subscribes by itself; after a refusal, or without a live fix, there
+    // is nothing to follow (a new stream would be a new client of the platform, which may
+    // ask the user again).
+    if ((m_stream && m_stream->waiting()) || m_status != LocationStatus::ok || !m_position) return;
+    // A running stream goes on; one that failed is begun anew.
+    if (m_stream && !m_stream->failed) return;
+    beginStream(false);
 }
 
 void LocationService::homeChanged() {
@@ -340,12 +442,12 @@ void LocationService::homeChanged() {
 void LocationService::dispose() {
     if (m_disposed) return;
     m_disposed = true;
-    // A start still waiting for its first position ends now: no event loop may run again.
-    if (LocationFixWait* wait = std::exchange(m_waiting, nullptr)) {
-        wait->finish(LocationFixWait::Outcome::failed);
-        wait->resume();
+    if (LocationStream* stream = m_stream) {
+        retire(stream);
+        // A start still waiting for its first position ends now: no event loop may run again.
+        stream->ready.fail(std::make_exception_ptr(CompletionAbandoned()), Resume::now);
     }
-    retireSource();
+    endSourceThread();
 }
 
 std::optional<LocationService::LastKnown> LocationService::parseLastLocation(const QString& text) {

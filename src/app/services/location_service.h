@@ -1,6 +1,9 @@
 #pragma once
 // The user's position: one quick fix, then the platform's position stream, remembered across
 // runs; without a live fix it falls back to the last known position, home, or the centre.
+// The platform's source is made, asked and driven on a thread of the service's own: Qt's
+// GeoClue2 plug-in asks its daemon with blocking calls, and a daemon that hangs must cost
+// the position, never the window's input.
 
 #include <QDateTime>
 #include <QGeoPositionInfo>
@@ -16,8 +19,9 @@
 #include "app_export.h"
 #include "utils/geo.h"
 
-class LocationFixWait;
+class LocationStream;
 class PreferenceStore;
+class QThread;
 
 namespace LocationStatuses {
 Q_NAMESPACE_EXPORT(KOLVANE_APP_EXPORT)
@@ -39,20 +43,28 @@ class KOLVANE_APP_EXPORT LocationService : public QObject {
 public:
     using Fallback = std::function<std::optional<LatLon>()>;
     // Creates the platform's default position source (none on machines without one); asked
-    // for a new one for every new stream.
+    // for a new one for every new stream, on the thread the source is to live on.
     using SourceFactory = std::function<QGeoPositionInfoSource*(QObject* parent)>;
+    // Where a factory's sources live: on a thread of the service's own (sources whose calls
+    // may block), or on the UI thread with the service (sources that answer at once). The
+    // platform's default source, without a factory, always lives on the service's own.
+    enum class SourceThread { own, ui };
 
     static constexpr double kCenterLat = 48.208543;
     static constexpr double kCenterLon = 16.372119;
     static constexpr qint64 kFixTimeoutMs = 12'000;
     static constexpr double kStreamDistanceMetres = 40;
+    // How long going waits for the sources' thread to end; one stuck in a call to a hung
+    // daemon is left behind, so closing the window never waits on it.
+    static constexpr int kThreadEndMs = 1000;
 
     LocationService(Fallback fallback, PreferenceStore* preferences, QObject* parent = nullptr,
-                    SourceFactory sourceFactory = {});
+                    SourceFactory sourceFactory = {}, SourceThread sourceThread = SourceThread::ui);
     ~LocationService() override;
 
     // The permission flow and the first fix: a new stream on a new source, whose first
-    // position within kFixTimeoutMs is the fix; the stream then goes on.
+    // position within kFixTimeoutMs of the start is the fix; the stream then goes on. A start
+    // while one waits for its fix joins it and ends with it.
     QCoro::Task<> start();
     Q_INVOKABLE void startNow() { (void)start(); }
 
@@ -83,7 +95,9 @@ public:
     static std::optional<SettingsPage> findLocationSettings(const QStringList& searchPath = {});
     // Where hasSettings() and openSettings() look for the program instead of the PATH.
     void setSettingsSearchPath(const QStringList& searchPath);
-    // The stream's settings are the same either way: a running stream goes on as it is.
+    // The stream's settings are the same either way: a running stream goes on as it is. With
+    // a live fix and status ok but no working stream it begins one; after a refusal it asks
+    // the platform nothing.
     void setBackground(bool on);
     bool background() const { return m_background; }
     // Follows a changed home place while the fallback is in use.
@@ -107,29 +121,32 @@ private:
     void takeFix(const QGeoPositionInfo& info);
     void remember(const LatLon& fix);
     void setStatus(LocationStatus status);
-    void onPosition(const QGeoPositionInfo& info);
-    void onError(QGeoPositionInfoSource::Error error);
-    // A new source from the factory, which becomes the current one; none on machines without
-    // one or when it offers no positioning method (then nothing is kept).
-    QGeoPositionInfoSource* freshSource();
-    // Starts the stream on the current source: high accuracy, every position reported.
-    void follow();
-    // Lets the current source go: its stream stops, and the object goes once back in the
-    // event loop (never while one of its signals is being delivered).
-    void retireSource();
+    // A new stream on a new source, which becomes the current one; the one before goes.
+    // `awaited`: a start waits for its first position, within kFixTimeoutMs from now.
+    LocationStream* beginStream(bool awaited);
+    // Lets the stream go: its source stops and goes on its own thread, and nothing it still
+    // reports reaches the service.
+    void retire(LocationStream* stream);
+    // What the current stream reports; a stream that is no longer current is not heard.
+    void onOpened(LocationStream* stream, bool available, const QGeoPositionInfo& last);
+    void onPosition(LocationStream* stream, const QGeoPositionInfo& info);
+    void onError(LocationStream* stream, QGeoPositionInfoSource::Error error);
+    // Ends the start's wait: the status first, then the waiting starts resume.
+    void endWait(LocationStream* stream, QGeoPositionInfoSource::Error error);
+    // The thread the sources live on, started when first asked for.
+    QThread* sourceThread();
+    void endSourceThread();
 
     Fallback m_fallback;
     QPointer<PreferenceStore> m_preferences;
     SourceFactory m_sourceFactory;
-    // The source of the running stream, or one just made for a start; a source is never
-    // started again once stopped (Qt's GeoClue2 plug-in crashes when it is started while
-    // its stop is still on its way), so every new stream gets a source of its own.
-    QGeoPositionInfoSource* m_source = nullptr;
-    bool m_streaming = false;
-    // The running stream reported an error: the background switch begins a new one.
-    bool m_streamFailed = false;
-    // The first position of the stream that a start is waiting for.
-    QPointer<LocationFixWait> m_waiting;
+    SourceThread m_sourceThread;
+    // The current stream: the one a start waits on, or the one running since; at most one.
+    // Each has a source of its own, never started again once stopped (Qt's GeoClue2 plug-in
+    // crashes when a source is started while its stop is still on its way).
+    QPointer<LocationStream> m_stream;
+    QThread* m_thread = nullptr;
+    QObject* m_threadHost = nullptr;  // lives on m_thread
     bool m_disposed = false;
     bool m_background = false;
     QStringList m_settingsSearchPath;

@@ -1,8 +1,9 @@
 // A GeoClue2 service of the tests' own, on the system bus that DBUS_SYSTEM_BUS_ADDRESS
 // names: the manager hands out clients, a started client gets the positions the test sends
 // (within its distance and time thresholds), and each position is a location object of its
-// own. The test drives it through a small control interface on the same name. It prints
-// "ready" once it owns the name and ends when its standard input closes.
+// own. The test drives it through a small control interface on the same name; it can make
+// the service slow, each call answered a set time late. It prints "ready" once it owns the
+// name and ends when its standard input closes.
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -11,8 +12,12 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QElapsedTimer>
 #include <QMap>
+#include <QQueue>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -74,12 +79,18 @@ public:
         m_watcher.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
         QObject::connect(&m_watcher, &QDBusServiceWatcher::serviceUnregistered, &m_watcher,
                          [this](const QString& peer) { dropPeer(peer); });
+        m_clock.start();
+        m_late.setSingleShot(true);
+        QObject::connect(&m_late, &QTimer::timeout, &m_watcher, [this] { handleDue(); });
     }
 
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
 private:
+    bool handle(const QDBusMessage& m);
+    // Calls held back by the delay, each with the time it is due, in the order they came.
+    void handleDue();
     bool manager(const QDBusMessage& m);
     bool client(const QDBusMessage& m, Client& c);
     bool control(const QDBusMessage& m);
@@ -105,6 +116,10 @@ private:
     bool m_refuseStart = false;
     int m_nextClient = 1;
     QStringList m_calls;
+    int m_delayMs = 0;
+    QElapsedTimer m_clock;
+    QQueue<std::pair<qint64, QDBusMessage>> m_held;
+    QTimer m_late;
 };
 
 QString FakeGeoClue::introspect(const QString& path) const {
@@ -140,6 +155,24 @@ QString FakeGeoClue::introspect(const QString& path) const {
 }
 
 bool FakeGeoClue::handleMessage(const QDBusMessage& m, const QDBusConnection&) {
+    // A slow service answers every call late, in order; the control's own calls answer at
+    // once, but for its ping, which stays behind the calls before it.
+    const bool controlled = m.path() == kControlPath && m.member() != QLatin1String("Ping");
+    if (controlled || (m_delayMs <= 0 && m_held.isEmpty())) return handle(m);
+    m_held.enqueue({m_clock.elapsed() + m_delayMs, m});
+    if (!m_late.isActive()) m_late.start(int(std::max<qint64>(0, m_held.head().first - m_clock.elapsed())));
+    return true;
+}
+
+void FakeGeoClue::handleDue() {
+    while (!m_held.isEmpty() && m_held.head().first <= m_clock.elapsed()) {
+        const QDBusMessage m = m_held.dequeue().second;
+        if (!handle(m)) fail(m, QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), m.member());
+    }
+    if (!m_held.isEmpty()) m_late.start(int(std::max<qint64>(0, m_held.head().first - m_clock.elapsed())));
+}
+
+bool FakeGeoClue::handle(const QDBusMessage& m) {
     const QString path = m.path();
     if (path == kControlPath) return control(m);
     if (path == kManagerPath) return manager(m);
@@ -351,6 +384,9 @@ bool FakeGeoClue::control(const QDBusMessage& m) {
         m_current = Position{args[0].toDouble(), args[1].toDouble(), args[2].toDouble(), args[3].toLongLong()};
         for (auto it = m_clients.begin(); it != m_clients.end(); ++it)
             if (it->active) deliver(it.key(), *it);
+        reply(m);
+    } else if (member == QLatin1String("SetDelay") && args.size() == 1) {
+        m_delayMs = args[0].toInt();
         reply(m);
     } else if (member == QLatin1String("RefuseStart") && args.size() == 1) {
         m_refuseStart = args[0].toBool();
