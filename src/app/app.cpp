@@ -111,6 +111,8 @@ Application::~Application() {
     m_frameCompile.reset();
     m_root.reset();
     m_engine.reset();
+    // The maps are gone; their tile requests still open go with the loader.
+    TileLoader::endShared();
     AppLifecycle::instance().watch(nullptr);
     if (m_scope) m_scope->dispose();
     m_scope.reset();
