@@ -106,11 +106,13 @@ Application::Application(AppOptions options, QObject* parent)
 Application::~Application() {
     // A font warm-up waiting for the event loop ends now, and its start with it.
     m_closing = true;
-    if (const std::coroutine_handle<> pass = std::exchange(m_fontPass, {})) pass.resume();
+    m_fontPass.reset();
     // The screens go first, so that none of them outlives a service it holds.
     m_frameCompile.reset();
     m_root.reset();
     m_engine.reset();
+    // The maps are gone; their tile requests still open go with the loader.
+    TileLoader::endShared();
     AppLifecycle::instance().watch(nullptr);
     if (m_scope) m_scope->dispose();
     m_scope.reset();
@@ -281,31 +283,19 @@ QCoro::Task<bool> Application::start() {
     co_return true;
 }
 
-namespace {
-
-// One pass of the event loop; the application resumes a pass still waiting when it goes.
-struct NextFontPass {
-    Application* app;
-    std::coroutine_handle<>* slot;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) const {
-        *slot = handle;
-        QMetaObject::invokeMethod(
-            app, [slot = slot] {
-                if (const std::coroutine_handle<> pass = std::exchange(*slot, {})) pass.resume();
-            },
-            Qt::QueuedConnection);
-    }
-    void await_resume() const noexcept {}
-};
-
-}  // namespace
-
 QCoro::Task<> Application::warmFrameFonts() {
     for (const Theme::FontUse& use : Theme::firstFrameFonts()) {
         if (m_closing || !m_frameCompile || !m_frameCompile->isLoading()) co_return;
         Theme::warmFont(use);
-        co_await NextFontPass{this, &m_fontPass};
+        // One pass of the event loop between two fonts: the pass resumes the warm-up.
+        m_fontPass = std::make_unique<Completion<>>();
+        QMetaObject::invokeMethod(
+            this, [this] { if (m_fontPass) m_fontPass->complete(Resume::now); }, Qt::QueuedConnection);
+        try {
+            co_await *m_fontPass;
+        } catch (const CompletionAbandoned&) {
+            co_return;  // the application went
+        }
     }
 }
 

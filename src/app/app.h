@@ -12,7 +12,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +22,7 @@
 #include "app_export.h"
 #include "app_qml.h"
 #include "models/station.h"
+#include "utils/completion.h"
 
 class AppScope;
 class DepartureService;
@@ -165,8 +165,8 @@ private:
     bool m_unsavedTold = false;
     // Set as the application goes: a start resumed then ends without building anything.
     bool m_closing = false;
-    // The font warm-up waiting for its next pass of the event loop.
-    std::coroutine_handle<> m_fontPass;
+    // The font warm-up's wait for its next pass of the event loop.
+    std::unique_ptr<Completion<>> m_fontPass;
     std::vector<std::function<void()>> m_afterFrame;
     // Long-lived services, in construction order (destroyed in reverse).
     std::unique_ptr<PreferenceStore> m_preferences;

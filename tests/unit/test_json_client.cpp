@@ -73,6 +73,15 @@ QByteArray objectOfSize(qsizetype size) {
     return body;
 }
 
+// Waits for `address`, notes how many exchanges the client still has on their way, then
+// ends the client.
+QCoro::Task<> endClient(std::unique_ptr<JsonClient>* client, QUrl address, std::shared_ptr<int> inFlightSeen) {
+    QCoro::Task<QJsonObject> waiting = (*client)->get(address);
+    (void)co_await std::move(waiting);
+    *inFlightSeen = (*client)->inFlight();
+    client->reset();
+}
+
 const QDateTime kStartUtc(QDate(2026, 12, 15), QTime(7, 0), Qt::UTC);
 
 const QString kTooMany = QStringLiteral("Gerade zu viele Anfragen – die Daten werden gleich wieder aktualisiert.");
@@ -517,6 +526,23 @@ private slots:
         QCOMPARE(held->error, QStringLiteral("Keine Verbindung. Bist du online?"));
         QCOMPARE(decoding->error, QStringLiteral("Keine Verbindung. Bist du online?"));
         QCOMPARE(JsonClient::liveExchanges(), running);
+    }
+
+    // Callers of a shared exchange resume once the client has settled it: the first finds
+    // nothing on its way and ends the client, and the client touches nothing of itself after
+    // that (the sanitizers watch) while the other caller still gets the answer.
+    void aResumedCallerMayEndTheClient() {
+        const QString path = QStringLiteral("/ogd_realtime/monitor");
+        server().enqueue(path, FakeResponse::json(R"({"n":1})"));
+        auto inFlightSeen = std::make_shared<int>(-1);
+        (void)endClient(&m_client, url(path), inFlightSeen);
+        auto other = start(client().get(url(path)));
+        QVERIFY(settle(other));
+        QVERIFY(!m_client);
+        QCOMPARE(*inFlightSeen, 0);
+        QVERIFY(other->ok);
+        QCOMPARE(other->json.value("n").toInt(), 1);
+        QCOMPARE(server().requestCount(path), 1);
     }
 
     // A deadline that passes while the connection is being refused ends the exchange and

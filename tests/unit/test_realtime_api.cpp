@@ -69,6 +69,33 @@ QList<int> divas(const FakeRequest& request) {
     return out;
 }
 
+// What a caller saw of the API when its boards came, and what it did then.
+struct Resumed {
+    bool loading = true;
+    int queued = -1;
+    Boards next;  // the board it asked for at once
+};
+
+// Waits for `first`, then asks at once for `then` with `force`.
+QCoro::Task<> askAgain(RealtimeApi* api, QList<int> first, QList<int> then, std::shared_ptr<Resumed> seen) {
+    QCoro::Task<StationBoards> waiting = api->monitors(first);
+    (void)co_await std::move(waiting);
+    seen->loading = api->loading();
+    seen->queued = api->queuedRequests();
+    seen->next = start(api->monitors(then, true));
+}
+
+// Waits for `first`, then ends the API.
+QCoro::Task<> endApi(std::unique_ptr<RealtimeApi>* api, QList<int> first, std::shared_ptr<bool> ended) {
+    try {
+        QCoro::Task<StationBoards> waiting = (*api)->monitors(first);
+        (void)co_await std::move(waiting);
+    } catch (const ApiException&) {
+    }
+    api->reset();
+    *ended = true;
+}
+
 }  // namespace
 
 class TestRealtimeApi : public QObject {
@@ -462,6 +489,60 @@ private slots:
         QVERIFY(queued->done && second->done);
         QVERIFY(!queued->ok && !second->ok);
         QCOMPARE(queued->error, ApiMessages::noConnection());
+    }
+
+    // Callers resume once the API has settled its state: one that asks for a board of the
+    // same batch at once finds nothing loading and nothing pending, and gets a request of
+    // its own instead of a share of the batch that has just ended.
+    void aResumedCallerAsksAgainWithARequestOfItsOwn() {
+        auto seen = std::make_shared<Resumed>();
+        (void)askAgain(m_api.get(), {1}, {2}, seen);
+        auto other = start(api().monitors({2}));
+        QVERIFY(settle(other));
+        QVERIFY(other->ok);
+        QVERIFY(seen->next);
+        QVERIFY(!seen->loading);
+        QCOMPARE(seen->queued, 0);
+        QVERIFY(drive(seen->next, 0));
+        QVERIFY(seen->next->ok);
+
+        const QList<FakeRequest> sent = monitorRequests();
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(divas(sent.at(0)), (QList<int>{1, 2}));
+        QCOMPARE(divas(sent.at(1)), QList<int>{2});
+        QVERIFY(seen->next->value.value(2) != other->value.value(2));
+        QCOMPARE(api().cachedBoard(2), seen->next->value.value(2));
+    }
+
+    // A caller that ends the API as its boards come: the API touches nothing of itself after
+    // that (the sanitizers watch) and the other callers end too: with the batch's boards after
+    // an answer; while the interface is blocked, with the throttling failure, as no stand-in
+    // board is left with the API gone.
+    void aResumedCallerMayEndTheApi_data() {
+        QTest::addColumn<bool>("blocked");
+        QTest::newRow("answered") << false;
+        QTest::newRow("blocked") << true;
+    }
+    void aResumedCallerMayEndTheApi() {
+        QFETCH(bool, blocked);
+        if (blocked) {
+            load({1, 2});
+            clock().advance(300'000);
+            server().enqueue(kTrafficInfos, FakeResponse::text(429).retryAfter("30"));
+            auto notices = start(api().trafficInfos());
+            QVERIFY(settle(notices));
+            QVERIFY(api().pausedFor());
+        }
+        auto ended = std::make_shared<bool>(false);
+        (void)endApi(&m_api, {1}, ended);
+        auto other = start(api().monitors({2}));
+        QVERIFY(waitFor([&] { return *ended; }));
+        QVERIFY(!m_api);
+        QVERIFY(other->done);
+        QCOMPARE(other->ok, !blocked);
+        QCOMPARE(other->rateLimited, blocked);
+        QCOMPARE(bool(other->value.value(2)), !blocked);
+        QCOMPARE(monitorRequests().size(), 1);
     }
 
     void boardCacheEvictsTheFirstInserted() {

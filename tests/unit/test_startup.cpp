@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -33,6 +34,7 @@
 #include "screenshot.h"
 #include "task_outcome.h"
 #include "virtual_clock.h"
+#include "widgets/map/tile_loader.h"
 #include "widgets/snack_host.h"
 
 namespace {
@@ -398,6 +400,37 @@ private slots:
         // Lazy entries go latest created first: the clock was looked up after the shell.
         QCOMPARE(order, (QStringList{"engine", "Clock", "ShellController", "SettingsStore", "JsonClient",
                                      "PreferenceStore"}));
+    }
+
+    // Quitting with the maps' tile requests open: the shared tile loader goes with the
+    // application, its requests aborted, not with the Qt application after it, when no
+    // event loop is left to end them (the leak-detection run checks that nothing is left).
+    void quitsWithTileRequestsOpen() {
+        // The tile server outlives the application, as a real one does, and still holds its
+        // connections when the process ends: kept, never freed.
+        static FakeOperatorServer* const kept = new FakeOperatorServer;
+        static const bool listening = kept->listen();
+        QVERIFY(listening);
+        FakeOperatorServer& server = *kept;
+        FakeTiles tiles;
+        tiles.install(server);
+        tiles.setAll(FakeResponse::hold());
+        const QByteArray tileUrl = qgetenv("KOLVANE_TILE_URL");
+        qputenv("KOLVANE_TILE_URL", FakeTiles::urlTemplate(server).toUtf8());
+        const auto restore = qScopeGuard([tileUrl] { qputenv("KOLVANE_TILE_URL", tileUrl); });
+        QTemporaryDir dir;
+        QPointer<TileLoader> loader;
+        {
+            Application app(options(preferencesWith(dir, {}), [] { return someStations(); }, QStringList{"de"}));
+            QVERIFY(startApp(app));
+            QObject map;
+            loader = TileLoader::shared();
+            for (int x = 0; x < TileLoader::kMaxInFlight; ++x)
+                loader->request(&map, {12, 2234 + x, 1420}, {}, [](const TileId&, const QImage&, bool) {});
+            QTRY_COMPARE(server.heldCount(), TileLoader::kMaxInFlight);
+        }
+        QVERIFY(!loader);
+        QTRY_COMPARE(server.heldCount(), 0);
     }
 };
 

@@ -17,12 +17,12 @@
 #include <QtConcurrent>
 #include <algorithm>
 #include <atomic>
-#include <coroutine>
 #include <vector>
 
 #include <QCoroFuture>
 
 #include "l10n/l10n.h"
+#include "utils/completion.h"
 #include "utils/time_source.h"
 #include "utils/vector_state.h"
 
@@ -56,9 +56,6 @@ QString tooManyRequests() {
 
 }  // namespace ApiMessages
 
-// The outcome of one exchange, shared by every caller that joined it. Its callers are
-// resumed at once when it finishes, not through the event loop: the client's destructor
-// finishes what is left, and no event loop may run after it.
 // One caller of `get`: its reader and the failure it met reading its answer.
 struct JsonCaller {
     JsonClient::Read read;
@@ -86,19 +83,14 @@ struct JsonCaller {
     }
 };
 
+// The outcome of one exchange, shared by every caller that joined it. Its callers are
+// resumed at once when it finishes, not through the event loop: the client's destructor
+// finishes what is left, and no event loop may run after it.
 class JsonPendingRequest {
 public:
-    bool finished = false;
     bool keep = false;  // some caller wants the answer in the cache
     std::vector<std::shared_ptr<JsonCaller>> callers;
-    QJsonObject result;
-    std::exception_ptr error;
-    std::vector<std::coroutine_handle<>> waiting;
-
-    void finish() {
-        finished = true;
-        for (const std::coroutine_handle<> caller : std::exchange(waiting, {})) caller.resume();
-    }
+    Completion<QJsonObject> outcome;
 };
 
 namespace {
@@ -137,16 +129,20 @@ Decoded decodeOnWorker(const QByteArray& body) {
     return decodeBytes(body);
 }
 
-// Resumes the awaiting coroutine from the event loop, so a result computed at once still
-// arrives asynchronously.
-struct NextEventLoopTurn {
-    bool await_ready() const noexcept { return QCoreApplication::instance() == nullptr; }
-    void await_suspend(std::coroutine_handle<> handle) const {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); },
-                                  Qt::QueuedConnection);
+// Ends on the next turn of the event loop (at once without one), so a result computed at
+// once still arrives asynchronously. The turn owns the completion: an application that goes
+// before it comes ends the wait as it drops the turn.
+QCoro::Task<> nextTurn() {
+    QCoreApplication* const app = QCoreApplication::instance();
+    if (!app) co_return;
+    auto turn = std::make_shared<Completion<>>();
+    Completion<>& next = *turn;
+    QMetaObject::invokeMethod(app, [turn] { turn->complete(Resume::now); }, Qt::QueuedConnection);
+    try {
+        co_await next;
+    } catch (const CompletionAbandoned&) {
     }
-    void await_resume() const noexcept {}
-};
+}
 
 int monthOf(const QString& name) {
     static const QStringList months = {"jan", "feb", "mar", "apr", "may", "jun",
@@ -196,13 +192,15 @@ struct JsonExchange {
     bool tooLarge = false;
     bool ended = false;
     QByteArray body;
-    std::coroutine_handle<> waiting;
+    // Resumes its waiter at once: inside the reply's signal, the deadline's or the client's
+    // destructor.
+    Completion<> replied;
     QMetaObject::Connection finished;
 
     void resume() {
         ended = true;
         QObject::disconnect(finished);
-        if (const std::coroutine_handle<> handle = std::exchange(waiting, {})) handle.resume();
+        replied.complete(Resume::now);
     }
 };
 
@@ -211,48 +209,8 @@ struct JsonExchange {
 // of waiting for an event loop that no longer runs.
 struct JsonWorkerDecode {
     QFuture<Decoded> future;
-    std::coroutine_handle<> waiter;
-    bool resumed = false;
-
-    void resume() {
-        if (resumed || !waiter) return;
-        resumed = true;
-        waiter.resume();
-    }
+    Completion<> decoded;
 };
-
-namespace {
-
-// The awaiters below hold plain pointers: a temporary with a destructor in a co_await
-// expression is what GCC 12 may destroy twice. Each resumes its coroutine directly.
-struct AwaitPending {
-    JsonPendingRequest* pending;
-    bool await_ready() const noexcept { return pending->finished; }
-    void await_suspend(std::coroutine_handle<> handle) const { pending->waiting.push_back(handle); }
-    void await_resume() const noexcept {}
-};
-
-// Waits for a reply's finished signal and resumes within it.
-struct AwaitReply {
-    JsonExchange* exchange;
-    QNetworkReply* reply;
-    bool await_ready() const noexcept { return reply->isFinished(); }
-    void await_suspend(std::coroutine_handle<> handle) const {
-        exchange->waiting = handle;
-        JsonExchange* const x = exchange;
-        exchange->finished = QObject::connect(reply, &QNetworkReply::finished, reply, [x] { x->resume(); });
-    }
-    void await_resume() const noexcept {}
-};
-
-struct AwaitWorker {
-    JsonWorkerDecode* job;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) const noexcept { job->waiter = handle; }
-    void await_resume() const noexcept {}
-};
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------
 
@@ -278,16 +236,13 @@ JsonClient::~JsonClient() {
     const auto decodes = std::exchange(m_decodes, {});
     for (const auto& job : decodes) {
         job->future.waitForFinished();
-        job->resume();
+        job->decoded.complete(Resume::now);
     }
     // Callers still waiting get a failure instead of waiting forever; they see that the
     // client is gone and skip the cache.
     const auto inflight = std::exchange(m_inflight, {});
-    for (const auto& pending : inflight) {
-        if (pending->finished) continue;
-        pending->error = std::make_exception_ptr(ApiException(ApiMessages::noConnection()));
-        pending->finish();
-    }
+    for (const auto& pending : inflight)
+        pending->outcome.fail(std::make_exception_ptr(ApiException(ApiMessages::noConnection())), Resume::now);
 }
 
 QString JsonClient::_scope(const QUrl& address) {
@@ -383,21 +338,14 @@ QCoro::Task<QJsonObject> JsonClient::decodeJson(QByteArray body) {
         decoded = co_await decoding;
     } else {
         decoded = decodeBytes(body);
-        co_await NextEventLoopTurn{};
+        QCoro::Task<> turn = nextTurn();
+        co_await std::move(turn);
     }
     if (!decoded.ok) {
         qCDebug(lcHttp) << "decode failed:" << decoded.detail;
         throw ApiException(ApiMessages::unexpectedResponse());
     }
     co_return decoded.object;
-}
-
-QCoro::Task<QJsonObject> JsonClient::_await(std::shared_ptr<Pending> pending) {
-    if (!pending->finished) co_await AwaitPending{pending.get()};
-    if (pending->error) std::rethrow_exception(pending->error);
-    // Returned as a copy: this QCoro moves from any non-const lvalue given to co_return.
-    const QJsonObject result = pending->result;
-    co_return result;
 }
 
 std::optional<QJsonObject> JsonClient::_fallback(const QString& key) const {
@@ -415,13 +363,14 @@ QCoro::Task<QJsonObject> JsonClient::_decode(QByteArray body) {
         g_workerDecodes.fetch_add(1, std::memory_order_relaxed);
         job->future = QtConcurrent::run(decodeOnWorker, body);
         auto* watcher = new QFutureWatcher<Decoded>(this);
+        // Resumed inside the watcher's signal, or at once by the client's destructor.
         connect(watcher, &QFutureWatcherBase::finished, this, [job, watcher] {
             watcher->deleteLater();
-            job->resume();
+            job->decoded.complete(Resume::now);
         });
         watcher->setFuture(job->future);
         m_decodes.append(job);
-        co_await AwaitWorker{job.get()};
+        co_await job->decoded;
         if (!self || m_closing) throw ApiException(ApiMessages::noConnection());
         m_decodes.removeOne(job);
         decoded = job->future.result();
@@ -461,9 +410,7 @@ QCoro::Task<QJsonObject> JsonClient::get(QUrl address, bool allowStale, std::opt
         pending->callers.push_back(caller);
         QPointer<JsonClient> self(this);
         try {
-            // Awaited from a named task: g++ 12 mis-builds temporaries inside a co_await expression.
-            QCoro::Task<QJsonObject> waiting = _await(pending);
-            const QJsonObject json = co_await std::move(waiting);
+            const QJsonObject json = co_await pending->outcome;
             if (!caller->error) co_return json;
             failure = caller->error;
         } catch (...) {
@@ -488,6 +435,8 @@ bool JsonClient::_readStored(JsonCaller& caller, const QUrl& address, const QStr
 QCoro::Task<> JsonClient::_run(QUrl address, QString key, Duration timeout, std::shared_ptr<Pending> pending) {
     const LiveExchange alive;
     QPointer<JsonClient> self(this);
+    QJsonObject result;
+    std::exception_ptr error;
     try {
         QCoro::Task<Fetched> fetching = _fetch(address, timeout);
         const Fetched fetched = co_await std::move(fetching);
@@ -495,20 +444,24 @@ QCoro::Task<> JsonClient::_run(QUrl address, QString key, Duration timeout, std:
         bool read = true;
         for (const std::shared_ptr<JsonCaller>& caller : pending->callers)
             read = caller->take(fetched.json, address) && read;
-        pending->result = fetched.json;
+        result = fetched.json;
         if (self && pending->keep && read) _store(key, fetched.json, fetched.bytes);
     } catch (const ApiException&) {
-        pending->error = std::current_exception();
+        error = std::current_exception();
     } catch (const std::exception& e) {
         qCDebug(lcHttp) << address.path() << "failed:" << e.what();
-        pending->error = std::make_exception_ptr(ApiException(ApiMessages::unexpectedResponse()));
+        error = std::make_exception_ptr(ApiException(ApiMessages::unexpectedResponse()));
     } catch (...) {
         qCDebug(lcHttp) << address.path() << "failed with an unknown error";
-        pending->error = std::make_exception_ptr(ApiException(ApiMessages::unexpectedResponse()));
+        error = std::make_exception_ptr(ApiException(ApiMessages::unexpectedResponse()));
     }
-    if (pending->finished) co_return;  // already failed by the client's destructor
+    if (pending->outcome.done()) co_return;  // already failed by the client's destructor
     if (self && m_inflight.value(key) == pending) m_inflight.remove(key);
-    pending->finish();
+    // Last: a resumed caller may end the client.
+    if (error)
+        pending->outcome.fail(error, Resume::now);
+    else
+        pending->outcome.complete(result, Resume::now);
 }
 
 QCoro::Task<JsonClient::Fetched> JsonClient::_fetch(QUrl address, Duration timeout) {
@@ -557,8 +510,12 @@ QCoro::Task<JsonClient::Fetched> JsonClient::_fetch(QUrl address, Duration timeo
         if (state->body.size() > limit) refuse();
     });
 
+    if (raw->isFinished())
+        state->resume();
+    else
+        state->finished = QObject::connect(raw, &QNetworkReply::finished, raw, [state] { state->resume(); });
     m_waiting.append(state);
-    co_await AwaitReply{state.get(), raw};
+    co_await state->replied;
     if (self) m_waiting.removeOne(state);
     if (!self || !reply || m_closing) throw ApiException(ApiMessages::noConnection());
     deadline->stop();

@@ -128,7 +128,6 @@ private:
 
     static QString _scope(const QUrl& address);
     static qint64 _backoff(int n);
-    static QCoro::Task<QJsonObject> _await(std::shared_ptr<Pending> pending);
     QCoro::Task<> _run(QUrl address, QString key, Duration timeout, std::shared_ptr<Pending> pending);
     QCoro::Task<Fetched> _fetch(QUrl address, Duration timeout);
     // Decodes a body as decodeJson does, long ones on a worker that the client can wait out.

@@ -5,35 +5,20 @@
 #include <algorithm>
 #include <cmath>
 
-#include <coroutine>
-#include <vector>
-
+#include "utils/completion.h"
 #include "utils/hosts.h"
 #include "utils/time_source.h"
 
 Q_LOGGING_CATEGORY(lcRealtime, "kolvane.realtime")
 
 // Up to 60 station ids waiting for one monitor answer, shared by every caller that asked for
-// one of them. Completes once.
-class MonitorRequest : public QObject {
-    Q_OBJECT
+// one of them.
+class MonitorRequest {
 public:
     QList<int> ids;
     bool urgent = false;
     qint64 created = 0;
-
-    bool finished = false;
-    StationBoards boards;
-    std::exception_ptr error;
-
-    // Callers waiting for the answer; resumed here, not through the event loop, so a wait
-    // ends even when no event loop runs again (at shutdown).
-    std::vector<std::coroutine_handle<>> waiting;
-
-    void finish() {
-        finished = true;
-        for (const std::coroutine_handle<> caller : std::exchange(waiting, {})) caller.resume();
-    }
+    Completion<StationBoards> done{[] { return std::make_exception_ptr(ApiException(ApiMessages::noConnection())); }};
 };
 
 namespace {
@@ -51,19 +36,17 @@ QByteArray queryPair(const QByteArray& key, const QByteArray& value) {
     return QUrl::toPercentEncoding(QString::fromUtf8(key)) + '=' + QUrl::toPercentEncoding(QString::fromUtf8(value));
 }
 
-// Holds a plain pointer: the waiting frame keeps the request.
-struct AwaitRequest {
-    MonitorRequest* request;
-    bool await_ready() const noexcept { return request->finished; }
-    void await_suspend(std::coroutine_handle<> handle) const { request->waiting.push_back(handle); }
-    void await_resume() const noexcept {}
-};
-
-QCoro::Task<StationBoards> awaitRequest(std::shared_ptr<MonitorRequest> request) {
-    co_await AwaitRequest{request.get()};
-    if (request->error) std::rethrow_exception(request->error);
-    const StationBoards boards = request->boards;
-    co_return boards;
+// Resumes the callers of each request inside the call, so that an API that goes still ends
+// their waits when no event loop runs again. The API's state is settled before and nothing
+// of it is touched after: a resumed caller may ask for more boards, or end the API.
+void finishAll(const QList<std::shared_ptr<MonitorRequest>>& requests, const StationBoards* boards,
+               const std::exception_ptr& failure) {
+    for (const std::shared_ptr<MonitorRequest>& request : requests) {
+        if (failure)
+            request->done.fail(failure, Resume::now);
+        else
+            request->done.complete(*boards, Resume::now);
+    }
 }
 
 }  // namespace
@@ -80,15 +63,11 @@ RealtimeApi::RealtimeApi(JsonClient* client, const QString& baseUrl, QObject* pa
 
 RealtimeApi::~RealtimeApi() {
     // Callers still waiting get a failure instead of waiting forever.
-    QSet<MonitorRequest*> seen;
-    const auto fail = [&seen](const RequestPtr& request) {
-        if (request->finished || seen.contains(request.get())) return;
-        seen.insert(request.get());
-        request->error = std::make_exception_ptr(ApiException(ApiMessages::noConnection()));
-        request->finish();
-    };
-    for (const RequestPtr& r : std::exchange(m_queue, {})) fail(r);
-    for (const RequestPtr& r : std::exchange(m_inFlight, {})) fail(r);
+    QList<RequestPtr> open = std::exchange(m_queue, {});
+    for (const RequestPtr& r : std::exchange(m_inFlight, {}))
+        if (!open.contains(r)) open.append(r);
+    m_pending.clear();
+    finishAll(open, nullptr, std::make_exception_ptr(ApiException(ApiMessages::noConnection())));
 }
 
 QUrl RealtimeApi::_address(const QString& path) const {
@@ -161,7 +140,7 @@ QCoro::Task<StationBoards> RealtimeApi::monitors(QList<int> ids, bool force, boo
     bool changed = false;
     if (urgentNow) {
         for (const RequestPtr& request : std::as_const(joined)) {
-            if (request->urgent || request->finished) continue;
+            if (request->urgent || request->done.done()) continue;
             request->urgent = true;
             changed = true;
         }
@@ -182,9 +161,7 @@ QCoro::Task<StationBoards> RealtimeApi::monitors(QList<int> ids, bool force, boo
     std::exception_ptr failure;
     for (const RequestPtr& request : std::as_const(awaited)) {
         try {
-            // Awaited from a named task: g++ 12 mis-builds temporaries inside a co_await expression.
-            QCoro::Task<StationBoards> waiting = awaitRequest(request);
-            const StationBoards loaded = co_await std::move(waiting);
+            const StationBoards loaded = co_await request->done;
             for (int id : std::as_const(distinct)) {
                 if (const auto it = loaded.constFind(id); it != loaded.constEnd()) result.insert(id, *it);
             }
@@ -228,15 +205,18 @@ void RealtimeApi::_dispatch() {
     const qint64 now = nowMs();
     if (const std::optional<Duration> blocked = m_client->blockedFor(_monitorUri)) {
         // Requests whose every board can stand in fail now, so their callers get those boards.
-        const QList<RequestPtr> queued = m_queue;
-        for (const RequestPtr& request : queued) {
-            const bool allUsable = std::all_of(request->ids.cbegin(), request->ids.cend(),
-                                               [&](int id) { return _usable(id, now); });
-            if (!allUsable) continue;
+        QList<RequestPtr> standIns;
+        for (const RequestPtr& request : std::as_const(m_queue)) {
+            if (std::all_of(request->ids.cbegin(), request->ids.cend(), [&](int id) { return _usable(id, now); }))
+                standIns.append(request);
+        }
+        for (const RequestPtr& request : std::as_const(standIns)) {
             m_queue.removeOne(request);
-            _complete(request, nullptr, std::make_exception_ptr(RateLimitException(ApiMessages::tooManyRequests())));
+            _release(request);
         }
         if (!m_queue.isEmpty()) m_timer->start(blocked->count() + kAfterBlockMs);
+        // Last: a resumed caller may end the API.
+        finishAll(standIns, nullptr, std::make_exception_ptr(RateLimitException(ApiMessages::tooManyRequests())));
         return;
     }
 
@@ -300,20 +280,20 @@ QCoro::Task<> RealtimeApi::_send(QList<RequestPtr> batch, QList<int> ids) {
     if (!self) co_return;  // the destructor failed the batch
 
     if (!failure) _calmer();
-    for (const RequestPtr& request : std::as_const(batch)) _complete(request, failure ? nullptr : &loaded, failure);
+    // The API's state first: what its callers ask for next is a new request, which the next
+    // batch may take at once.
+    for (const RequestPtr& request : std::as_const(batch)) _release(request);
     m_inFlight.clear();
     m_loading = false;
     _dispatch();
+    // Last, and from this frame's own list: a resumed caller may end the API.
+    finishAll(batch, failure ? nullptr : &loaded, failure);
 }
 
-void RealtimeApi::_complete(const RequestPtr& request, const StationBoards* boards, std::exception_ptr failure) {
-    if (request->finished) return;
+void RealtimeApi::_release(const RequestPtr& request) {
     for (int id : std::as_const(request->ids)) {
         if (m_pending.value(id) == request) m_pending.remove(id);
     }
-    if (boards) request->boards = *boards;
-    request->error = failure;
-    request->finish();
 }
 
 QCoro::Task<StationBoards> RealtimeApi::_load(QList<int> ids) {
@@ -420,4 +400,3 @@ QCoro::Task<QList<Disruption>> RealtimeApi::news() {
     co_return notices;
 }
 
-#include "realtime_api.moc"

@@ -75,7 +75,8 @@ private:
     void _dispatch();
     QCoro::Task<> _send(QList<RequestPtr> batch, QList<int> ids);
     QCoro::Task<StationBoards> _load(QList<int> ids);
-    void _complete(const RequestPtr& request, const StationBoards* boards, std::exception_ptr failure);
+    // Takes a finished request's ids out of `m_pending`; its callers are resumed apart.
+    void _release(const RequestPtr& request);
     void _store(const QList<std::pair<int, StationMonitorPtr>>& boards);
 
     void _refillTokens();

@@ -3,45 +3,29 @@
 #include <QLoggingCategory>
 #include <QSet>
 
-#include <coroutine>
 #include <utility>
-#include <vector>
 
 #include "api/api_exception.h"
 #include "api/http.h"
 #include "services/app_lifecycle.h"
 #include "services/departure_service.h"
+#include "utils/completion.h"
 #include "utils/time_source.h"
 
 Q_LOGGING_CATEGORY(lcFeed, "kolvane.feed")
 
-// The completion of one load, shared by every refresh call it serves. Outlives the feed
-// when the feed is deleted during the load, so waiting callers still finish. The waiting
-// callers are resumed by the load itself, not through the event loop: a load that ends as
-// the application quits still ends their waits.
+// The end of one load, shared by every refresh call it serves. Outlives the feed when the
+// feed is deleted during the load, so waiting callers still finish; they are resumed inside
+// the load's own end, so a load that ends as the application quits still ends their waits.
 class FeedLoad {
 public:
-    bool finished = false;
-    std::vector<std::coroutine_handle<>> waiting;
-
-    void finish() {
-        finished = true;
-        for (const std::coroutine_handle<> caller : std::exchange(waiting, {})) caller.resume();
-    }
+    Completion<> ended;
 };
 
 namespace {
 
-// Holds a plain pointer: the waiting frame keeps the load.
-struct AwaitLoad {
-    FeedLoad* load;
-    bool await_ready() const noexcept { return load->finished; }
-    void await_suspend(std::coroutine_handle<> handle) const { load->waiting.push_back(handle); }
-    void await_resume() const noexcept {}
-};
-
 QCoro::Task<> awaitLoad(std::shared_ptr<FeedLoad> load) {
-    if (load && !load->finished) co_await AwaitLoad{load.get()};
+    if (load) co_await load->ended;
 }
 
 // The extra urgent request during a load: only warms the shared boards.
@@ -172,7 +156,7 @@ QCoro::Task<> MonitorFeed::runLoad(std::shared_ptr<FeedLoad> load, bool force, b
         failure = std::current_exception();
     }
     if (!self) {  // deleted meanwhile: nobody left to tell but the waiting callers
-        load->finish();
+        load->ended.complete(Resume::now);
         co_return;
     }
 
@@ -221,7 +205,7 @@ QCoro::Task<> MonitorFeed::runLoad(std::shared_ptr<FeedLoad> load, bool force, b
     else
         schedule();
     // Last: a caller resumed here may delete the feed.
-    load->finish();
+    load->ended.complete(Resume::now);
 }
 
 void MonitorFeed::schedule() {

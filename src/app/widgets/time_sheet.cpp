@@ -8,12 +8,12 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <coroutine>
 #include <memory>
 #include <utility>
 #include <QCoro/QCoroQml>
 
 #include "l10n/l10n.h"
+#include "utils/completion.h"
 #include "utils/format.h"
 #include "utils/time_source.h"
 
@@ -262,29 +262,16 @@ struct SheetResult {
     QDateTime time;
 };
 
-// The sheet's answer, kept apart from the sheet. A confirm or cancel reaches the waiting
-// caller on the next pass of the event loop, never inside the sheet's own call; a sheet torn
-// down before it answered (its window closed, the application quitting, when no pass of the
-// event loop may follow) answers "nothing" as it goes. An answer queued to the model, as
-// QCoro's signal awaiter queues it, would die with the model and leave its caller waiting.
-struct SheetAnswer {
-    bool given = false;
-    bool confirmed = false;
-    bool arrival = false;
-    QDateTime time;
-    std::coroutine_handle<> waiting;
-
-    void resume() {
-        if (const std::coroutine_handle<> handle = std::exchange(waiting, {})) handle.resume();
-    }
-};
-
-// Holds no ownership: the waiting frame keeps the answer.
-struct SheetAwaiter {
-    SheetAnswer* answer;
-    bool await_ready() const noexcept { return answer->given; }
-    void await_suspend(std::coroutine_handle<> handle) noexcept { answer->waiting = handle; }
-    void await_resume() const noexcept {}
+// The sheet's answer, owned by its model. A confirm or cancel reaches the waiting caller on
+// the next turn of the event loop, never inside the sheet's own call; a model that goes
+// before that turn (its window closed, the application quitting, when no turn may follow)
+// hands its answer over as it goes, "nothing" when it gave none. An answer queued to the
+// model, as QCoro's signal awaiter queues it, would die with the model and leave its caller
+// waiting.
+class SheetAnswer : public QObject {
+public:
+    using QObject::QObject;
+    Completion<std::optional<SheetResult>> given;
 };
 
 QCoro::Task<std::optional<SheetResult>> show(QQuickItem* context, QDateTime initial, std::optional<bool> arrival) {
@@ -310,32 +297,22 @@ QCoro::Task<std::optional<SheetResult>> show(QQuickItem* context, QDateTime init
         co_return std::nullopt;
     }
     QPointer<QObject> guard(sheet);
-    auto answer = std::make_shared<SheetAnswer>();
-    QObject::connect(model, &TimeSheetModel::finished, model,
-                     [answer](bool confirmed, bool arrival, const QDateTime& time) {
-                         if (answer->given) return;
-                         answer->given = true;
-                         answer->confirmed = confirmed;
-                         answer->arrival = arrival;
-                         answer->time = time;
-                         if (QCoreApplication* app = QCoreApplication::instance())
-                             QMetaObject::invokeMethod(app, [answer] { answer->resume(); }, Qt::QueuedConnection);
-                         else
-                             answer->resume();
-                     });
-    QObject::connect(model, &QObject::destroyed, [answer] {
-        answer->given = true;
-        answer->resume();
+    auto* answer = new SheetAnswer(model);
+    QObject::connect(model, &TimeSheetModel::finished, answer, [answer](bool confirmed, bool arrival, const QDateTime& time) {
+        answer->given.complete(confirmed ? std::optional(SheetResult{arrival, time}) : std::nullopt, Resume::nextTurn);
     });
     TimeSheets::instance()->setOpenSheet(sheet);
     QMetaObject::invokeMethod(sheet, "open");
-    co_await SheetAwaiter{answer.get()};
+    std::optional<SheetResult> result;
+    try {
+        result = co_await answer->given;
+    } catch (const CompletionAbandoned&) {
+    }
     if (guard) {
         QMetaObject::invokeMethod(guard, "close");
         guard->deleteLater();
     }
-    if (!answer->confirmed) co_return std::nullopt;
-    co_return SheetResult{answer->arrival, answer->time};
+    co_return result;
 }
 
 }  // namespace

@@ -4,14 +4,13 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QCoreApplication>
-#include <coroutine>
 
 #include "api/efa_api.h"
 #include "app_scope.h"
 #include "data/station_repository.h"
 #include "l10n/l10n.h"
 #include "services/favorites_store.h"
+#include "utils/completion.h"
 #include "utils/time_source.h"
 #include "widgets/snack_host.h"
 
@@ -336,36 +335,9 @@ namespace {
 // The picker's answer, kept apart from the page: leaving with Escape or back pops the page,
 // which destroys its model right after the model answered, and an answer queued to the
 // model (as QCoro's signal awaiter queues it) would then never arrive. The answer is taken
-// as it is given and handed to the waiting caller on the next pass of the event loop, so
+// as it is given and handed to the waiting caller on the next turn of the event loop, so
 // the caller never resumes inside the model's own call.
-struct PickAnswer {
-    bool given = false;
-    bool chosen = false;
-    Place place;
-    std::coroutine_handle<> waiting;
-    QMetaObject::Connection connection;
-
-    void give(bool isChosen, const Place& chosenPlace) {
-        if (given) return;
-        given = true;
-        chosen = isChosen;
-        place = chosenPlace;
-        QObject::disconnect(connection);
-        if (!waiting) return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [handle = std::exchange(waiting, {})] { handle.resume(); },
-            Qt::QueuedConnection);
-    }
-};
-
-// Holds no ownership: the waiting frame keeps the answer, and an awaiter that is trivially
-// destroyed stays clear of how the compiler handles the temporaries of a co_await.
-struct PickAwaiter {
-    PickAnswer* answer;
-    bool await_ready() const noexcept { return answer->given; }
-    void await_suspend(std::coroutine_handle<> handle) noexcept { answer->waiting = handle; }
-    void await_resume() const noexcept {}
-};
+using PickAnswer = Completion<std::optional<Place>>;
 
 QQuickItem* findNavigator(QQuickItem* item) {
     if (!item) return nullptr;
@@ -403,11 +375,11 @@ QCoro::Task<std::optional<Place>> PlaceSearchScreen::pick(QQuickItem* context, Q
             co_return std::nullopt;
         }
         // The model answers before it goes, from its destructor at the latest.
-        answer->connection = QObject::connect(model, &PlaceSearchModel::finished, model,
-                                              [answer](bool chosen, const Place& place) { answer->give(chosen, place); });
-        if (model->done()) answer->give(false, Place());
+        QObject::connect(model, &PlaceSearchModel::finished, model, [answer](bool chosen, const Place& place) {
+            answer->complete(chosen ? std::optional<Place>(place) : std::nullopt, Resume::nextTurn);
+        });
+        if (model->done()) answer->complete(std::optional<Place>(), Resume::nextTurn);
     }
-    co_await PickAwaiter{answer.get()};
-    if (!answer->chosen) co_return std::nullopt;
-    co_return answer->place;
+    const std::optional<Place> place = co_await *answer;
+    co_return place;
 }

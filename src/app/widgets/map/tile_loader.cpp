@@ -20,6 +20,7 @@
 namespace {
 
 QPointer<TileLoader> g_shared;
+bool g_sharedMade = false;  // by shared(), which owns it then
 std::atomic<int> g_decoded{0};
 
 struct Decoded {
@@ -85,11 +86,21 @@ TileLoader* TileLoader::shared() {
         const QString dir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
         g_shared = new TileLoader(Hosts::tileTemplate(), dir.isEmpty() ? QString() : dir + QStringLiteral("/tiles"),
                                   QCoreApplication::instance());
+        g_sharedMade = true;
     }
     return g_shared;
 }
 
-void TileLoader::setShared(TileLoader* loader) { g_shared = loader; }
+void TileLoader::endShared() {
+    if (!g_sharedMade) return;
+    g_sharedMade = false;
+    delete g_shared.data();
+}
+
+void TileLoader::setShared(TileLoader* loader) {
+    g_shared = loader;
+    g_sharedMade = false;
+}
 
 TileLoader* TileLoader::sharedIfMade() { return g_shared; }
 

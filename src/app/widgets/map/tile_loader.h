@@ -55,8 +55,11 @@ public:
     ~TileLoader() override;
 
     // The loader every map uses: the template from the host settings, the cache under the
-    // application's cache folder.
+    // application's cache folder. Made on first use; it lives until endShared().
     static TileLoader* shared();
+    // Ends the loader that shared() made, its requests aborted (the application, as it goes:
+    // no event loop runs after that to end them). One given to setShared() stays its owner's.
+    static void endShared();
     // Tests replace the shared loader (nullptr restores a fresh default on next use).
     static void setShared(TileLoader* loader);
     // The shared loader if one is made, without making one (tests and diagnostics).
