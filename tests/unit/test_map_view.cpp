@@ -445,6 +445,36 @@ private slots:
         QCOMPARE(clicked.size(), 3);
     }
 
+    // What a marker's tap opens may take the map away there and then, by mouse and by touch:
+    // the tap still comes with the press let go, and the window takes the next presses where
+    // the map was.
+    void aTapMayDeleteTheMap_data() {
+        QTest::addColumn<Pointer>("pointer");
+        QTest::newRow("mouse") << Pointer::Mouse;
+        QTest::newRow("touch") << Pointer::Touch;
+    }
+    void aTapMayDeleteTheMap() {
+        QFETCH(Pointer, pointer);
+        ScopedVirtualClock time;
+        MapTapArea* area = addMarker({48.2082, 16.3738});
+        QPointer<MapView> shown(map);
+        int taps = 0;
+        connect(area, &MapTapArea::tapped, this, [&] {
+            ++taps;
+            delete map;
+            map = nullptr;
+        });
+        Hand hand(window.get(), pointer);
+        const QPoint on(200, 200);
+        hand.tap(on);
+        QCOMPARE(taps, 1);
+        QVERIFY(!shown);
+        time.clock.advance(5000);
+        hand.tap(on);
+        hand.doubleTap(on);
+        QCOMPARE(taps, 1);
+    }
+
     // A child that takes presses and touches itself (a button on the map) keeps its clicks
     // and taps, but a drag that starts on it is the map's, by mouse and by touch, and so is
     // a double click.

@@ -273,13 +273,16 @@ void MapView::dragTo(QPointF pos) {
 bool MapView::tapAt(QPointF pos) {
     MapTapArea* area = MapTapArea::at(this, mapToScene(pos));
     if (!area || !m_interactive) return false;
-    // The marker answers at once. The second press of a double click would land on what it
-    // opened (a sheet, a page) and close or press that: it goes nowhere.
+    // The second press of a double click would land on what the marker opened (a sheet, a
+    // page) and close or press that: it goes nowhere.
     if (QQuickWindow* w = window()) {
         delete m_secondPress;
         m_secondPress = new SecondPressGuard(w, mapToScene(pos), m_pressMs, m_touchId >= 0, this);
     }
-    emit area->tapped();
+    // The marker answers at once, but once the event that let go has been delivered: what the
+    // tap opens may take the map and the marker away there and then, which the toolkit does
+    // not survive while that event is still on its way through them.
+    QMetaObject::invokeMethod(area, [area] { emit area->tapped(); }, Qt::QueuedConnection);
     return true;
 }
 

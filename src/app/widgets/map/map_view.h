@@ -5,7 +5,7 @@
 // The map owns every gesture over it, by mouse or by touch, also one that starts on a marker
 // or on a button of the map: a press that moves past the drag threshold pans, a double click
 // or double tap away from markers zooms, the wheel zooms; a press let go in place taps what
-// is drawn on top under it, at once.
+// is drawn on top under it, at once (as soon as the event that let go is delivered).
 
 #include <QPointer>
 #include <QQuickItem>
@@ -119,7 +119,7 @@ private:
     void endGesture();
     void dragTo(QPointF pos);
     void startDoubleTap(QPointF pos);
-    // Whether a marker took the tap.
+    // Whether a marker took the tap; it answers once this event is delivered.
     bool tapAt(QPointF pos);
     void pinch(QTouchEvent* event);
     bool filterChildTouch(QTouchEvent* event);
