@@ -89,9 +89,14 @@ void MapView::fitBounds(const QVariantList& points, double padding, double zoomC
 }
 
 void MapView::fitBounds(const QList<LatLon>& points, double padding, double zoomCap) {
+    fitBounds(points, QMarginsF(padding, padding, padding, padding), zoomCap);
+}
+
+void MapView::fitBounds(const QList<LatLon>& points, const QMarginsF& padding, double zoomCap) {
     stopFling(true);
-    if (!std::isfinite(padding) || padding < 0) padding = 0;
-    if (m_camera.fitBounds(points, padding, zoomCap)) {
+    const auto edge = [](qreal p) { return std::isfinite(p) && p > 0 ? p : 0; };
+    const QMarginsF usable(edge(padding.left()), edge(padding.top()), edge(padding.right()), edge(padding.bottom()));
+    if (m_camera.fitBounds(points, usable, zoomCap)) {
         changed(Fit);
         ended(Fit);
     }

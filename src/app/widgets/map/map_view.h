@@ -73,6 +73,9 @@ public:
     // Every map fits through here: `points` are latLon values or {lat, lon} objects.
     Q_INVOKABLE void fitBounds(const QVariantList& points, double padding, double zoomCap = 17);
     void fitBounds(const QList<LatLon>& points, double padding, double zoomCap = 17);
+    // With padding of its own at each edge (where a panel covers the map). Without a size
+    // the fit waits for it and is done as the size comes, before any layer sees the camera.
+    void fitBounds(const QList<LatLon>& points, const QMarginsF& padding, double zoomCap = 17);
     Q_INVOKABLE QPointF toPoint(double lat, double lon) const;
     Q_INVOKABLE QVariantMap toCoordinate(double x, double y) const;
 
