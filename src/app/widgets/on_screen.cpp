@@ -73,11 +73,14 @@ public:
 
 private slots:
     // What is told may end or add others below the view (an animation that stops, a row
-    // that is built): those that go are skipped, those that come are told too.
+    // that is built), or end the view: those that go are skipped, those that come are told too.
     void scrolled() {
+        const QPointer<OnScreenWatch> alive(this);
         ++m_telling;
-        for (qsizetype i = 0; i < m_members.size(); ++i)
+        for (qsizetype i = 0; i < m_members.size(); ++i) {
             if (OnScreen* screen = m_members.at(i)) screen->update();
+            if (!alive) return;
+        }
         if (--m_telling == 0 && m_holes) {
             m_members.removeAll(nullptr);
             m_holes = false;
