@@ -3,11 +3,15 @@
 // server; resident memory and the heap in use after the first 50 rounds and after the last.
 // The goal: the level after the last within 5 % of the level after 50. The baseline runs the
 // same rounds with no screen opened: what the harness alone adds.
+// The trip page's tiles: the tile requests of each open of the page, against a plain map of
+// the same size put straight where the page's map settles, opened as often.
 #include <benchmark/benchmark.h>
 
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -28,12 +32,14 @@
 #include "services/location_service.h"
 #include "services/shell_controller.h"
 #include "widgets/map/map_layers.h"
+#include "widgets/map/map_view.h"
 #include "widgets/map/tile_loader.h"
 
 namespace {
 
 constexpr int kRounds = 400;
 constexpr int kWarmRounds = 50;
+constexpr int kTileOpens = 40;
 
 double residentMb() {
     QFile statm(QStringLiteral("/proc/self/statm"));
@@ -154,6 +160,11 @@ bool closeTrip(AppDriver& driver) {
     return !driver.anyItem(QStringLiteral("tripDetailScreen"));
 }
 
+bool favoritesTab(AppDriver& driver) {
+    driver.app()->scope()->shell()->go(ShellController::Favorites);
+    return driver.waitForItem(QStringLiteral("favoritesScreen"));
+}
+
 void BM_NearbyMapOpenedAndClosed(benchmark::State& state) {
     repeated(state, nearbyTab, [](AppDriver& d) { return toggleNearby(d, false); },
              [](AppDriver& d) { return toggleNearby(d, true); });
@@ -161,13 +172,7 @@ void BM_NearbyMapOpenedAndClosed(benchmark::State& state) {
 
 void BM_TripPageOpenedAndClosed(benchmark::State& state) {
     const Trip trip = plannedTrip();
-    repeated(
-        state,
-        [](AppDriver& d) {
-            d.app()->scope()->shell()->go(ShellController::Favorites);
-            return d.waitForItem(QStringLiteral("favoritesScreen"));
-        },
-        [trip](AppDriver& d) { return openTrip(d, trip); }, closeTrip);
+    repeated(state, favoritesTab, [trip](AppDriver& d) { return openTrip(d, trip); }, closeTrip);
 }
 
 void BM_RepeatedUse_Baseline(benchmark::State& state) {
@@ -182,11 +187,104 @@ void BM_RepeatedUse_Baseline(benchmark::State& state) {
              });
 }
 
+bool tilesSettled(TileLayer* tiles) {
+    return tiles && AppDriver::waitFor([&] { return tiles->readyCount() >= 2 && tiles->wanted().isEmpty(); }, 15000);
+}
+
+// Where the trip page's map settles, and its size.
+struct Settled {
+    double lat = 0, lon = 0, zoom = 0;
+    QSizeF size;
+    int tilesInView = 0;
+};
+
+Settled settledOf(const MapView* map) {
+    const MapCamera& camera = map->camera();
+    return {map->latitude(), map->longitude(), map->zoom(), map->size(),
+            int(camera.visibleTiles(camera.tileZoom(TileLoader::kMaxNativeZoom)).size())};
+}
+
+// `open` and `close` kTileOpens times on a started application; the tile requests per open
+// (and close) as a counter.
+void tileOpens(benchmark::State& state, const std::function<bool(AppDriver&, ScreenTiles&)>& run) {
+    for (auto _ : state) {
+        ScreenTiles tiles;
+        AppDriver driver;
+        if (!tiles.start() || !tiles.begin() || !start(driver) || !favoritesTab(driver)) {
+            state.SkipWithError("the application did not start");
+            return;
+        }
+        QElapsedTimer wall;
+        wall.start();
+        if (!run(driver, tiles)) {
+            state.SkipWithError("an open failed");
+            return;
+        }
+        state.SetIterationTime(wall.nsecsElapsed() / 1e9);
+        driver.stop();
+        tiles.end();
+    }
+}
+
+void BM_TripPageTiles(benchmark::State& state) {
+    const Trip trip = plannedTrip();
+    tileOpens(state, [&](AppDriver& driver, ScreenTiles& tiles) {
+        tiles.server().clearLog();
+        qint64 requests = 0;
+        Settled settled;
+        for (int round = 0; round < kTileOpens; ++round) {
+            if (!openTrip(driver, trip)) return false;
+            settled = settledOf(qobject_cast<MapView*>(driver.item(QStringLiteral("tripMapView"))));
+            if (!closeTrip(driver)) return false;
+            requests += tiles.server().requestCount();
+            tiles.server().clearLog();
+        }
+        state.counters["tile_requests_per_open"] = double(requests) / kTileOpens;
+        state.counters["tiles_in_view"] = settled.tilesInView;
+        state.counters["zoom"] = settled.zoom;
+        return true;
+    });
+}
+
+void BM_TripPageTiles_Baseline(benchmark::State& state) {
+    const Trip trip = plannedTrip();
+    tileOpens(state, [&](AppDriver& driver, ScreenTiles& tiles) {
+        // Where the page's map settles, once.
+        if (!openTrip(driver, trip)) return false;
+        const Settled settled = settledOf(qobject_cast<MapView*>(driver.item(QStringLiteral("tripMapView"))));
+        if (!closeTrip(driver)) return false;
+        tiles.server().clearLog();
+        QQmlComponent component(qmlEngine(driver.window()));
+        component.setData("import QtQuick\nimport Kolvane\nMapView { z: 100; BaseMapTiles {} }", QUrl());
+        qint64 requests = 0;
+        for (int round = 0; round < kTileOpens; ++round) {
+            std::unique_ptr<QQuickItem> plain(qobject_cast<QQuickItem*>(component.create()));
+            auto* map = qobject_cast<MapView*>(plain.get());
+            if (!map) return false;
+            map->moveTo(settled.lat, settled.lon, settled.zoom);
+            map->setSize(settled.size);
+            map->setParentItem(driver.window()->contentItem());
+            idle(driver);
+            if (!tilesSettled(map->findChild<TileLayer*>())) return false;
+            plain.reset();
+            idle(driver);
+            requests += tiles.server().requestCount();
+            tiles.server().clearLog();
+        }
+        state.counters["tile_requests_per_open"] = double(requests) / kTileOpens;
+        state.counters["tiles_in_view"] = settled.tilesInView;
+        state.counters["zoom"] = settled.zoom;
+        return true;
+    });
+}
+
 }  // namespace
 
 BENCHMARK(BM_NearbyMapOpenedAndClosed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TripPageOpenedAndClosed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RepeatedUse_Baseline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TripPageTiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TripPageTiles_Baseline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
     // Nothing leaves this machine: the tiles come from the fake tile server, their cache and

@@ -79,6 +79,46 @@ private slots:
         const HoverTip::Place place = HoverTip::place(item, QSizeF(100, 24), bounds, obstacles);
         QCOMPARE(int(place.side), int(side));
         QCOMPARE(place.rect, tip);
+        QVERIFY(HoverTip::reach(item, QSizeF(100, 24), bounds).contains(place.rect));
+    }
+
+    // A tip looks only where it can show: there it finds what a look at the whole window
+    // finds, also the letters of texts that run past their boxes into it.
+    void looksOnlyWhereItCanShow() {
+        QQmlEngine engine;
+        kolvanePrepareEngine(&engine);
+        QQmlComponent component(&engine);
+        component.setData(R"(
+import QtQuick
+import QtQuick.Templates as T
+Window {
+    width: 400; height: 300; visible: true
+    T.AbstractButton { objectName: "item"; x: 150; y: 100; width: 60; height: 30 }
+    T.AbstractButton { x: 220; y: 100; width: 40; height: 30 }
+    Text { objectName: "runsOn"; x: 0; y: 145; width: 10; text: "Leopoldau Bahnhof" }
+    Text { x: 330; y: 60; width: 10; horizontalAlignment: Text.AlignRight; text: "Stephansplatz" }
+    Text { x: 20; y: 270; text: "Karlsplatz" }
+    Column { x: 300; y: 200; Repeater { model: 5; Text { text: "Zeile " + index } } }
+}
+)", QUrl(QStringLiteral("qrc:/test/Reach.qml")));
+        std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
+        QVERIFY2(window, qPrintable(component.errorString()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QQuickItem* item = Screens::findItem(window->contentItem(), QStringLiteral("item"));
+        QQuickItem* runsOn = Screens::findItem(window->contentItem(), QStringLiteral("runsOn"));
+        QVERIFY(item && runsOn);
+        const QRectF bounds = QRectF(0, 0, 400, 300).adjusted(8, 8, -8, -8);
+        const QRectF reach = HoverTip::reach(item->mapRectToScene(QRectF(0, 0, 60, 30)), QSizeF(120, 24), bounds);
+        QList<QRectF> expected;
+        for (const QRectF& r : HoverTip::obstaclesAround(item))
+            if (!(r & reach).isEmpty()) expected << (r & reach);
+        const QList<QRectF> near = HoverTip::obstaclesAround(item, reach);
+        QCOMPARE(near, expected);
+        // The letters past the narrow box reach where the tip can show; the lines far off do not.
+        const QRectF letters = runsOn->mapRectToScene(HoverTip::drawnRect(runsOn)) & reach;
+        QVERIFY(!letters.isEmpty() && !runsOn->mapRectToScene(QRectF(0, 0, 10, runsOn->height())).intersects(reach));
+        QVERIFY(near.contains(letters));
+        QVERIFY(near.size() < HoverTip::obstaclesAround(item).size());
     }
 
     // One tip for every item: it comes after the delay, beside its item and not over the word

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "app_qml.h"
 #include "fake_server.h"
 #include "touch_screen.h"
 #include "virtual_clock.h"
@@ -445,6 +446,36 @@ private slots:
         QCOMPARE(clicked.size(), 3);
     }
 
+    // What a marker's tap opens may take the map away there and then, by mouse and by touch:
+    // the tap still comes with the press let go, and the window takes the next presses where
+    // the map was.
+    void aTapMayDeleteTheMap_data() {
+        QTest::addColumn<Pointer>("pointer");
+        QTest::newRow("mouse") << Pointer::Mouse;
+        QTest::newRow("touch") << Pointer::Touch;
+    }
+    void aTapMayDeleteTheMap() {
+        QFETCH(Pointer, pointer);
+        ScopedVirtualClock time;
+        MapTapArea* area = addMarker({48.2082, 16.3738});
+        QPointer<MapView> shown(map);
+        int taps = 0;
+        connect(area, &MapTapArea::tapped, this, [&] {
+            ++taps;
+            delete map;
+            map = nullptr;
+        });
+        Hand hand(window.get(), pointer);
+        const QPoint on(200, 200);
+        hand.tap(on);
+        QCOMPARE(taps, 1);
+        QVERIFY(!shown);
+        time.clock.advance(5000);
+        hand.tap(on);
+        hand.doubleTap(on);
+        QCOMPARE(taps, 1);
+    }
+
     // A child that takes presses and touches itself (a button on the map) keeps its clicks
     // and taps, but a drag that starts on it is the map's, by mouse and by touch, and so is
     // a double click.
@@ -734,6 +765,35 @@ private slots:
         delete layer;  // results for a layer that is gone are dropped
         map->moveTo(48.25, 16.3738, 12);
         QTest::qWait(50);
+    }
+
+    // A map made in QML asks only for the tiles of where it is put as it completes, not of
+    // the camera it starts with, also under a themed tile layer (whose theme is bound while
+    // the map is being made).
+    void tilesOnlyWhereAMapIsPut() {
+        FakeOperatorServer server;
+        QVERIFY(server.listen());
+        FakeTiles tiles;
+        tiles.install(server);
+        QTemporaryDir cache;
+        TileLoader loader(FakeTiles::urlTemplate(server), cache.path());
+        TileLoader::setShared(&loader);
+        const auto unshare = qScopeGuard([] { TileLoader::setShared(nullptr); });
+        QQmlEngine engine;
+        kolvanePrepareEngine(&engine);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Kolvane\nMapView { width: 400; height: 400\n"
+                          "  TileLayer { colorMatrix: [0.5,0,0,0,0, 0,0.5,0,0,0, 0,0,0.5,0,0, 0,0,0,1,0] }\n"
+                          "  Component.onCompleted: moveTo(48.25, 16.30, 13)\n"
+                          "}",
+                          QUrl());
+        std::unique_ptr<QQuickItem> made(qobject_cast<QQuickItem*>(component.create()));
+        QVERIFY2(made, qPrintable(component.errorString()));
+        made->setParentItem(window->contentItem());
+        auto* layer = made->findChild<TileLayer*>();
+        QVERIFY(layer);
+        QTRY_VERIFY(layer->readyCount(13) > 0 && layer->wanted().isEmpty());
+        for (const FakeRequest& r : server.requests()) QVERIFY2(r.path.startsWith("/tiles/13/"), qPrintable(r.path));
     }
 };
 

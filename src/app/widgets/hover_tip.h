@@ -53,9 +53,13 @@ public:
     // Where a tip of `tip` size shows for an item at `item`, both in scene coordinates, in a
     // window whose usable area is `bounds`, around `obstacles`.
     static Place place(const QRectF& item, const QSizeF& tip, const QRectF& bounds, const QList<QRectF>& obstacles);
+    // The part of the window a tip of `tip` size can show in beside `item`: every place
+    // `place` may choose lies in it.
+    static QRectF reach(const QRectF& item, const QSizeF& tip, const QRectF& bounds);
     // The texts (as drawn) and buttons in `item`'s window or popup, other than the item, what
-    // lies in it and what holds it, in scene coordinates, as far as they can be seen.
-    static QList<QRectF> obstaclesAround(const QQuickItem* item);
+    // lies in it and what holds it, in scene coordinates, as far as they can be seen; with
+    // `within`, only their parts in that rectangle of the scene.
+    static QList<QRectF> obstaclesAround(const QQuickItem* item, const QRectF& within = QRectF());
     // A text item's drawn extent in its own coordinates: its glyphs, not its box.
     static QRectF drawnRect(const QQuickItem* text);
 

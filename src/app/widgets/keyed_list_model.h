@@ -1,6 +1,7 @@
 #pragma once
 // The one way the screens' lists change while shown: rows are matched by key, so a row
 // whose key stays keeps its delegate (its state, its running animation, its scroll place).
+// The screens' own models and the general KeyedRows all change their rows through reconcile.
 
 #include <QAbstractListModel>
 #include <QList>
@@ -41,12 +42,19 @@ protected:
                     keep[i] = true;
                 }
             }
-            for (int i = int(rows.size()) - 1; i >= 0; --i)
-                if (!keep.at(i)) {
-                    beginRemoveRows({}, i, i);
-                    rows.removeAt(i);
-                    endRemoveRows();
+            // Rows that go, from the end, in runs.
+            for (int i = int(rows.size()) - 1; i >= 0;) {
+                if (keep.at(i)) {
+                    --i;
+                    continue;
                 }
+                int first = i;
+                while (first > 0 && !keep.at(first - 1)) --first;
+                beginRemoveRows({}, first, i);
+                rows.remove(first, i - first + 1);
+                endRemoveRows();
+                i = first - 1;
+            }
         }
         for (int i = 0; i < int(next.size()); ++i) {
             int at = -1;

@@ -1,7 +1,6 @@
 #include "widgets/keyed_rows.h"
 
 #include <QMetaProperty>
-#include <algorithm>
 
 QVariant KeyedRows::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_rows.size()) return {};
@@ -67,62 +66,8 @@ void KeyedRows::change(int i, const KeyedRow& next) {
 
 void KeyedRows::update(const QList<KeyedRow>& rows) {
     m_indexed = false;
-    const int before = int(m_rows.size());
-    // The same keys in the same order (the common case of a keystroke that keeps the results,
-    // a new position fix, a language switch): only values can have changed.
-    if (rows.size() == m_rows.size() &&
-        std::equal(rows.begin(), rows.end(), m_rows.begin(), [](const KeyedRow& a, const KeyedRow& b) { return a.key == b.key; })) {
-        for (int i = 0; i < rows.size(); ++i) change(i, rows.at(i));
-        return;
-    }
-    // How often each key is wanted: a shown row beyond its key's count goes, so that a key
-    // listed twice, then once, leaves no second row behind.
-    QHash<QString, int> wanted;
-    wanted.reserve(rows.size());
-    for (const KeyedRow& r : rows) ++wanted[r.key];
-    QList<bool> keep(m_rows.size(), false);
-    for (int i = 0; i < m_rows.size(); ++i) {
-        const auto it = wanted.find(m_rows.at(i).key);
-        if (it != wanted.end() && *it > 0) {
-            --*it;
-            keep[i] = true;
-        }
-    }
-    // Rows that go, from the end, in runs.
-    for (int i = int(m_rows.size()) - 1; i >= 0;) {
-        if (keep.at(i)) {
-            --i;
-            continue;
-        }
-        int first = i;
-        while (first > 0 && !keep.at(first - 1)) --first;
-        beginRemoveRows({}, first, i);
-        m_rows.remove(first, i - first + 1);
-        endRemoveRows();
-        i = first - 1;
-    }
-    for (int i = 0; i < rows.size(); ++i) {
-        const KeyedRow& next = rows.at(i);
-        int at = -1;
-        for (int j = i; j < m_rows.size(); ++j)
-            if (m_rows.at(j).key == next.key) {
-                at = j;
-                break;
-            }
-        if (at < 0) {
-            beginInsertRows({}, i, i);
-            m_rows.insert(i, next);
-            endInsertRows();
-            continue;
-        }
-        if (at != i) {
-            beginMoveRows({}, at, at, {}, i);
-            m_rows.move(at, i);
-            endMoveRows();
-        }
-        change(i, next);
-    }
-    if (before != m_rows.size()) emit countChanged();
+    const auto keyOf = [](const KeyedRow& r) -> const QString& { return r.key; };
+    if (reconcile(m_rows, rows, keyOf, [this](int i, const KeyedRow& next) { change(i, next); })) emit countChanged();
 }
 
 QList<KeyedRow> KeyedRows::rowsOf(const QVariantList& source, const QString& keyField) {

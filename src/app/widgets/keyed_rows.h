@@ -5,7 +5,6 @@
 // A view-model fills it with update(); a list that arrives inside another row's values (the
 // chips of a card, the stops of a leg) is handed to one made in QML through `source`.
 
-#include <QAbstractListModel>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -13,6 +12,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "app_export.h"
+#include "widgets/keyed_list_model.h"
 
 struct KOLVANE_APP_EXPORT KeyedRow {
     QString key;
@@ -22,7 +22,7 @@ struct KOLVANE_APP_EXPORT KeyedRow {
     QVariant item;
 };
 
-class KOLVANE_APP_EXPORT KeyedRows : public QAbstractListModel {
+class KOLVANE_APP_EXPORT KeyedRows : public KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
@@ -34,7 +34,7 @@ class KOLVANE_APP_EXPORT KeyedRows : public QAbstractListModel {
     Q_PROPERTY(QString keyField READ keyField WRITE setKeyField NOTIFY keyFieldChanged)
 public:
     enum Role { KeyRole = Qt::UserRole + 1, KindRole, RowRole, ModelDataRole };
-    using QAbstractListModel::QAbstractListModel;
+    using KeyedListModel::KeyedListModel;
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
     QVariant data(const QModelIndex& index, int role) const override;

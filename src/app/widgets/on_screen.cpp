@@ -1,17 +1,161 @@
 #include "widgets/on_screen.h"
 
+#include <QHash>
+#include <QMetaType>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTransform>
 
 #include "services/app_lifecycle.h"
 
 namespace {
 
-bool scrolls(const QQuickItem* item) { return item->inherits("QQuickFlickable"); }
+bool scrolls(const QQuickItem* item) {
+    // By the class's meta-object once the toolkit has registered it: no name compared per item.
+    static const QMetaObject* flickable = nullptr;
+    if (!flickable) flickable = QMetaType::fromName("QQuickFlickable*").metaObject();
+    return flickable ? item->metaObject()->inherits(flickable) : item->inherits("QQuickFlickable");
+}
+
+// The item, its window and the application allow it to be seen (where it lies aside).
+bool showable(const QQuickItem* item) {
+    if (!item || !item->isVisible()) return false;  // isVisible: the item and all above it
+    const QQuickWindow* window = item->window();
+    if (!window || !window->isVisible() || window->visibility() == QWindow::Minimized) return false;
+    return !AppLifecycle::instance().paused();
+}
+
+bool hasTransforms(QQuickItem* item) {
+    QQmlListProperty<QQuickTransform> list = item->transform();
+    return list.count && list.count(&list) > 0;
+}
+
+// A view moves its content as it scrolls and leaves it unscaled and unturned, so where the
+// content lies in the view is its position; a content item scaled or turned is mapped in full.
+QTransform contentToView(QQuickItem* content, QQuickItem* view) {
+    if (content->scale() == 1 && content->rotation() == 0 && !hasTransforms(content))
+        return QTransform::fromTranslate(content->x(), content->y());
+    return content->itemTransform(view, nullptr);
+}
 
 }  // namespace
 
-OnScreen::OnScreen(QQuickItem* item, QObject* parent) : QObject(parent), m_item(item) {
+// One per scrolling view that has an OnScreen below it: follows the view's scrolling and size
+// and tells those below it, once each.
+class OnScreenWatch : public QObject {
+    Q_OBJECT
+public:
+    static OnScreenWatch* find(const QQuickItem* view) { return watches().value(view); }
+    static OnScreenWatch* of(QQuickItem* view) {
+        if (OnScreenWatch* watch = find(view)) return watch;
+        return new OnScreenWatch(view);
+    }
+    static QQuickItem* contentOf(const QQuickItem* view) {
+        if (const OnScreenWatch* watch = find(view)) return watch->m_content;
+        return view->property("contentItem").value<QQuickItem*>();
+    }
+
+    QQuickItem* content() const { return m_content; }
+    void add(OnScreen* screen) { m_members.append(screen); }
+    void remove(OnScreen* screen) {
+        // Mostly the latest ones go first.
+        const qsizetype at = m_members.lastIndexOf(screen);
+        if (at < 0) return;
+        if (m_telling) {
+            m_members[at] = nullptr;
+            m_holes = true;
+        } else {
+            m_members.removeAt(at);
+        }
+    }
+
+    ~OnScreenWatch() override { watches().remove(m_view); }
+
+private slots:
+    // What is told may end or add others below the view (an animation that stops, a row
+    // that is built), or end the view: those that go are skipped, those that come are told too.
+    void scrolled() {
+        const QPointer<OnScreenWatch> alive(this);
+        ++m_telling;
+        for (qsizetype i = 0; i < m_members.size(); ++i) {
+            if (OnScreen* screen = m_members.at(i)) screen->update();
+            if (!alive) return;
+        }
+        if (--m_telling == 0 && m_holes) {
+            m_members.removeAll(nullptr);
+            m_holes = false;
+        }
+    }
+
+private:
+    explicit OnScreenWatch(QQuickItem* view)
+        : QObject(view), m_view(view), m_content(view->property("contentItem").value<QQuickItem*>()) {
+        watches().insert(view, this);
+        connect(view, SIGNAL(contentXChanged()), this, SLOT(scrolled()));
+        connect(view, SIGNAL(contentYChanged()), this, SLOT(scrolled()));
+        connect(view, &QQuickItem::widthChanged, this, &OnScreenWatch::scrolled);
+        connect(view, &QQuickItem::heightChanged, this, &OnScreenWatch::scrolled);
+    }
+    // Kept for the process: a view may outlive the statics at exit.
+    static QHash<const QQuickItem*, OnScreenWatch*>& watches() {
+        static auto* all = new QHash<const QQuickItem*, OnScreenWatch*>;
+        return *all;
+    }
+
+    const QQuickItem* m_view;
+    QQuickItem* m_content;
+    QList<OnScreen*> m_members;
+    int m_telling = 0;
+    bool m_holes = false;
+};
+
+// The way from an item up through the views that scroll above it to the window. Each step
+// keeps the transform from the step below into the view's content (or into the view, for
+// a part of it that does not scroll); the view's scrolling is read when the way is walked.
+struct OnScreen::Path {
+    struct Step {
+        QQuickItem* view = nullptr;
+        QQuickItem* content = nullptr;  // the view's content item, when the way passes through it
+        QTransform into;
+        QPointer<OnScreenWatch> watch;  // for an OnScreen's own way
+    };
+    QList<Step> steps;
+    QTransform toScene;  // from the last view, or from the item below none
+    bool measured = false;
+
+    // The views above `item` as they are now, for one look.
+    void chart(const QQuickItem* item) {
+        for (const QQuickItem* at = item; at; at = at->parentItem()) {
+            QQuickItem* parent = at->parentItem();
+            if (!parent || !scrolls(parent)) continue;
+            QQuickItem* content = OnScreenWatch::contentOf(parent);
+            steps.append({parent, content == at ? content : nullptr, {}, {}});
+        }
+    }
+    void measure(const QQuickItem* item) {
+        const QQuickItem* from = item;
+        for (Step& step : steps) {
+            step.into = from->itemTransform(step.content ? step.content : step.view, nullptr);
+            from = step.view;
+        }
+        toScene = from->itemTransform(nullptr, nullptr);
+        measured = true;
+    }
+    bool within(const QQuickItem* item) const {
+        // A point-sized item (a pulse before its content is laid out) still has a place.
+        QRectF shown(0, 0, qMax<qreal>(item->width(), 1), qMax<qreal>(item->height(), 1));
+        for (const Step& step : steps) {
+            const QTransform t = step.content ? step.into * contentToView(step.content, step.view) : step.into;
+            shown = t.mapRect(shown) & QRectF(0, 0, step.view->width(), step.view->height());
+            if (shown.isEmpty()) return false;
+        }
+        const QQuickWindow* window = item->window();
+        if (!window) return false;
+        return !(toScene.mapRect(shown) & QRectF(0, 0, window->width(), window->height())).isEmpty();
+    }
+};
+
+OnScreen::OnScreen(QQuickItem* item, QObject* parent) : QObject(parent), m_item(item), m_path(std::make_unique<Path>()) {
     connect(&AppLifecycle::instance(), &AppLifecycle::pausedChanged, this, &OnScreen::update);
     if (item) {
         // Emitted for every item below one whose visibility changed, not only for the item itself.
@@ -20,16 +164,16 @@ OnScreen::OnScreen(QQuickItem* item, QObject* parent) : QObject(parent), m_item(
         connect(item, &QQuickItem::heightChanged, this, &OnScreen::update);
         connect(item, &QQuickItem::windowChanged, this, [this](QQuickWindow* window) {
             followWindow(window);
-            update();
+            moved();
         });
         connect(item, &QObject::destroyed, this, &OnScreen::update);
         followWindow(item->window());
         followAncestors();
     }
-    m_shown = isShown(item);
+    m_shown = seen();
 }
 
-OnScreen::~OnScreen() = default;
+OnScreen::~OnScreen() { unfollowViews(); }
 
 QQuickItem* OnScreen::itemOf(QObject* object) {
     for (QObject* at = object; at; at = at->parent())
@@ -43,27 +187,13 @@ OnScreen* OnScreen::qmlAttachedProperties(QObject* object) {
 
 bool OnScreen::inView(const QQuickItem* item) {
     if (!item) return false;
-    // A point-sized item (a pulse before its content is laid out) still has a place.
-    QRectF shown(0, 0, qMax<qreal>(item->width(), 1), qMax<qreal>(item->height(), 1));
-    const QQuickItem* from = item;
-    for (const QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
-        if (!scrolls(up)) continue;
-        shown = from->mapRectToItem(up, shown) & QRectF(0, 0, up->width(), up->height());
-        if (shown.isEmpty()) return false;
-        from = up;
-    }
-    const QQuickWindow* window = item->window();
-    if (!window) return false;
-    return !(from->mapRectToScene(shown) & QRectF(0, 0, window->width(), window->height())).isEmpty();
+    Path path;
+    path.chart(item);
+    path.measure(item);
+    return path.within(item);
 }
 
-bool OnScreen::isShown(const QQuickItem* item) {
-    if (!item || !item->isVisible()) return false;  // isVisible: the item and all above it
-    const QQuickWindow* window = item->window();
-    if (!window || !window->isVisible() || window->visibility() == QWindow::Minimized) return false;
-    if (AppLifecycle::instance().paused()) return false;
-    return inView(item);
-}
+bool OnScreen::isShown(const QQuickItem* item) { return showable(item) && inView(item); }
 
 QQuickItem* OnScreen::item() const { return m_item.data(); }
 
@@ -77,36 +207,59 @@ void OnScreen::followWindow(QQuickWindow* window) {
                  << connect(window, &QWindow::heightChanged, this, &OnScreen::update);
 }
 
+void OnScreen::unfollowViews() {
+    for (const Path::Step& step : std::as_const(m_path->steps))
+        if (step.watch) step.watch->remove(this);
+    m_path->steps.clear();
+    m_path->measured = false;
+}
+
 // Where the item lies changes with its own place and every place above it, and with the
-// scrolling and size of the views above it. A new parent anywhere above starts over.
+// scrolling and size of the views above it (their watchers tell). A new parent anywhere
+// above starts over.
 void OnScreen::followAncestors() {
     for (const QMetaObject::Connection& c : std::as_const(m_ancestors)) disconnect(c);
     m_ancestors.clear();
+    unfollowViews();
+    const auto refollow = [this] {
+        followAncestors();
+        update();
+    };
     for (QQuickItem* at = m_item.data(); at; at = at->parentItem()) {
-        const auto refollow = [this] {
-            followAncestors();
-            update();
-        };
         m_ancestors << connect(at, &QQuickItem::parentChanged, this, refollow);
-        const QQuickItem* parent = at->parentItem();
-        // A view's content moves as it scrolls; its scrolling is followed below.
-        const bool content = parent && scrolls(parent) && parent->property("contentItem").value<QQuickItem*>() == at;
+        QQuickItem* parent = at->parentItem();
+        OnScreenWatch* watch = parent && scrolls(parent) ? OnScreenWatch::of(parent) : nullptr;
+        // A view's content moves as it scrolls; the view's watcher follows that.
+        const bool content = watch && watch->content() == at;
         if (!content) {
-            m_ancestors << connect(at, &QQuickItem::xChanged, this, &OnScreen::update)
-                        << connect(at, &QQuickItem::yChanged, this, &OnScreen::update);
+            m_ancestors << connect(at, &QQuickItem::xChanged, this, &OnScreen::moved)
+                        << connect(at, &QQuickItem::yChanged, this, &OnScreen::moved);
         }
-        if (at != m_item && scrolls(at)) {
-            m_ancestors << connect(at, SIGNAL(contentXChanged()), this, SLOT(update()))
-                        << connect(at, SIGNAL(contentYChanged()), this, SLOT(update()))
-                        << connect(at, &QQuickItem::widthChanged, this, &OnScreen::update)
-                        << connect(at, &QQuickItem::heightChanged, this, &OnScreen::update);
+        if (watch) {
+            watch->add(this);
+            m_path->steps.append({parent, content ? at : nullptr, {}, watch});
         }
     }
 }
 
+// Something on the way up moved: the way is measured again at the next look.
+void OnScreen::moved() {
+    m_path->measured = false;
+    update();
+}
+
+bool OnScreen::seen() {
+    const QQuickItem* item = m_item.data();
+    if (!showable(item)) return false;
+    if (!m_path->measured) m_path->measure(item);
+    return m_path->within(item);
+}
+
 void OnScreen::update() {
-    const bool shown = isShown(m_item.data());
+    const bool shown = seen();
     if (shown == m_shown) return;
     m_shown = shown;
     emit shownChanged();
 }
+
+#include "on_screen.moc"

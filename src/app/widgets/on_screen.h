@@ -11,17 +11,22 @@
 // It is told, not polled: it follows the visibility of its item, the position of the item
 // and of every item above it, the scrolling and the size of the scrolling views above it and
 // the window's size, so a view scrolled over it or away from it turns it on or off then.
+// A scroll frame costs each item below the view a few multiplications: one watcher per
+// scrolling view tells the items below it, and each item keeps the way from itself to each
+// view and to the window until something on that way moves.
 
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
+#include <memory>
 
 #include "app_export.h"
 
 class QQuickItem;
 class QQuickWindow;
+class OnScreenWatch;
 
 class KOLVANE_APP_EXPORT OnScreen : public QObject {
     Q_OBJECT
@@ -51,8 +56,13 @@ signals:
     void shownChanged();
 
 private:
+    friend class OnScreenWatch;
+    struct Path;
     void followWindow(QQuickWindow* window);
     void followAncestors();
+    void unfollowViews();
+    void moved();
+    bool seen();
 
 private slots:
     void update();
@@ -62,5 +72,6 @@ private:
     QMetaObject::Connection m_windowConnection;
     QList<QMetaObject::Connection> m_windowSize;
     QList<QMetaObject::Connection> m_ancestors;
+    std::unique_ptr<Path> m_path;
     bool m_shown = false;
 };

@@ -60,16 +60,12 @@ Item {
                     MaterialIcon { anchors.fill: parent; name: "location_on_rounded"; size: 30; color: "#2256FD" }
                 }
             }
-            // Fitted once it has its size, to the part the summary card leaves free; after
-            // the size change has reached every layer.
-            property bool fitted: false
-            function fit() {
-                if (!fitted) fitted = root.model.fitMap(map, 36, root.coveredBottom)
-            }
-            onCameraChanged: if (!fitted) Qt.callLater(fit)
+            // Fitted once, to the part the summary card leaves free: as soon as it has its
+            // size, before it asks for the tiles of any other place.
             Component.onCompleted: {
                 const start = root.model.mapPoints[0]
                 map.moveTo(start.lat, start.lon, 14)
+                root.model.fitMap(map, 36, root.coveredBottom)
             }
         }
     }

@@ -384,12 +384,9 @@ void TripDetailModel::recompute() {
 
 bool TripDetailModel::fitMap(MapView* map, qreal padding, qreal coveredBottom) const {
     if (!map || m_points.isEmpty()) return false;
-    // The map's own camera, fitted on a copy: the card's part counts as an edge.
-    MapCamera camera = map->camera();
-    if (camera.viewSize().isEmpty()) return false;
-    if (!camera.fitBounds(m_points, QMarginsF(padding, padding, padding, padding + coveredBottom))) return false;
-    map->moveTo(camera.center().lat, camera.center().lon, camera.zoom());
-    return true;
+    // The card's part counts as an edge.
+    map->fitBounds(m_points, QMarginsF(padding, padding, padding, padding + coveredBottom));
+    return !map->camera().hasPendingFit();
 }
 
 QVariantMap TripDetailModel::mapStart() const { return m_points.isEmpty() ? QVariantMap() : latLonMap(m_points.constFirst()); }

@@ -184,8 +184,9 @@ public:
     // The follow arguments of leg `leg`, or of the followable leg for -1.
     Q_INVOKABLE QVariantMap followArgs(int leg) const;
     // Fits `map` to the trip with `padding` px free at the edges of the part that shows: the
-    // summary card covers the lowest `coveredBottom` px. False, moving nothing, while the map
-    // has no size or the trip no points.
+    // summary card covers the lowest `coveredBottom` px. A map without its size yet is fitted
+    // as the size comes, before it asks for tiles. False while it waits for it, and when the
+    // trip has no points (nothing moves then).
     Q_INVOKABLE bool fitMap(MapView* map, qreal padding, qreal coveredBottom) const;
     // A known station's screen; anything else is ignored.
     Q_INVOKABLE void openStop(const QVariant& diva) const;

@@ -135,7 +135,10 @@ void TileLayer::setMatrix(const ColorMatrix& matrix) {
     m_failed.clear();
     m_probe.reset();
     emit colorMatrixChanged();
-    refresh();
+    // A layer still being made (its theme's binding) sees the map's first camera, not where
+    // the map is put as it completes: its tiles are asked for once it is there.
+    if (isComponentComplete()) refresh();
+    else refreshSoon(false);
 }
 
 void TileLayer::insertTile(const TileId& tile, const QImage& image) {

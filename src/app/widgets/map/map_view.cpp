@@ -89,9 +89,14 @@ void MapView::fitBounds(const QVariantList& points, double padding, double zoomC
 }
 
 void MapView::fitBounds(const QList<LatLon>& points, double padding, double zoomCap) {
+    fitBounds(points, QMarginsF(padding, padding, padding, padding), zoomCap);
+}
+
+void MapView::fitBounds(const QList<LatLon>& points, const QMarginsF& padding, double zoomCap) {
     stopFling(true);
-    if (!std::isfinite(padding) || padding < 0) padding = 0;
-    if (m_camera.fitBounds(points, padding, zoomCap)) {
+    const auto edge = [](qreal p) { return std::isfinite(p) && p > 0 ? p : 0; };
+    const QMarginsF usable(edge(padding.left()), edge(padding.top()), edge(padding.right()), edge(padding.bottom()));
+    if (m_camera.fitBounds(points, usable, zoomCap)) {
         changed(Fit);
         ended(Fit);
     }
@@ -273,13 +278,16 @@ void MapView::dragTo(QPointF pos) {
 bool MapView::tapAt(QPointF pos) {
     MapTapArea* area = MapTapArea::at(this, mapToScene(pos));
     if (!area || !m_interactive) return false;
-    // The marker answers at once. The second press of a double click would land on what it
-    // opened (a sheet, a page) and close or press that: it goes nowhere.
+    // The second press of a double click would land on what the marker opened (a sheet, a
+    // page) and close or press that: it goes nowhere.
     if (QQuickWindow* w = window()) {
         delete m_secondPress;
         m_secondPress = new SecondPressGuard(w, mapToScene(pos), m_pressMs, m_touchId >= 0, this);
     }
-    emit area->tapped();
+    // The marker answers at once, but once the event that let go has been delivered: what the
+    // tap opens may take the map and the marker away there and then, which the toolkit does
+    // not survive while that event is still on its way through them.
+    QMetaObject::invokeMethod(area, [area] { emit area->tapped(); }, Qt::QueuedConnection);
     return true;
 }
 

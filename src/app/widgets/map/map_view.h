@@ -5,7 +5,7 @@
 // The map owns every gesture over it, by mouse or by touch, also one that starts on a marker
 // or on a button of the map: a press that moves past the drag threshold pans, a double click
 // or double tap away from markers zooms, the wheel zooms; a press let go in place taps what
-// is drawn on top under it, at once.
+// is drawn on top under it, at once (as soon as the event that let go is delivered).
 
 #include <QPointer>
 #include <QQuickItem>
@@ -73,6 +73,9 @@ public:
     // Every map fits through here: `points` are latLon values or {lat, lon} objects.
     Q_INVOKABLE void fitBounds(const QVariantList& points, double padding, double zoomCap = 17);
     void fitBounds(const QList<LatLon>& points, double padding, double zoomCap = 17);
+    // With padding of its own at each edge (where a panel covers the map). Without a size
+    // the fit waits for it and is done as the size comes, before any layer sees the camera.
+    void fitBounds(const QList<LatLon>& points, const QMarginsF& padding, double zoomCap = 17);
     Q_INVOKABLE QPointF toPoint(double lat, double lon) const;
     Q_INVOKABLE QVariantMap toCoordinate(double x, double y) const;
 
@@ -119,7 +122,7 @@ private:
     void endGesture();
     void dragTo(QPointF pos);
     void startDoubleTap(QPointF pos);
-    // Whether a marker took the tap.
+    // Whether a marker took the tap; it answers once this event is delivered.
     bool tapAt(QPointF pos);
     void pinch(QTouchEvent* event);
     bool filterChildTouch(QTouchEvent* event);
