@@ -48,6 +48,7 @@ private slots:
     void sharedReadingRules();
     void tripsFromFixture();
     void tripLegDetails();
+    void otherListsOfWrappedItems();
     void drawnPathsReadLikeTheirNumbers();
     void sequenceStopDelays_data();
     void sequenceStopDelays();
@@ -212,6 +213,34 @@ void TestEfaParse::tripLegDetails() {
                                                          {"hints", QJsonObject{{"hint", hints}}}}}}});
     QVERIFY(parsed);
     QCOMPARE(parsed->legs[0].notes, distinct);
+}
+
+// The departure board's entries, the stop finder's hits and a run's stop sequences may be
+// wrapped item by item too.
+void TestEfaParse::otherListsOfWrappedItems() {
+    const QJsonObject time{{"year", "2024"}, {"month", "3"}, {"day", "1"}, {"hour", "8"}, {"minute", "10"}};
+    const QJsonObject entry{{"servingLine", QJsonObject{{"number", "13A"}, {"motType", "5"}, {"direction", "Skodagasse"}}},
+                            {"dateTime", time},
+                            {"prevStopSeq", QJsonArray{QJsonObject{{"stopSeq", QJsonObject{{"name", "Wien Kliebergasse"},
+                                                                   {"ref", QJsonObject{{"id", "60200700"},
+                                                                                       {"depDateTime", "20240301 08:05"}}}}}}}}};
+    const QJsonObject board{{"departureList", QJsonArray{QJsonObject{{"departure", entry}}}}};
+    const QList<Departure> departures = EfaParse::departures(board);
+    QCOMPARE(departures.size(), 1);
+    QCOMPARE(departures[0].line, QStringLiteral("13A"));
+    QCOMPARE(departures[0].planned, at(8, 10));
+    const auto run = EfaParse::journey(board, 60200123, QStringLiteral("13A"), at(8, 10), QStringLiteral("Skodagasse"));
+    QVERIFY(run);
+    QCOMPARE(run->stops.size(), 2);
+    QCOMPARE(run->stops[0].name, QStringLiteral("Kliebergasse"));
+    QCOMPARE(run->stops[0].departure, at(8, 5));
+
+    const QJsonObject hit{{"name", "Wien, Karlsplatz"}, {"type", "stop"},
+                          {"ref", QJsonObject{{"id", "60200657"}, {"coords", "16.36895,48.20096"}}}};
+    const QJsonObject finder{{"stopFinder", QJsonObject{{"points", QJsonArray{QJsonObject{{"point", hit}}}}}}};
+    const QList<QJsonObject> hits = EfaParse::points(finder);
+    QCOMPARE(hits.size(), 1);
+    QCOMPARE(EfaParse::toPlace(hits[0]).diva(), std::optional<int>(60200657));
 }
 
 // Long paths mostly of one layout, with pieces of other layouts and broken pieces among them:
@@ -431,6 +460,9 @@ void TestEfaParse::wrongShapesFailTheAnswer_data() {
     QTest::newRow("trips: none") << "trips" << QByteArray(R"({"trips":[]})") << false;
     QTest::newRow("trips: none an object") << "trips" << QByteArray(R"({"trips":[0]})") << true;
     QTest::newRow("trips: none readable") << "trips" << QByteArray(R"({"trips":{"trip":[{"legs":[1]},2]}})") << true;
+    QTest::newRow("trips: items wrapping texts") << "trips" << QByteArray(R"({"trips":[{"trip":"x"},{"trip":1}]})") << true;
+    QTest::newRow("trips: a wrapped leg's points a text")
+        << "trips" << QByteArray(R"({"trips":[{"trip":{"legs":[{"leg":{"points":"x"}}]}}]})") << true;
     QTest::newRow("trips: notes a text are no list, only notes")
         << "trips" << R"({"trips":[{"legs":[)" + leg.chopped(1) + R"(,"hints":"x"}]}]})" << false;
     QTest::newRow("departures: empty object") << "departures" << QByteArray("{}") << true;
@@ -441,6 +473,8 @@ void TestEfaParse::wrongShapesFailTheAnswer_data() {
     QTest::newRow("departures: none with a time")
         << "departures" << QByteArray(R"({"departureList":[{"servingLine":{"number":"2"}}]})") << true;
     QTest::newRow("departures: []") << "departures" << QByteArray(R"({"departureList":[]})") << false;
+    QTest::newRow("departures: items wrapping numbers")
+        << "departures" << QByteArray(R"({"departureList":[{"departure":1}]})") << true;
     QTest::newRow("run: empty object") << "run" << QByteArray("{}") << true;
     QTest::newRow("run: a text") << "run" << QByteArray(R"({"departureList":"x"})") << true;
     QTest::newRow("run: onward stops a text")

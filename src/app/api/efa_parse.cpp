@@ -470,34 +470,51 @@ QDateTime dotDate(const QCborValue& date, const QCborValue& time, Reading& r) {
     return parts ? r.times.at(*parts) : QDateTime();
 }
 
-// Calls `read` with each object of `value` read as asList(value, wrapper) reads it.
+// Calls `read` with each object of a list already taken out of its holder: the objects of a
+// list, or one object standing alone. With a wrapper, a list element holding it stands for the
+// objects of that member, as asList(value, wrapper) reads it ([{"leg": {…}}, {"leg": {…}}]).
 template <typename Read>
-void forEachObject(const QCborValue& value, const char* wrapper, Read&& read) {
-    QCborValue list = value;
-    if (wrapper && value.isMap()) {
-        const QCborMap holder = value.toMap();
-        if (const auto it = holder.constFind(QLatin1StringView(wrapper)); it != holder.constEnd()) list = it.value();
-    }
+void forEachListed(const QCborValue& list, const char* wrapper, Read&& read) {
     if (list.isArray()) {
         const QCborArray array = list.toArray();
-        for (const QCborValueConstRef element : array)
-            if (element.isMap()) read(element.toMap());
+        for (const QCborValueConstRef element : array) {
+            if (!element.isMap()) continue;
+            const QCborMap map = element.toMap();
+            if (wrapper) {
+                if (const auto it = map.constFind(QLatin1StringView(wrapper)); it != map.constEnd()) {
+                    forEachListed(it.value(), nullptr, read);
+                    continue;
+                }
+            }
+            read(map);
+        }
     } else if (list.isMap()) {
         read(list.toMap());
     }
+}
+
+// The list of `value`: the member `wrapper` of an object holding it, else `value` itself.
+QCborValue unwrappedList(const QCborValue& value, const char* wrapper) {
+    if (wrapper && value.isMap()) {
+        const QCborMap holder = value.toMap();
+        if (const auto it = holder.constFind(QLatin1StringView(wrapper)); it != holder.constEnd()) return it.value();
+    }
+    return value;
+}
+
+// Calls `read` with each object of `value` read as asList(value, wrapper) reads it.
+template <typename Read>
+void forEachObject(const QCborValue& value, const char* wrapper, Read&& read) {
+    forEachListed(unwrappedList(value, wrapper), wrapper, std::forward<Read>(read));
 }
 
 // As forEachObject, for a member that must be a list: a value that can be no list is an
 // answer of the wrong shape.
 template <typename Read>
 void forEachItem(const QCborValue& value, const char* wrapper, Read&& read) {
-    QCborValue list = value;
-    if (wrapper && value.isMap()) {
-        const QCborMap holder = value.toMap();
-        if (const auto it = holder.constFind(QLatin1StringView(wrapper)); it != holder.constEnd()) list = it.value();
-    }
+    const QCborValue list = unwrappedList(value, wrapper);
     if (!list.isArray() && !list.isMap() && !absent(list)) throw unexpectedResponse();
-    forEachObject(list, nullptr, std::forward<Read>(read));
+    forEachListed(list, wrapper, std::forward<Read>(read));
 }
 
 QString stopName(const QCborMap& json) { return stripCity(text(either(json, "nameWO", "name"))); }

@@ -107,14 +107,26 @@ QCborValue departureHolder(const QCborValue& value) {
 }
 
 // Calls `read` with each object of a list read as asList reads it: the objects of a list
-// (other elements skipped), or one object standing alone. A value that can be no list (a
-// text, a number) is an answer of the wrong shape. Returns how many elements were listed.
+// (other elements skipped), or one object standing alone. With a wrapper, a list element
+// holding it stands for the objects of that member ([{"departure": {…}}, …]). A value that can
+// be no list (a text, a number) is an answer of the wrong shape. Returns how many elements
+// were listed.
 template <typename Read>
-qsizetype forEachMap(const QCborValue& value, Read&& read) {
+qsizetype forEachMap(const QCborValue& value, Read&& read, const char* wrapper = nullptr) {
     if (value.isArray()) {
         const QCborArray list = value.toArray();
-        for (const QCborValueConstRef element : list)
-            if (element.isMap()) read(element.toMap());
+        for (const QCborValueConstRef element : list) {
+            if (!element.isMap()) continue;
+            const QCborMap map = element.toMap();
+            if (wrapper) {
+                if (const auto it = map.constFind(QLatin1StringView(wrapper)); it != map.constEnd()) {
+                    const QCborValue inner = it.value();
+                    if (inner.isArray() || inner.isMap()) forEachMap(inner, read);
+                    continue;
+                }
+            }
+            read(map);
+        }
         return list.size();
     }
     if (value.isMap()) {
@@ -345,7 +357,7 @@ void readLine(const QCborMap& line, StationParts& station, const QDateTime& now,
         }
         d.fetchedAt = now;
         entry->shownMs.push_back(d.real.isValid() ? realMs : plannedMs);
-    });
+    }, "departure");
 }
 
 // Departures by shown time, equal times in answer order (the keys stand for `shown()`, whose
