@@ -207,6 +207,11 @@ std::optional<int> directionIndex(const QCborValue& v) {
 struct LineEntry {
     std::shared_ptr<LineDepartures> line;
     std::vector<qint64> shownMs;  // epoch ms of each departure's shown time, for sorting
+    // Departures listed without a time or a countdown, and the first text they go towards.
+    // A line that lists only such is a notice of the station ("ALLE ZÜGE GLEIS 1" at a
+    // terminus), not a direction.
+    qsizetype untimed = 0;
+    QString untimedTowards;
 };
 
 // Platforms of one station list the same line separately; they share one entry.
@@ -261,7 +266,7 @@ void readLine(const QCborMap& line, StationParts& station, const QDateTime& now,
         made->platform = platform.value_or(QString());
         made->barrierFree = lineBarrierFree;
         station.byKey.insert(std::move(key), station.lines.size());
-        station.lines.append({std::move(made), {}});
+        station.lines.append({std::move(made), {}, 0, {}});
         entry = &station.lines.last();
     }
     LineDepartures& target = *entry->line;
@@ -300,7 +305,15 @@ void readLine(const QCborMap& line, StationParts& station, const QDateTime& now,
         const bool plannedKnown = planned.isValid();
         if (!planned.isValid() && !real.isValid()) {
             const std::optional<int> countdown = wholeNumber(member(time, "countdown"));
-            if (!countdown) return;
+            if (!countdown) {
+                ++entry->untimed;
+                if (entry->untimedTowards.isEmpty()) {
+                    const Field ownTowards(vehicle, "towards");
+                    entry->untimedTowards =
+                        ownTowards.absent() ? towards : clean(textForm(ownTowards.value()).value_or(QString()));
+                }
+                return;
+            }
             planned = now.addSecs(qint64(*countdown) * 60);
             plannedMs = nowMs + qint64(*countdown) * 60'000;
         }
@@ -432,6 +445,11 @@ QList<std::pair<int, StationMonitorPtr>> monitors(const QJsonObject& answer, con
         if (it != stations.end()) {
             board->lines.reserve(it->lines.size());
             for (LineEntry& entry : it->lines) {
+                if (entry.line->departures.isEmpty() && entry.untimed > 0) {
+                    if (!entry.untimedTowards.isEmpty())
+                        board->notes.append({entry.line->line, entry.line->kind, entry.untimedTowards});
+                    continue;
+                }
                 sortByShown(entry);
                 board->lines.append(entry.line);
             }
