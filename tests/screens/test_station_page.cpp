@@ -1,8 +1,8 @@
 // The station screen as a user sees it, the whole application against the fake operator
 // server: opened from the search, a kind pill, the timetable with a picked time and later
 // departures, a two-line widget pin, "To here"; then the empty board and the error view of
-// two other stations; a favourite that cannot be saved. Screenshots light and dark, German
-// and English.
+// two other stations; a favourite that cannot be saved; a terminus whose platform notice is
+// listed as a line without times. Screenshots light and dark, German and English.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -39,6 +39,7 @@ constexpr int kStephansplatz = 60201234;
 constexpr int kStephansplatzStop = 4711;
 constexpr int kKarlsplatz = 60200657;  // answers with an empty board
 constexpr int kPraterstern = 60200905;  // its board fails
+constexpr int kSiebenhirten = 60201235;  // a terminus: one line listed only with a platform notice
 
 const QString kMonitor = QStringLiteral("/ogd_realtime/monitor");
 const QString kBoard = QStringLiteral("/ogd_routing/XML_DM_REQUEST");
@@ -50,11 +51,12 @@ QCoro::Task<std::shared_ptr<const StationRepository>> fewStations() {
       "lines": {"U1": ["metro", "E20A16", "FFFFFF"], "U3": ["metro", "EE7D00", "FFFFFF"],
                 "U4": ["metro", "319F49", "FFFFFF"], "1A": ["bus", "0A295D", "FFFFFF"],
                 "2": ["tram", "C00808", "FFFFFF"], "1": ["tram", "C00808", "FFFFFF"],
-                "N25": ["night", "0A295D", "FFFFFF"]},
+                "N25": ["night", "0A295D", "FFFFFF"], "U6": ["metro", "9D6830", "FFFFFF"]},
       "stations": [[60201234, "Stephansplatz", 48.2085, 16.3725, ["U1", "U3", "1A"]],
                    [60200657, "Karlsplatz", 48.2003, 16.3699, ["U1", "U4", "2"]],
                    [60201095, "Schwedenplatz", 48.2116, 16.3779, ["U1", "U4", "1", "2", "N25"]],
-                   [60200905, "Praterstern", 48.2188, 16.3921, ["U1", "2"]]],
+                   [60200905, "Praterstern", 48.2188, 16.3921, ["U1", "2"]],
+                   [60201235, "Siebenhirten", 48.1299, 16.3097, ["U6"]]],
       "routes": {"U1": [["Leopoldau", [60200657, 60201234, 60201095, 60200905]],
                         ["Oberlaa", [60200905, 60201095, 60201234, 60200657]]],
                  "2": [["Dornbach", [60200905, 60201095, 60200657]]]}
@@ -80,6 +82,11 @@ QByteArray monitorBoards(const FakeRequest& request, bool u3 = false) {
     for (const QString& id : request.values(QStringLiteral("diva"))) {
         if (id.toInt() == kKarlsplatz) {
             boards.append({id, {}});
+        } else if (id.toInt() == kSiebenhirten) {
+            // The notice's only departure has no time at all.
+            boards.append({id,
+                           {{"U6", "ALLE ZÜGE GLEIS 1 ", "R", "ptMetro", {MonitorDeparture{}}},
+                            {"U6", "FLORIDSDORF", "H", "ptMetro", {in(3), in(8), in(13)}}}});
         } else if (id.toInt() == kStephansplatz) {
             boards.append({id,
                            {{"U1", "Leopoldau", "H", "ptMetro", {at(1), at(4), at(8), at(12), at(16), at(20), at(24), at(28)}},
@@ -535,6 +542,39 @@ private slots:
         QVERIFY(find(item(QStringLiteral("liveError")), QStringLiteral("retryButton")));
         QTest::qWait(300);
         save(prefix + QStringLiteral("error"));
+    }
+
+    // A terminus's board: the line listed only towards "ALLE ZÜGE GLEIS 1" is no direction
+    // card but a note with the notices, which stays over a tick and the next loads.
+    void terminusNote_data() { Screens::addLooks(); }
+    void terminusNote() {
+        QFETCH(QString, mode);
+        QFETCH(QString, language);
+        QVERIFY(startWith(mode, language));
+        openThroughSearch(QStringLiteral("sieben"));
+        QCOMPARE(screen()->property("station").value<Station>().diva, kSiebenhirten);
+        QTRY_VERIFY(item(QStringLiteral("directionCard0")));
+        QVERIFY(!item(QStringLiteral("directionCard1")));
+        QCOMPARE(find(item(QStringLiteral("directionCard0")), QStringLiteral("cardTowards"))->property("text").toString(),
+                 QStringLiteral("Floridsdorf"));
+        QVERIFY(!item(QStringLiteral("filterStrip")));
+        QQuickItem* note = item(QStringLiteral("boardNote"));
+        QVERIFY(note && note->isVisible());
+        QCOMPARE(find(note, QStringLiteral("boardNoteText"))->property("text").toString(), QStringLiteral("Alle Züge Gleis 1"));
+        QCOMPARE(find(note, QStringLiteral("boardNoteText"))->property("textFormat").toInt(), int(Qt::PlainText));
+        QCOMPARE(find(note, QStringLiteral("boardNoteBadge"))->property("line").toString(), QStringLiteral("U6"));
+        // Above the mode row, where the station's notices show.
+        QVERIFY(note->mapToScene(QPointF(0, note->height())).y() <=
+                item(QStringLiteral("modeTabs"))->mapToScene(QPointF(0, 0)).y());
+
+        const int loads = requests(kMonitor);
+        QCOMPARE(m_driver.itemsBuiltDuring({"boardNote", "directionCard0"}, [&] {
+            QVERIFY(m_driver.advanceUntil([&] { return requests(kMonitor) > loads + 1; }, 60'000, 1000));
+        }), 0);
+        QCOMPARE(item(QStringLiteral("boardNote")), note);
+        QVERIFY(!item(QStringLiteral("directionCard1")));
+        QTest::qWait(300);
+        saveSizes(QStringLiteral("station_%1_%2_terminus").arg(mode, language));
     }
 
     // The preferences file cannot be written and the run's first write is a tap on the star:

@@ -7,7 +7,9 @@
 // was; a reminder is set and removed from the bar; the ride is followed with its options and
 // the page goes back; leaving the page ends the planner's watch. A trip without coordinates
 // is drawn at its stations' positions, and shows the map placeholder only when its stations
-// are unknown too. Screenshots light and dark, German and English.
+// are unknown too. A trip of another answer shape (trips wrapped one by one, no leg's
+// minutes, platforms only in "ref") shows every leg's minutes, the walk between two stations
+// and the platforms. Screenshots light and dark, German and English.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,6 +29,7 @@
 #include "services/location_service.h"
 #include "services/planner_controller.h"
 #include "services/shell_controller.h"
+#include "utils/format.h"
 #include "widgets/map/map_layers.h"
 #include "widgets/map/map_view.h"
 #include "widgets/snack_host.h"
@@ -126,6 +129,63 @@ QByteArray u1Trip(const FakeRequest& request, int delay) {
     return QJsonDocument(QJsonObject{{"trips", trips}}).toJson(QJsonDocument::Compact);
 }
 
+// A stop as other versions of the planner write it: its platform only in "ref".
+QJsonObject refPoint(const QString& name, int diva, double lat, double lon, const QDateTime& planned,
+                     const QString& platform) {
+    const QJsonObject dateTime{{"date", planned.toString("dd.MM.yyyy")}, {"time", planned.toString("HH:mm")}};
+    return QJsonObject{{"name", "Wien " + name},
+                       {"ref", QJsonObject{{"id", QString::number(diva)}, {"platform", platform}, {"coords", coords(lat, lon)}}},
+                       {"dateTime", dateTime}};
+}
+
+// The 71 from Schwarzenbergplatz to Dr.-Karl-Renner-Ring, four minutes' walk to Volkstheater,
+// the U3 to Westbahnhof, as other versions of the planner answer: the trips wrapped one by
+// one, no leg with its minutes, platforms only in "ref". Times follow the request.
+QByteArray otherShapesTrip(const FakeRequest& request) {
+    const QDateTime t0(QDate::fromString(request.value("itdDate"), "yyyyMMdd"),
+                       QTime::fromString(request.value("itdTime"), "HHmm"));
+    const QDateTime board = t0.addSecs(10 * 60);
+    const Stop tram[] = {{60201193, "Schwarzenbergplatz", 48.20153, 16.37431},
+                         {60200975, "Oper/Karlsplatz U", 48.20230, 16.36958},
+                         {60200190, "Burgring", 48.20393, 16.36372},
+                         {60200994, "Dr.-Karl-Renner-Ring", 48.20868, 16.36007}};
+    const Stop metro[] = {{60201430, "Volkstheater", 48.20514, 16.35797},
+                          {60200056, "Neubaugasse", 48.19829, 16.35020},
+                          {60201530, "Zieglergasse", 48.19697, 16.34537},
+                          {60201468, "Westbahnhof", 48.19666, 16.33765}};
+    const auto ride = [&](const Stop (&stops)[4], const QDateTime& from, const char* line, int type,
+                          const char* towards, const QString& platform, const QString& last) {
+        QJsonArray sequence;
+        QString path;
+        for (int i = 0; i < 4; ++i) {
+            const QDateTime at = from.addSecs(i * 2 * 60);
+            sequence.append(QJsonObject{{"name", QStringLiteral("Wien ") + stops[i].name},
+                                        {"ref", QJsonObject{{"id", QString::number(stops[i].diva)},
+                                                            {"platform", i == 3 ? last : platform},
+                                                            {"depDateTime", at.toString("yyyyMMdd HH:mm")}}}});
+            path += coords(stops[i].lat, stops[i].lon) + u' ';
+        }
+        return QJsonObject{
+            {"mode", QJsonObject{{"type", type}, {"code", type}, {"number", line}, {"destination", towards}}},
+            {"stopSeq", sequence},
+            {"path", path},
+            {"points", QJsonArray{QJsonObject{{"point", refPoint(stops[0].name, stops[0].diva, stops[0].lat, stops[0].lon,
+                                                                 from, platform)}},
+                                  QJsonObject{{"point", refPoint(stops[3].name, stops[3].diva, stops[3].lat, stops[3].lon,
+                                                                 from.addSecs(6 * 60), last)}}}}};
+    };
+    const QDateTime walkFrom = board.addSecs(6 * 60), walkTo = walkFrom.addSecs(4 * 60);
+    const QJsonObject walk{
+        {"mode", QJsonObject{{"type", 99}}},
+        {"path", coords(tram[3].lat, tram[3].lon) + u' ' + coords(metro[0].lat, metro[0].lon)},
+        {"points", QJsonArray{refPoint(tram[3].name, tram[3].diva, tram[3].lat, tram[3].lon, walkFrom, "71-R"),
+                              refPoint(metro[0].name, metro[0].diva, metro[0].lat, metro[0].lon, walkTo, "U3-R")}}};
+    const QJsonObject trip{{"interchange", 1},
+                           {"legs", QJsonArray{ride(tram, board, "71", 4, "Wien Börse", "71-R", "71-R"), walk,
+                                               ride(metro, walkTo.addSecs(2 * 60), "U3", 2, "Wien Ottakring", "U3-R", "2")}}};
+    return QJsonDocument(QJsonObject{{"trips", QJsonArray{QJsonObject{{"trip", trip}}}}}).toJson(QJsonDocument::Compact);
+}
+
 // The same trip, with no positions anywhere: the map has nothing to draw.
 Trip withoutCoordinates(Trip trip) {
     for (TripLeg& leg : trip.legs) {
@@ -155,6 +215,7 @@ class TestTripDetailScreen : public QObject {
     ScreenTiles m_tiles;
     QQuickWindow* m_window = nullptr;
     int m_delay = 2;
+    bool m_otherShapes = false;
 
     QQuickItem* item(const QString& name) { return m_driver.item(name); }
     bool click(const QString& name) { return m_driver.click(name); }
@@ -203,7 +264,7 @@ private slots:
         QQuickStyle::setStyle(QStringLiteral("Material"));
         QVERIFY(m_tiles.start());
         m_driver.setHandler([this](const FakeRequest& r) -> std::optional<FakeResponse> {
-            if (r.path == kTrip) return FakeResponse::json(u1Trip(r, m_delay));
+            if (r.path == kTrip) return FakeResponse::json(m_otherShapes ? otherShapesTrip(r) : u1Trip(r, m_delay));
             if (r.path == kTraffic) return FakeResponse::json(traffic());
             return std::nullopt;
         });
@@ -211,6 +272,7 @@ private slots:
     void init() {
         QVERIFY(m_tiles.begin());
         m_delay = 2;
+        m_otherShapes = false;
     }
     void cleanup() {
         m_driver.stop();
@@ -251,6 +313,80 @@ private slots:
         }
         QVERIFY(m_driver.server().requestCount(kTrip) > searches);
         QTRY_COMPARE(model()->displayed().legs.at(1).origin.delayMinutes(), 5);
+    }
+
+    // A planner answer of another shape: every leg with its minutes from its times, the walk
+    // between two stations shown, the platforms of "ref" on the stops; they hold over a tick
+    // and the planner's refresh with an opened leg.
+    void tripOfOtherShapes_data() { Screens::addLooks(); }
+    void tripOfOtherShapes() {
+        QFETCH(QString, mode);
+        QFETCH(QString, language);
+        m_otherShapes = true;
+        AppOptions options;
+        options.systemLanguages = QStringList{"de-AT"};
+        QVERIFY(m_driver.start(mode, language, options));
+        m_window = m_driver.window();
+        const bool english = language == QLatin1String("en");
+        PlannerController* p = planner();
+        m_driver.app()->scope()->shell()->go(ShellController::Favorites);
+        QVERIFY(m_driver.waitForItem(QStringLiteral("favoritesScreen")));
+        p->setFrom(Place::station(60201193, "Schwarzenbergplatz", 48.20153, 16.37431));
+        p->setTo(Place::station(60201468, "Westbahnhof", 48.19666, 16.33765));
+        (void)p->search(m_driver.app()->scope()->location());
+        QTRY_VERIFY(!p->loading());
+        QVERIFY2(!p->error(), qPrintable(p->error().value_or(QString())));
+        const auto found = std::find_if(p->trips().begin(), p->trips().end(),
+                                        [](const Trip& t) { return t.planKey().startsWith(QLatin1String("71@")); });
+        QVERIFY(found != p->trips().end());
+        openTrip(*found);
+        TripDetailModel* vm = model();
+        QVERIFY(vm);
+        QVERIFY(tilesSettle());
+
+        const auto shows = [&] {
+            // The walk from one station to the other, with its four minutes.
+            QQuickItem* walk = leg(1);
+            QVERIFY(walk && walk->isVisible() && walk->height() > 0);
+            QCOMPARE(AppDriver::find(walk, QStringLiteral("walkText"), true)->property("text").toString(),
+                     english ? QStringLiteral("4 min walk") : QStringLiteral("4 min Fußweg"));
+            // Each ride's minutes from its times, and the platforms of the stops.
+            for (int i : {0, 2}) {
+                auto* summary = qobject_cast<QQuickItem*>(
+                    AppDriver::find(leg(i), QStringLiteral("legSummary"), true)->property("contentItem").value<QObject*>());
+                QVERIFY(summary);
+                QCOMPARE(summary->childItems().at(0)->property("text").toString(),
+                         english ? QStringLiteral("3 stations · 6 min") : QStringLiteral("3 Stationen · 6 min"));
+            }
+            const QString steig = english ? QStringLiteral("Platform ") : QStringLiteral("Steig ");
+            QCOMPARE(AppDriver::find(leg(0), QStringLiteral("stopPlatform"), true)->childItems().at(0)->property("text").toString(),
+                     steig + QStringLiteral("71-R"));
+            QCOMPARE(AppDriver::find(leg(2), QStringLiteral("stopPlatform"), true)->childItems().at(0)->property("text").toString(),
+                     steig + QStringLiteral("U3-R"));
+            const QVariantMap metro = vm->legs().at(2).toMap();
+            QCOMPARE(metro.value("destination").toMap().value("platform").toString(), steig + QStringLiteral("2"));
+        };
+        shows();
+        if (QTest::currentTestFailed()) return;
+        // The ride's then-text names the U3 at its platform.
+        const QString u3At = hm(vm->displayed().legs.at(2).origin.time());
+        QCOMPARE(vm->bar().value("then").toString(), english ? "then U3 at " + u3At + ", Platform U3-R"
+                                                             : "dann U3 um " + u3At + ", Steig U3-R");
+
+        // The U3 opened; a tick and the planner's refresh change nothing of it.
+        QVERIFY(click(AppDriver::find(leg(2), QStringLiteral("legSummary"), true)));
+        QTRY_VERIFY(AppDriver::find(leg(2), QStringLiteral("legStop"), true));
+        const int searches = m_driver.server().requestCount(kTrip);
+        const int built = m_driver.itemsBuiltDuring(QStringLiteral("leg1"), [&] {
+            QVERIFY(m_driver.advanceUntil([&] { return m_driver.server().requestCount(kTrip) > searches; }, 90'000, 5000));
+            m_driver.advance(2000);
+        });
+        QCOMPARE(built, 0);
+        QVERIFY(vm->isExpanded(2));
+        shows();
+        if (QTest::currentTestFailed()) return;
+        QTest::qWait(300);
+        saveSizes(QStringLiteral("trip_detail_%1_%2_other_shapes").arg(mode, language));
     }
 
     void tripDetail_data() { Screens::addLooks(); }

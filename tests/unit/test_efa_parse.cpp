@@ -48,6 +48,10 @@ private slots:
     void sharedReadingRules();
     void tripsFromFixture();
     void tripLegDetails();
+    void tripsOfItemWrappedShapes();
+    void legMinutesWithoutTheirCount_data();
+    void legMinutesWithoutTheirCount();
+    void otherListsOfWrappedItems();
     void drawnPathsReadLikeTheirNumbers();
     void sequenceStopDelays_data();
     void sequenceStopDelays();
@@ -212,6 +216,145 @@ void TestEfaParse::tripLegDetails() {
                                                          {"hints", QJsonObject{{"hint", hints}}}}}}});
     QVERIFY(parsed);
     QCOMPARE(parsed->legs[0].notes, distinct);
+}
+
+// Trips listed as [{"trip": {…}}, …], and legs, points, hints and infos wrapped one by one;
+// legs without their minutes, a walk between two stations, platforms only in "ref".
+void TestEfaParse::tripsOfItemWrappedShapes() {
+    const QList<Trip> trips = EfaParse::trips(fixture(QStringLiteral("trips-wrapped-items.json")));
+    QCOMPARE(trips.size(), 2);
+
+    // Sorted by departure: the 49 at 08:05 before the 71 at 08:10.
+    const Trip& bus = trips[0];
+    QCOMPARE(bus.legs.size(), 1);
+    const TripLeg& tram49 = bus.legs[0];
+    QCOMPARE(tram49.line, QStringLiteral("49"));
+    QCOMPARE(tram49.minutes, 12);
+    QCOMPARE(tram49.origin.platform, QStringLiteral("49-H"));  // platformName before "ref"
+    QCOMPARE(tram49.destination.platform, QStringLiteral("49-H"));
+    QCOMPARE(tram49.stops.constLast().platform, QStringLiteral("49-H"));
+
+    const Trip& trip = trips[1];
+    QCOMPARE(trip.interchanges, 1);
+    QCOMPARE(trip.departure(), at(8, 10));
+    QCOMPARE(trip.arrival(), at(8, 29));
+    QCOMPARE(trip.legs.size(), 3);
+
+    const TripLeg& tram = trip.legs[0];
+    QCOMPARE(tram.kind, LineKind::tram);
+    QCOMPARE(tram.line, QStringLiteral("71"));
+    QCOMPARE(tram.towards, QStringLiteral("Börse"));
+    QCOMPARE(tram.minutes, 6);
+    QCOMPARE(tram.origin.name, QStringLiteral("Schwarzenbergplatz"));
+    QCOMPARE(tram.origin.platform, QStringLiteral("71-R"));
+    QCOMPARE(tram.origin.position, std::optional<LatLon>(LatLon{48.20153, 16.37431}));
+    QCOMPARE(tram.destination.name, QStringLiteral("Dr.-Karl-Renner-Ring"));
+    QCOMPARE(tram.destination.platform, QStringLiteral("71-R"));
+    QCOMPARE(tram.stops.size(), 3);
+    for (const TripStop& stop : tram.stops) QCOMPARE(stop.platform, QStringLiteral("71-R"));
+    QCOMPARE(tram.stops[1].planned, at(8, 12));
+    QCOMPARE(tram.stops[1].position, std::nullopt);  // Mercator metres are no position
+    QCOMPARE(tram.notes, QStringList{QStringLiteral("Niederflurfahrzeug")});
+
+    const TripLeg& walk = trip.legs[1];
+    QCOMPARE(walk.kind, LineKind::walk);
+    QCOMPARE(walk.line, QString());
+    QCOMPARE(walk.minutes, 4);
+    QCOMPARE(walk.origin.diva, std::optional<int>(60200994));
+    QCOMPARE(walk.destination.diva, std::optional<int>(60201430));
+    QCOMPARE(walk.origin.platform, QStringLiteral("71-R"));
+    QCOMPARE(walk.destination.platform, QStringLiteral("U3-R"));
+
+    // Live times at both ends: the minutes as the trip shows them (08:23 to 08:29).
+    const TripLeg& metro = trip.legs[2];
+    QCOMPARE(metro.line, QStringLiteral("U3"));
+    QCOMPARE(metro.minutes, 6);
+    QCOMPARE(metro.origin.platform, QStringLiteral("U3-R"));  // an empty platformName counts as none
+    QCOMPARE(metro.destination.platform, QStringLiteral("2"));
+    QCOMPARE(metro.stops.size(), 2);
+    QCOMPARE(metro.stops[0].platform, QStringLiteral("U3-R"));
+    QCOMPARE(metro.notes, QStringList{QStringLiteral("Aufzug Westbahnhof außer Betrieb")});
+    QCOMPARE(trip.walkMinutes(), 4);
+}
+
+// A leg without "timeMinute" (or with one that is no number) takes its minutes from its end
+// points' times as the trip shows them: live where the leg has live times, else the timetable.
+void TestEfaParse::legMinutesWithoutTheirCount_data() {
+    QTest::addColumn<QByteArray>("extra");  // members added to the leg
+    QTest::addColumn<QString>("from");      // "planned" or "planned/real", as hh:mm
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<int>("minutes");
+    QTest::newRow("given") << QByteArray(R"("timeMinute":"9",)") << "08:10" << "08:16" << 9;
+    QTest::newRow("given as 0") << QByteArray(R"("timeMinute":0,)") << "08:10" << "08:16" << 0;
+    QTest::newRow("timetable") << QByteArray() << "08:10" << "08:16" << 6;
+    QTest::newRow("null") << QByteArray(R"("timeMinute":null,)") << "08:10" << "08:16" << 6;
+    QTest::newRow("no number") << QByteArray(R"("timeMinute":"x",)") << "08:10" << "08:16" << 6;
+    QTest::newRow("live at both ends") << QByteArray() << "08:10/08:12" << "08:16/08:19" << 7;
+    QTest::newRow("live at the start") << QByteArray() << "08:10/08:11" << "08:16" << 5;
+    QTest::newRow("live data switched off")
+        << QByteArray(R"("mode":{"type":"4","realtime":"0"},)") << "08:10/08:12" << "08:16/08:19" << 6;
+    QTest::newRow("live times running backwards") << QByteArray() << "08:10/08:20" << "08:16" << 6;
+    QTest::newRow("over midnight") << QByteArray() << "23:58" << "00:03+" << 5;
+    QTest::newRow("no arrival time") << QByteArray() << "08:10" << "" << 0;
+}
+
+void TestEfaParse::legMinutesWithoutTheirCount() {
+    QFETCH(QByteArray, extra);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(int, minutes);
+    const auto point = [](QString times) {
+        QJsonObject dateTime;
+        const bool nextDay = times.endsWith(u'+');
+        if (nextDay) times.chop(1);
+        const QStringList parts = times.split(u'/', Qt::SkipEmptyParts);
+        const QString day = nextDay ? QStringLiteral("02.03.2024") : QStringLiteral("01.03.2024");
+        if (parts.size() >= 1) dateTime = {{"date", day}, {"time", parts[0]}};
+        if (parts.size() >= 2) {
+            dateTime.insert("rtDate", day);
+            dateTime.insert("rtTime", parts[1]);
+        }
+        return QJsonDocument(QJsonObject{{"name", "P"}, {"dateTime", dateTime}}).toJson(QJsonDocument::Compact);
+    };
+    const QByteArray answer = R"({"trips":[{"legs":[{"mode":{"type":"4"},"points":[)" + point(QStringLiteral("08:00")) +
+                              "," + point(QStringLiteral("08:05")) + R"(]},{)" + extra + R"("points":[)" + point(from) +
+                              "," + point(to) + R"(]},{"mode":{"type":"4"},"points":[)" + point(QStringLiteral("23:59+")) +
+                              "," + point(QStringLiteral("23:59+")) + "]}]}]}";
+    QJsonParseError error;
+    const QJsonObject json = QJsonDocument::fromJson(answer, &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    const QList<Trip> trips = EfaParse::trips(json);
+    QCOMPARE(trips.size(), 1);
+    QCOMPARE(trips[0].legs.size(), 3);
+    QCOMPARE(trips[0].legs[1].minutes, minutes);
+}
+
+// The departure board's entries, the stop finder's hits and a run's stop sequences may be
+// wrapped item by item too.
+void TestEfaParse::otherListsOfWrappedItems() {
+    const QJsonObject time{{"year", "2024"}, {"month", "3"}, {"day", "1"}, {"hour", "8"}, {"minute", "10"}};
+    const QJsonObject entry{{"servingLine", QJsonObject{{"number", "13A"}, {"motType", "5"}, {"direction", "Skodagasse"}}},
+                            {"dateTime", time},
+                            {"prevStopSeq", QJsonArray{QJsonObject{{"stopSeq", QJsonObject{{"name", "Wien Kliebergasse"},
+                                                                   {"ref", QJsonObject{{"id", "60200700"},
+                                                                                       {"depDateTime", "20240301 08:05"}}}}}}}}};
+    const QJsonObject board{{"departureList", QJsonArray{QJsonObject{{"departure", entry}}}}};
+    const QList<Departure> departures = EfaParse::departures(board);
+    QCOMPARE(departures.size(), 1);
+    QCOMPARE(departures[0].line, QStringLiteral("13A"));
+    QCOMPARE(departures[0].planned, at(8, 10));
+    const auto run = EfaParse::journey(board, 60200123, QStringLiteral("13A"), at(8, 10), QStringLiteral("Skodagasse"));
+    QVERIFY(run);
+    QCOMPARE(run->stops.size(), 2);
+    QCOMPARE(run->stops[0].name, QStringLiteral("Kliebergasse"));
+    QCOMPARE(run->stops[0].departure, at(8, 5));
+
+    const QJsonObject hit{{"name", "Wien, Karlsplatz"}, {"type", "stop"},
+                          {"ref", QJsonObject{{"id", "60200657"}, {"coords", "16.36895,48.20096"}}}};
+    const QJsonObject finder{{"stopFinder", QJsonObject{{"points", QJsonArray{QJsonObject{{"point", hit}}}}}}};
+    const QList<QJsonObject> hits = EfaParse::points(finder);
+    QCOMPARE(hits.size(), 1);
+    QCOMPARE(EfaParse::toPlace(hits[0]).diva(), std::optional<int>(60200657));
 }
 
 // Long paths mostly of one layout, with pieces of other layouts and broken pieces among them:
@@ -431,6 +574,9 @@ void TestEfaParse::wrongShapesFailTheAnswer_data() {
     QTest::newRow("trips: none") << "trips" << QByteArray(R"({"trips":[]})") << false;
     QTest::newRow("trips: none an object") << "trips" << QByteArray(R"({"trips":[0]})") << true;
     QTest::newRow("trips: none readable") << "trips" << QByteArray(R"({"trips":{"trip":[{"legs":[1]},2]}})") << true;
+    QTest::newRow("trips: items wrapping texts") << "trips" << QByteArray(R"({"trips":[{"trip":"x"},{"trip":1}]})") << true;
+    QTest::newRow("trips: a wrapped leg's points a text")
+        << "trips" << QByteArray(R"({"trips":[{"trip":{"legs":[{"leg":{"points":"x"}}]}}]})") << true;
     QTest::newRow("trips: notes a text are no list, only notes")
         << "trips" << R"({"trips":[{"legs":[)" + leg.chopped(1) + R"(,"hints":"x"}]}]})" << false;
     QTest::newRow("departures: empty object") << "departures" << QByteArray("{}") << true;
@@ -441,6 +587,8 @@ void TestEfaParse::wrongShapesFailTheAnswer_data() {
     QTest::newRow("departures: none with a time")
         << "departures" << QByteArray(R"({"departureList":[{"servingLine":{"number":"2"}}]})") << true;
     QTest::newRow("departures: []") << "departures" << QByteArray(R"({"departureList":[]})") << false;
+    QTest::newRow("departures: items wrapping numbers")
+        << "departures" << QByteArray(R"({"departureList":[{"departure":1}]})") << true;
     QTest::newRow("run: empty object") << "run" << QByteArray("{}") << true;
     QTest::newRow("run: a text") << "run" << QByteArray(R"({"departureList":"x"})") << true;
     QTest::newRow("run: onward stops a text")

@@ -699,6 +699,17 @@ private slots:
         QTest::newRow("key holds a number") << QByteArray(R"({"departure":3})") << "departure" << QList<int>{};
         QTest::newRow("key missing") << QByteArray(R"({"id":8})") << "departure" << QList<int>{8};
         QTest::newRow("key on a list") << QByteArray(R"([{"id":9}])") << "departure" << QList<int>{9};
+        // Some answers wrap each item instead of the whole list.
+        QTest::newRow("key on each item") << QByteArray(R"([{"trip":{"id":1}},{"trip":{"id":2}}])") << "trip"
+                                          << QList<int>{1, 2};
+        QTest::newRow("key on some items") << QByteArray(R"([{"trip":{"id":1}},{"id":2},3])") << "trip"
+                                           << QList<int>{1, 2};
+        QTest::newRow("item key holds a list") << QByteArray(R"([{"trip":[{"id":1},4,{"id":2}]},{"trip":5}])") << "trip"
+                                               << QList<int>{1, 2};
+        QTest::newRow("key on the list and its items") << QByteArray(R"({"trip":[{"trip":{"id":3}},{"id":4}]})")
+                                                       << "trip" << QList<int>{3, 4};
+        QTest::newRow("items without a key keep theirs") << QByteArray(R"([{"trip":{"id":1}}])") << QString()
+                                                         << QList<int>{0};
     }
     void asListReadsListsDefensively() {
         QFETCH(QByteArray, json);

@@ -276,6 +276,20 @@ private slots:
         QCOMPARE(titles(board->disruptions), QStringList{"s"});
     }
 
+    // Departures wrapped one by one read as the list they make; a wrapped value that is no
+    // object gives no departure.
+    void departuresWrappedOneByOne() {
+        const StationMonitorPtr board = boardsOf(objectOf(R"({"data": {"monitors": [
+            {"locationStop": {"properties": {"name": "1"}}, "lines": [{"name": "5A", "departures": [
+              {"departure": {"departureTime": {"timePlanned": "2026-12-15T08:09:00.000+0100"}}},
+              {"departure": [{"departureTime": {"countdown": 2}}]}, {"departure": 3},
+              {"departureTime": {"countdown": 4}}]}]}]}})"),
+                                                  {1})
+                                             .value(1);
+        QCOMPARE(board->lines.size(), 1);
+        QCOMPARE(shownTimes(board->lines.at(0)), (QList<QDateTime>{kNow.addSecs(120), kNow.addSecs(240), at(8, 9)}));
+    }
+
     // An answer of the wrong shape, or with a member of the wrong type where the boards
     // depend on it, fails whole: no station may look as if nothing ran there.
     void wrongShapesFailTheAnswer_data() {
@@ -331,6 +345,35 @@ private slots:
         QCOMPARE(shownTimes(boards.value(2)->lines.at(0)), QList<QDateTime>{kNow.addSecs(4 * 60)});
         for (const char* none : {R"({"data": {"monitors": []}})", R"({"data": {"monitors": null}})"})
             QVERIFY(boardsOf(objectOf(none), {1}).value(1)->lines.isEmpty());
+    }
+
+    // At a terminus the operator lists a line whose only departure has no time, towards a
+    // platform notice: that is a note of the board, not a direction. A line with no
+    // departures listed at all stays a line; departures may be wrapped one by one.
+    void terminusNoticeIsNoLine() {
+        const StationMonitorPtr board = fixture("terminus.json", {60201370}).value(60201370);
+        QStringList lines;
+        for (const LineDeparturesPtr& line : board->lines) lines << line->line + u'|' + line->towards;
+        QCOMPARE(lines, (QStringList{"U6|Floridsdorf", "N64|Alterlaa U"}));
+        QCOMPARE(shownTimes(board->lines.at(0)), (QList<QDateTime>{at(8, 4, 30), at(8, 9)}));
+        QVERIFY(board->lines.at(1)->departures.isEmpty());
+        QCOMPARE(board->notes, (QList<BoardNote>{{QStringLiteral("U6"), LineKind::metro, QStringLiteral("Alle Züge Gleis 1")}}));
+        QCOMPARE(board->sortedByTime().size(), 1);
+        QCOMPARE(board->sortedByTime().at(0)->towards, QStringLiteral("Floridsdorf"));
+        // The station still counts the note's line for the major notices on it.
+        QCOMPARE(titles(board->disruptions), QStringList{"u6"});
+
+        // Only such a line: a board without lines, its note kept; a vehicle's own text wins.
+        const StationMonitorPtr alone = boardsOf(objectOf(R"({"data": {"monitors": [
+            {"locationStop": {"properties": {"name": "1"}}, "lines": [
+              {"name": "U1", "towards": "", "type": "ptMetro", "departures": [
+                {"departureTime": {}, "vehicle": {"towards": "ZÜGE NACH LEOPOLDAU GLEIS 2"}}, {"departureTime": {}}]},
+              {"name": "U4", "towards": "", "type": "ptMetro", "departures": [{"departureTime": {}}]}]}]}})"),
+                                                  {1})
+                                             .value(1);
+        QVERIFY(alone->lines.isEmpty());
+        QVERIFY(alone->isEmpty());
+        QCOMPARE(alone->notes, (QList<BoardNote>{{QStringLiteral("U1"), LineKind::metro, QStringLiteral("Züge Nach Leopoldau Gleis 2")}}));
     }
 
     void noticeLists() {

@@ -42,6 +42,7 @@
 #include "wait.h"
 #include "widgets/navigator.h"
 #include "widgets/snack_host.h"
+#include "widgets/station_card.h"
 #include "widgets/time_sheet.h"
 
 using namespace StationBoard;
@@ -781,6 +782,48 @@ private slots:
         QCOMPARE(rides.first().at(1).toString(), QStringLiteral("13A"));
         model.selectFilter(QString());
         QCOMPARE(model.cards()->count(), 3);
+    }
+
+    // A terminus's line listed only towards a platform notice is no card and no next
+    // departure: its text is one of the board's notes, shown with the notices.
+    void terminusNoteIsNoCard() {
+        m_server->setHandler([](const FakeRequest& r) -> std::optional<FakeResponse> {
+            if (r.path != kMonitor) return std::nullopt;
+            const MonitorLine notice{QStringLiteral("U6"), QStringLiteral("ALLE ZÜGE GLEIS 1 "), QStringLiteral("R"),
+                                     QStringLiteral("ptMetro"), {MonitorDeparture{}}};
+            const MonitorLine line{QStringLiteral("U6"), QStringLiteral("FLORIDSDORF"), QStringLiteral("H"),
+                                   QStringLiteral("ptMetro"), {{3, {}, {}, std::nullopt}}};
+            return FakeResponse::json(monitorAnswer({{QStringLiteral("60201370"), {notice, line}}}));
+        });
+        Clock clock;
+        StationScreenModel model;
+        StationScreenModel::Services services;
+        services.departures = m_departures.get();
+        services.clock = &clock;
+        model.start(station(60201370, "Siebenhirten", 48.13, 16.31, {"U6"}), services);
+        QTRY_COMPARE(model.liveState(), QStringLiteral("cards"));
+        QCOMPARE(model.cards()->count(), 1);
+        QCOMPARE(model.cards()->cards().first().towards, QStringLiteral("Floridsdorf"));
+        QVERIFY(model.filters().isEmpty());
+        QCOMPARE(model.boardNoteRows()->count(), 1);
+        const QVariantMap note = model.boardNotes().first().toMap();
+        QCOMPARE(note.value("line").toString(), QStringLiteral("U6"));
+        QCOMPARE(note.value("kind").toInt(), int(LineKind::metro));
+        QCOMPARE(note.value("text").toString(), QStringLiteral("Alle Züge Gleis 1"));
+
+        // The cards of favourites and nearby boards show the same lines.
+        const StationMonitorPtr board = model.feed()->monitor(60201370);
+        const StationCard::Content card = StationCard::content(board.get(), false);
+        QVERIFY(card.lines);
+        QCOMPARE(card.lines->size(), 1);
+        QCOMPARE(card.lines->first()->towards, QStringLiteral("Floridsdorf"));
+
+        // A reload of the same answer changes no row.
+        ModelSignals rows(model.boardNoteRows());
+        const int loads = monitorRequests();
+        m_clock->clock.advance(StationScreenModel::kInterval);
+        QVERIFY(drive([&] { return monitorRequests() > loads && !model.feed()->loading(); }, 5'000));
+        QCOMPARE(rows.summary(), QStringLiteral("+0 -0 >0 ~0 !0"));
     }
 
     // The board's lists are keyed: a tick and a reload of the same answer signal nothing to

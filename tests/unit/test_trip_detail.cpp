@@ -224,6 +224,39 @@ private slots:
         QCOMPARE(model.legs().at(6).toMap().value("text").toString(), QStringLiteral("2 min Fußweg"));
     }
 
+    // A walk of under a minute between rides is left out, unless it changes stations.
+    void walksBetweenStationsAlwaysShow_data() {
+        QTest::addColumn<int>("from");  // station ids, 0 for none
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("two stations") << 60200994 << 60201430 << 0 << false;
+        QTest::newRow("within one station") << 60201430 << 60201430 << 0 << true;
+        QTest::newRow("to no station") << 60200994 << 0 << 0 << true;
+        QTest::newRow("between no stations") << 0 << 0 << 0 << true;
+        QTest::newRow("a minute within one station") << 60201430 << 60201430 << 1 << false;
+    }
+    void walksBetweenStationsAlwaysShow() {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, minutes);
+        QFETCH(bool, hidden);
+        TripLeg between = walk(minutes, at(8, 5), QStringLiteral("Dr.-Karl-Renner-Ring"), QStringLiteral("Volkstheater"));
+        if (from) between.origin.diva = from;
+        if (to) between.destination.diva = to;
+        QCOMPARE(TripDetailScreen::walkHidden(between, false, false), hidden);
+        QVERIFY(!TripDetailScreen::walkHidden(between, true, false));
+        QVERIFY(!TripDetailScreen::walkHidden(between, false, true));
+
+        Clock clock;
+        const Trip trip{{ride("71", LineKind::tram, at(8, 0), 3), between, ride("U3", LineKind::metro, at(8, 6), 3)}, 1};
+        TripDetailModel model;
+        model.start(trip, {nullptr, &clock, nullptr, nullptr, nullptr});
+        const QVariantMap row = model.legs().at(1).toMap();
+        QCOMPARE(row.value("hidden").toBool(), hidden);
+        QCOMPARE(row.value("text").toString(), minutes > 1 ? QStringLiteral("%1 min walk").arg(minutes) : QStringLiteral("Transfer"));
+    }
+
     // Which legs the map draws, and the placeholder.
     void theMapDrawsLegsOfTwoPointsOrMore() {
         TripLeg onePoint = ride("13A", LineKind::bus, at(8, 0), 2);

@@ -470,37 +470,62 @@ QDateTime dotDate(const QCborValue& date, const QCborValue& time, Reading& r) {
     return parts ? r.times.at(*parts) : QDateTime();
 }
 
-// Calls `read` with each object of `value` read as asList(value, wrapper) reads it.
+// Calls `read` with each object of a list already taken out of its holder: the objects of a
+// list, or one object standing alone. With a wrapper, a list element holding it stands for the
+// objects of that member, as asList(value, wrapper) reads it ([{"leg": {…}}, {"leg": {…}}]).
 template <typename Read>
-void forEachObject(const QCborValue& value, const char* wrapper, Read&& read) {
-    QCborValue list = value;
-    if (wrapper && value.isMap()) {
-        const QCborMap holder = value.toMap();
-        if (const auto it = holder.constFind(QLatin1StringView(wrapper)); it != holder.constEnd()) list = it.value();
-    }
+void forEachListed(const QCborValue& list, const char* wrapper, Read&& read) {
     if (list.isArray()) {
         const QCborArray array = list.toArray();
-        for (const QCborValueConstRef element : array)
-            if (element.isMap()) read(element.toMap());
+        for (const QCborValueConstRef element : array) {
+            if (!element.isMap()) continue;
+            const QCborMap map = element.toMap();
+            if (wrapper) {
+                if (const auto it = map.constFind(QLatin1StringView(wrapper)); it != map.constEnd()) {
+                    forEachListed(it.value(), nullptr, read);
+                    continue;
+                }
+            }
+            read(map);
+        }
     } else if (list.isMap()) {
         read(list.toMap());
     }
+}
+
+// The list of `value`: the member `wrapper` of an object holding it, else `value` itself.
+QCborValue unwrappedList(const QCborValue& value, const char* wrapper) {
+    if (wrapper && value.isMap()) {
+        const QCborMap holder = value.toMap();
+        if (const auto it = holder.constFind(QLatin1StringView(wrapper)); it != holder.constEnd()) return it.value();
+    }
+    return value;
+}
+
+// Calls `read` with each object of `value` read as asList(value, wrapper) reads it.
+template <typename Read>
+void forEachObject(const QCborValue& value, const char* wrapper, Read&& read) {
+    forEachListed(unwrappedList(value, wrapper), wrapper, std::forward<Read>(read));
 }
 
 // As forEachObject, for a member that must be a list: a value that can be no list is an
 // answer of the wrong shape.
 template <typename Read>
 void forEachItem(const QCborValue& value, const char* wrapper, Read&& read) {
-    QCborValue list = value;
-    if (wrapper && value.isMap()) {
-        const QCborMap holder = value.toMap();
-        if (const auto it = holder.constFind(QLatin1StringView(wrapper)); it != holder.constEnd()) list = it.value();
-    }
+    const QCborValue list = unwrappedList(value, wrapper);
     if (!list.isArray() && !list.isMap() && !absent(list)) throw unexpectedResponse();
-    forEachObject(list, nullptr, std::forward<Read>(read));
+    forEachListed(list, wrapper, std::forward<Read>(read));
 }
 
 QString stopName(const QCborMap& json) { return stripCity(text(either(json, "nameWO", "name"))); }
+
+// A stop's platform: its "platformName", else the one its reference names (some answers give
+// only "ref"."platform": "2", "U3-R", "49-H").
+QString platformOf(const QCborMap& stop, const QCborMap& ref) {
+    QString platform = trimmedText(member(stop, "platformName"));
+    if (platform.isEmpty()) platform = trimmedText(member(ref, "platform"));
+    return platform;
+}
 
 // Origin and destination of a leg.
 TripStop readPoint(const QCborMap& point, Reading& r) {
@@ -509,7 +534,7 @@ TripStop readPoint(const QCborMap& point, Reading& r) {
     TripStop stop;
     stop.name = stopName(point);
     stop.diva = diva(member(ref, "id"), r.raw);
-    stop.platform = trimmedText(member(point, "platformName"));
+    stop.platform = platformOf(point, ref);
     stop.planned = dotDate(member(dateTime, "date"), member(dateTime, "time"), r);
     stop.real = dotDate(member(dateTime, "rtDate"), member(dateTime, "rtTime"), r);
     stop.position = coords(member(ref, "coords"), r.raw);
@@ -522,7 +547,7 @@ TripStop readSequenceStop(const QCborMap& entry, Reading& r) {
     TripStop stop;
     stop.name = stopName(entry);
     stop.diva = diva(member(ref, "id"), r.raw);
-    stop.platform = trimmedText(member(entry, "platformName"));
+    stop.platform = platformOf(entry, ref);
     stop.position = coords(member(ref, "coords"), r.raw);
     std::optional<Parts> parts = compactParts(member(ref, "depDateTime"), r.raw);
     if (parts) stop.planned = r.times.at(*parts);
@@ -1113,6 +1138,20 @@ QList<LatLon> readPath(const QCborValue& value) {
     return readPathText(bytes.constData(), bytes.constData() + bytes.size());
 }
 
+// A leg's minutes when the answer does not give them: from its end points' times as the trip
+// shows them (the live estimate, else the timetable), or from the timetable alone when those
+// run backwards; 0 without times.
+int minutesBetween(const TripStop& from, const TripStop& to) {
+    const auto span = [](const QDateTime& a, const QDateTime& b) -> std::optional<qint64> {
+        if (!a.isValid() || !b.isValid()) return std::nullopt;
+        const qint64 secs = a.secsTo(b);
+        return secs >= 0 ? std::optional<qint64>(secs) : std::nullopt;
+    };
+    std::optional<qint64> secs = span(from.time(), to.time());
+    if (!secs) secs = span(from.planned, to.planned);
+    return secs ? int(std::min<qint64>(*secs / 60, std::numeric_limits<int>::max())) : 0;
+}
+
 std::optional<TripLeg> readLeg(const QCborMap& json, Reading& r) {
     const QCborMap mode = object(json, "mode");
     QList<QCborMap> points;
@@ -1142,7 +1181,8 @@ std::optional<TripLeg> readLeg(const QCborMap& json, Reading& r) {
         for (TripStop& stop : leg.stops) stop.real = QDateTime();
     }
     leg.path = readPath(member(json, "path"));
-    leg.minutes = integer(member(json, "timeMinute")).value_or(0);
+    const std::optional<int> given = integer(member(json, "timeMinute"));
+    leg.minutes = given ? *given : minutesBetween(leg.origin, leg.destination);
     leg.notes = readNotes(json);
     clearUpperVectorState();  // the notes' string hashes leave it set; the next leg is mostly SSE
     return leg;

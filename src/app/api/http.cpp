@@ -625,18 +625,6 @@ void JsonClient::_store(const QString& key, const QJsonObject& json, qsizetype b
 
 // ---------------------------------------------------------------------------------------
 
-QList<QJsonObject> asList(const QJsonValue& value) {
-    QList<QJsonObject> out;
-    if (value.isArray()) {
-        const QJsonArray array = value.toArray();
-        for (const QJsonValue& element : array)
-            if (element.isObject()) out.append(element.toObject());
-    } else if (value.isObject()) {
-        out.append(value.toObject());
-    }
-    return out;
-}
-
 namespace {
 
 // The member `key` of an object that has it (a list the operator wraps), else `value` itself.
@@ -648,22 +636,68 @@ QJsonValue unwrapped(const QJsonValue& value, const QString& key) {
     return value;
 }
 
+// The objects of a list as asList reads them. With a key, an element holding it stands for the
+// objects of that member: some answers wrap each item ([{"trip": {…}}, {"trip": {…}}]) instead of
+// the whole list.
+QList<QJsonObject> objectsOf(const QJsonValue& value, const QString* key) {
+    QList<QJsonObject> out;
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        out.reserve(array.size());
+        for (const QJsonValue& element : array) {
+            if (!element.isObject()) continue;
+            QJsonObject object = element.toObject();
+            if (key) {
+                if (const auto it = object.constFind(*key); it != object.constEnd()) {
+                    out.append(objectsOf(it.value(), nullptr));
+                    continue;
+                }
+            }
+            out.append(std::move(object));
+        }
+    } else if (value.isObject()) {
+        out.append(value.toObject());
+    }
+    return out;
+}
+
+void requireList(const QJsonValue& value) {
+    if (!value.isArray() && !value.isObject() && !value.isUndefined() && !value.isNull()) throw unexpectedResponse();
+}
+
+// Elements listed, yet no object read from them: the wrong shape for a list of items.
+void requireItems(const QJsonValue& value, const QList<QJsonObject>& items) {
+    if (items.isEmpty() && value.isArray() && !value.toArray().isEmpty()) throw unexpectedResponse();
+}
+
 }  // namespace
 
-QList<QJsonObject> asList(const QJsonValue& value, const QString& key) { return asList(unwrapped(value, key)); }
+QList<QJsonObject> asList(const QJsonValue& value) { return objectsOf(value, nullptr); }
+
+QList<QJsonObject> asList(const QJsonValue& value, const QString& key) { return objectsOf(unwrapped(value, key), &key); }
 
 QList<QJsonObject> listOf(const QJsonValue& value) {
-    if (!value.isArray() && !value.isObject() && !value.isUndefined() && !value.isNull()) throw unexpectedResponse();
+    requireList(value);
     return asList(value);
 }
 
-QList<QJsonObject> listOf(const QJsonValue& value, const QString& key) { return listOf(unwrapped(value, key)); }
+QList<QJsonObject> listOf(const QJsonValue& value, const QString& key) {
+    const QJsonValue list = unwrapped(value, key);
+    requireList(list);
+    return objectsOf(list, &key);
+}
 
 QList<QJsonObject> itemsOf(const QJsonValue& value) {
     QList<QJsonObject> items = listOf(value);
-    if (items.isEmpty() && value.isArray() && !value.toArray().isEmpty()) throw unexpectedResponse();
+    requireItems(value, items);
     return items;
 }
 
-QList<QJsonObject> itemsOf(const QJsonValue& value, const QString& key) { return itemsOf(unwrapped(value, key)); }
+QList<QJsonObject> itemsOf(const QJsonValue& value, const QString& key) {
+    const QJsonValue list = unwrapped(value, key);
+    requireList(list);
+    QList<QJsonObject> items = objectsOf(list, &key);
+    requireItems(list, items);
+    return items;
+}
 

@@ -157,7 +157,9 @@ private:
 // The objects of a JSON value read as a list: none → empty; a list → its object
 // elements; an object → a one-element list; anything else → empty.
 KOLVANE_APP_EXPORT QList<QJsonObject> asList(const QJsonValue& value);
-// As above, but an object holding `key` gives asList of that member.
+// As above, with the key of a list the operator wraps: an object holding `key` gives the list
+// of that member, and a list element holding `key` stands for the objects of its member
+// ([{"trip": {…}}, {"trip": {…}}] reads as the two trips).
 KOLVANE_APP_EXPORT QList<QJsonObject> asList(const QJsonValue& value, const QString& key);
 // As asList, for a member that must be a list: missing or null → empty, but a value that can
 // be no list (a text, a number, a boolean) is an answer of the wrong shape and throws

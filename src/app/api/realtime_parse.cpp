@@ -107,14 +107,26 @@ QCborValue departureHolder(const QCborValue& value) {
 }
 
 // Calls `read` with each object of a list read as asList reads it: the objects of a list
-// (other elements skipped), or one object standing alone. A value that can be no list (a
-// text, a number) is an answer of the wrong shape. Returns how many elements were listed.
+// (other elements skipped), or one object standing alone. With a wrapper, a list element
+// holding it stands for the objects of that member ([{"departure": {…}}, …]). A value that can
+// be no list (a text, a number) is an answer of the wrong shape. Returns how many elements
+// were listed.
 template <typename Read>
-qsizetype forEachMap(const QCborValue& value, Read&& read) {
+qsizetype forEachMap(const QCborValue& value, Read&& read, const char* wrapper = nullptr) {
     if (value.isArray()) {
         const QCborArray list = value.toArray();
-        for (const QCborValueConstRef element : list)
-            if (element.isMap()) read(element.toMap());
+        for (const QCborValueConstRef element : list) {
+            if (!element.isMap()) continue;
+            const QCborMap map = element.toMap();
+            if (wrapper) {
+                if (const auto it = map.constFind(QLatin1StringView(wrapper)); it != map.constEnd()) {
+                    const QCborValue inner = it.value();
+                    if (inner.isArray() || inner.isMap()) forEachMap(inner, read);
+                    continue;
+                }
+            }
+            read(map);
+        }
         return list.size();
     }
     if (value.isMap()) {
@@ -195,6 +207,11 @@ std::optional<int> directionIndex(const QCborValue& v) {
 struct LineEntry {
     std::shared_ptr<LineDepartures> line;
     std::vector<qint64> shownMs;  // epoch ms of each departure's shown time, for sorting
+    // Departures listed without a time or a countdown, and the first text they go towards.
+    // A line that lists only such is a notice of the station ("ALLE ZÜGE GLEIS 1" at a
+    // terminus), not a direction.
+    qsizetype untimed = 0;
+    QString untimedTowards;
 };
 
 // Platforms of one station list the same line separately; they share one entry.
@@ -249,7 +266,7 @@ void readLine(const QCborMap& line, StationParts& station, const QDateTime& now,
         made->platform = platform.value_or(QString());
         made->barrierFree = lineBarrierFree;
         station.byKey.insert(std::move(key), station.lines.size());
-        station.lines.append({std::move(made), {}});
+        station.lines.append({std::move(made), {}, 0, {}});
         entry = &station.lines.last();
     }
     LineDepartures& target = *entry->line;
@@ -288,7 +305,15 @@ void readLine(const QCborMap& line, StationParts& station, const QDateTime& now,
         const bool plannedKnown = planned.isValid();
         if (!planned.isValid() && !real.isValid()) {
             const std::optional<int> countdown = wholeNumber(member(time, "countdown"));
-            if (!countdown) return;
+            if (!countdown) {
+                ++entry->untimed;
+                if (entry->untimedTowards.isEmpty()) {
+                    const Field ownTowards(vehicle, "towards");
+                    entry->untimedTowards =
+                        ownTowards.absent() ? towards : clean(textForm(ownTowards.value()).value_or(QString()));
+                }
+                return;
+            }
             planned = now.addSecs(qint64(*countdown) * 60);
             plannedMs = nowMs + qint64(*countdown) * 60'000;
         }
@@ -345,7 +370,7 @@ void readLine(const QCborMap& line, StationParts& station, const QDateTime& now,
         }
         d.fetchedAt = now;
         entry->shownMs.push_back(d.real.isValid() ? realMs : plannedMs);
-    });
+    }, "departure");
 }
 
 // Departures by shown time, equal times in answer order (the keys stand for `shown()`, whose
@@ -420,6 +445,11 @@ QList<std::pair<int, StationMonitorPtr>> monitors(const QJsonObject& answer, con
         if (it != stations.end()) {
             board->lines.reserve(it->lines.size());
             for (LineEntry& entry : it->lines) {
+                if (entry.line->departures.isEmpty() && entry.untimed > 0) {
+                    if (!entry.untimedTowards.isEmpty())
+                        board->notes.append({entry.line->line, entry.line->kind, entry.untimedTowards});
+                    continue;
+                }
                 sortByShown(entry);
                 board->lines.append(entry.line);
             }

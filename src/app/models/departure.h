@@ -91,10 +91,20 @@ struct KOLVANE_APP_EXPORT LineDepartures {
 };
 using LineDeparturesPtr = std::shared_ptr<const LineDepartures>;
 
+// A line that a board lists with a text but without any departure time: at a terminus the
+// operator names the track all trains leave from ("Alle Züge Gleis 1") this way.
+struct KOLVANE_APP_EXPORT BoardNote {
+    QString line;
+    LineKind kind = LineKind::other;
+    QString text;
+    friend bool operator==(const BoardNote&, const BoardNote&) = default;
+};
+
 // One station's board.
 struct KOLVANE_APP_EXPORT StationMonitor {
     QList<LineDeparturesPtr> lines;  // in the order the source delivered them
     QList<Disruption> disruptions;   // notices that concern the station
+    QList<BoardNote> notes;          // lines listed only with a text, in board order
     QDateTime fetchedAt;             // fetch time (timetable boards: build time)
 
     // Lines that have a next time, earliest first (ties keep board order).

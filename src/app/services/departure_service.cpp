@@ -49,6 +49,7 @@ QCoro::Task<StationBoards> DepartureService::monitors(QList<int> ids, bool force
         if (board) {
             merged->lines = board->lines;
             merged->disruptions = board->disruptions;
+            merged->notes = board->notes;
             merged->fetchedAt = board->fetchedAt;
         } else {
             merged->fetchedAt = now;

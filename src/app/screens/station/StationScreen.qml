@@ -179,6 +179,19 @@ Page {
                     compact: true
                 }
             }
+            // Lines the board lists only with a text, such as a terminus's track for all trains
+            Repeater {
+                model: vm.boardNotes
+                delegate: StationBoardNote {
+                    required property var modelData
+                    objectName: "boardNote"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    Layout.topMargin: 10
+                    note: modelData
+                }
+            }
 
             // Mode row
             RowLayout {

@@ -62,6 +62,7 @@ StationScreenModel::StationScreenModel(QObject* parent)
     : QObject(parent),
       m_cards(new DirectionCardList(this)),
       m_noticeRows(new KeyedRows(this)),
+      m_boardNoteRows(new KeyedRows(this)),
       m_filterRows(new KeyedRows(this)),
       m_scheduleRows(new KeyedRows(this)) {
     m_picker = [](QQuickItem* context, QDateTime start) { return ::pickDateTime(context, std::move(start)); };
@@ -173,7 +174,10 @@ void StationScreenModel::recompute() {
     emit boardChanged();
 }
 
-void StationScreenModel::syncNotices() { m_noticeRows->setSource(notices(), QStringLiteral("name")); }
+void StationScreenModel::syncNotices() {
+    m_noticeRows->setSource(notices(), QStringLiteral("name"));
+    m_boardNoteRows->setSource(boardNotes(), QStringLiteral("key"));
+}
 
 void StationScreenModel::syncSchedule() {
     QList<KeyedRow> rows;
@@ -238,6 +242,18 @@ QVariantList StationScreenModel::notices() const {
     const QList<Disruption> resolved =
         m_services.disruptions ? m_services.disruptions->resolve(board->disruptions) : board->disruptions;
     for (const Disruption& d : sortedDisruptions(resolved)) out.append(QVariant::fromValue(d));
+    return out;
+}
+
+QVariantList StationScreenModel::boardNotes() const {
+    QVariantList out;
+    const StationMonitorPtr board = m_feed ? m_feed->monitor(m_station.diva) : nullptr;
+    if (!board) return out;
+    for (const BoardNote& note : board->notes)
+        out.append(QVariantMap{{QStringLiteral("key"), note.line + QLatin1Char('|') + note.text},
+                               {QStringLiteral("line"), note.line},
+                               {QStringLiteral("kind"), int(note.kind)},
+                               {QStringLiteral("text"), note.text}});
     return out;
 }
 

@@ -104,6 +104,9 @@ class KOLVANE_APP_EXPORT StationScreenModel : public QObject, public QQmlParserS
     Q_PROPERTY(QString walkText READ walkText NOTIFY headerChanged)
     // Disruption gadgets, resolved and sorted, keyed by name: an opened card stays open.
     Q_PROPERTY(KeyedRows* notices READ noticeRows CONSTANT)
+    // The board's notes of lines listed without a time (a terminus's "Alle Züge Gleis 1"):
+    // maps of key, line, kind and text, shown with the notices.
+    Q_PROPERTY(KeyedRows* boardNotes READ boardNoteRows CONSTANT)
     // "loading", "error", "empty" or "cards".
     Q_PROPERTY(QString liveState READ liveState NOTIFY boardChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY boardChanged)
@@ -161,6 +164,8 @@ public:
     QString walkText() const;
     QVariantList notices() const;
     KeyedRows* noticeRows() const { return m_noticeRows; }
+    QVariantList boardNotes() const;
+    KeyedRows* boardNoteRows() const { return m_boardNoteRows; }
     QString liveState() const;
     QString errorText() const;
     QString updatedText() const;
@@ -227,6 +232,7 @@ private:
     StationSchedule* m_schedule = nullptr;
     DirectionCardList* m_cards = nullptr;
     KeyedRows* m_noticeRows = nullptr;
+    KeyedRows* m_boardNoteRows = nullptr;
     KeyedRows* m_filterRows = nullptr;
     KeyedRows* m_scheduleRows = nullptr;
     Picker m_picker;

@@ -81,6 +81,12 @@ QString TripDetailScreen::walkText(int minutes) {
     return t("Transfer", "Umsteigen");
 }
 
+bool TripDetailScreen::walkHidden(const TripLeg& walk, bool first, bool last) {
+    if (first || last || walk.minutes >= 1) return false;
+    const std::optional<int> from = walk.origin.diva, to = walk.destination.diva;
+    return !(from && to && *from != *to);
+}
+
 QString TripDetailScreen::stationsText(int k) {
     if (k == 1) return t("1 station", "1 Station");
     return QString::number(k) + t(" stations", " Stationen");
@@ -294,7 +300,7 @@ void TripDetailModel::recompute() {
         if (leg.kind == LineKind::walk) {
             QVariantMap walk{{QStringLiteral("kind"), QStringLiteral("walk")},
                              {QStringLiteral("index"), i},
-                             {QStringLiteral("hidden"), leg.minutes < 1 && !first && !last},
+                             {QStringLiteral("hidden"), TripDetailScreen::walkHidden(leg, first, last)},
                              {QStringLiteral("text"), TripDetailScreen::walkText(leg.minutes)},
                              {QStringLiteral("first"), QVariant()},
                              {QStringLiteral("last"), QVariant()}};

@@ -60,6 +60,9 @@ public:
     static QStringList pills(const Trip& trip, const std::optional<QDateTime>& updatedAt, const QDateTime& now);
     // "3 min walk" above a minute, else "Transfer".
     static QString walkText(int minutes);
+    // A walk of under a minute between two rides is left out, unless it leads from one
+    // station to another: a change of stations is always shown.
+    static bool walkHidden(const TripLeg& walk, bool first, bool last);
     // "1 station" / "4 stations" for k = intermediate stops + 1.
     static QString stationsText(int k);
 
