@@ -337,6 +337,7 @@ void TestEfaParse::otherListsOfWrappedItems() {
                             {"dateTime", time},
                             {"prevStopSeq", QJsonArray{QJsonObject{{"stopSeq", QJsonObject{{"name", "Wien Kliebergasse"},
                                                                    {"ref", QJsonObject{{"id", "60200700"},
+                                                                                       {"platform", "13A-H"},
                                                                                        {"depDateTime", "20240301 08:05"}}}}}}}}};
     const QJsonObject board{{"departureList", QJsonArray{QJsonObject{{"departure", entry}}}}};
     const QList<Departure> departures = EfaParse::departures(board);
@@ -348,6 +349,7 @@ void TestEfaParse::otherListsOfWrappedItems() {
     QCOMPARE(run->stops.size(), 2);
     QCOMPARE(run->stops[0].name, QStringLiteral("Kliebergasse"));
     QCOMPARE(run->stops[0].departure, at(8, 5));
+    QCOMPARE(run->stops[0].platform, QStringLiteral("13A-H"));  // named only in its reference
 
     const QJsonObject hit{{"name", "Wien, Karlsplatz"}, {"type", "stop"},
                           {"ref", QJsonObject{{"id", "60200657"}, {"coords", "16.36895,48.20096"}}}};

@@ -1222,7 +1222,9 @@ JourneyStop readRunStop(const QJsonObject& entry) {
     JourneyStop stop;
     stop.name = stopName(entry, QLatin1String("name"));
     stop.diva = diva(ref.value(QLatin1String("id")));
+    // As on a trip's stops: some answers name the platform only in the reference.
     stop.platform = platformOf(entry);
+    if (stop.platform.isEmpty()) stop.platform = trimmedText(ref.value(QLatin1String("platform")));
     stop.position = coords(ref.value(QLatin1String("coords")));
     stop.arrival = delayed(EfaParse::compactDate(ref.value(QLatin1String("arrDateTime"))), ref.value(QLatin1String("arrDelay")));
     stop.departure = delayed(EfaParse::compactDate(ref.value(QLatin1String("depDateTime"))), ref.value(QLatin1String("depDelay")));
