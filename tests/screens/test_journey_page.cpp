@@ -25,6 +25,7 @@
 #include "services/monitor_feed.h"
 #include "screenshot.h"
 #include "virtual_clock.h"
+#include "widgets/snack_host.h"
 #include "widgets/map/map_layers.h"
 #include "widgets/navigator.h"
 
@@ -376,6 +377,10 @@ private slots:
         list->setProperty("contentY", 4 * 62);
         QVERIFY(click(QStringLiteral("stopRow12")));
         QTRY_COMPARE(model()->property("exitDiva").toInt(), divaAt(12));
+        // Its message floats above the bar of actions, which stays in reach.
+        QQuickItem* snack = item(QStringLiteral("snackCard"));
+        QVERIFY(snack && SnackHost::instance()->shown());
+        QVERIFY(snack->mapToScene(QPointF(0, snack->height())).y() <= item(QStringLiteral("rideActions"))->mapToScene(QPointF(0, 0)).y());
         list->setProperty("contentY", 0);
         QVERIFY(click(QStringLiteral("changeExitButton")));
         QTRY_VERIFY_WITH_TIMEOUT(list->property("contentY").toReal() > 0, 2000);
