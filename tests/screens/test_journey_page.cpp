@@ -43,8 +43,12 @@ QCoro::Task<std::shared_ptr<const StationRepository>> fewStations() {
       "generated": "test",
       "lines": {"U1": ["metro", "E20A16", "FFFFFF"], "U3": ["metro", "EE7D00", "FFFFFF"], "1A": ["bus", "0A295D", "FFFFFF"],
                 "2A": ["bus", "0A295D", "FFFFFF"], "3A": ["bus", "0A295D", "FFFFFF"], "N25": ["night", "0A295D", "FFFFFF"],
-                "N38": ["night", "0A295D", "FFFFFF"], "N75": ["night", "0A295D", "FFFFFF"]},
-      "stations": [[60201234, "Stephansplatz", 48.2085, 16.3725, ["U1", "U3", "1A", "2A", "3A", "N25", "N38", "N75"]]],
+                "N38": ["night", "0A295D", "FFFFFF"], "N75": ["night", "0A295D", "FFFFFF"], "N6": ["night", "0A295D", "FFFFFF"],
+                "N29": ["night", "0A295D", "FFFFFF"], "N31": ["night", "0A295D", "FFFFFF"], "N36": ["night", "0A295D", "FFFFFF"],
+                "N41": ["night", "0A295D", "FFFFFF"], "N43": ["night", "0A295D", "FFFFFF"], "N46": ["night", "0A295D", "FFFFFF"],
+                "N49": ["night", "0A295D", "FFFFFF"], "N60": ["night", "0A295D", "FFFFFF"], "N62": ["night", "0A295D", "FFFFFF"]},
+      "stations": [[60201234, "Stephansplatz", 48.2085, 16.3725,
+                    ["U1", "U3", "1A", "2A", "3A", "N25", "N38", "N75", "N6", "N29", "N31", "N36", "N41", "N43", "N46", "N49", "N60", "N62"]]],
       "routes": {}
     })";
     co_return StationRepository::assemble(QJsonDocument::fromJson(json).object(), std::nullopt, nullptr);
@@ -364,8 +368,10 @@ private slots:
         m_window->resize(Screens::kWideWidth, Screens::kWideHeight);
         QTRY_COMPARE(m_window->width(), Screens::kWideWidth);
         QVERIFY(Screens::waitForFrame(m_window));
+        QVERIFY(flick->property("contentWidth").toReal() > flick->width());
         QVERIFY(stripEndsBeforePlatform());
         save(prefix + QStringLiteral("approaching_1280"));
+
         m_window->resize(Screens::kDefaultWidth, Screens::kDefaultHeight);
         QTRY_COMPARE(m_window->width(), Screens::kDefaultWidth);
         QVERIFY(Screens::waitForFrame(m_window));
