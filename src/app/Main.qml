@@ -71,10 +71,16 @@ T.ApplicationWindow {
         popExit: Slide { from: 0; to: navigator.side; fromOpacity: 1 }
         replaceEnter: Slide { from: navigator.side; to: 0; fromOpacity: 0 }
         replaceExit: Slide { from: 0; to: -navigator.side; fromOpacity: 1 }
-        // Escape goes back like the back button. An open sheet or dialog takes it first, and
-        // a page that handles it itself keeps it.
+        // Escape puts away the topmost transient thing: an open sheet or dialog takes it first
+        // (the message lies under its shade), then the floating message goes, then the page
+        // goes back like the back button. A page that handles it itself keeps it.
         focus: true
         Keys.onEscapePressed: event => {
+            if (SnackHost.shown) {
+                SnackHost.dismissByUser()
+                event.accepted = true
+                return
+            }
             event.accepted = navigator.depth > 1 && !navigator.busy
             if (event.accepted) navigator.pop()
         }
@@ -84,12 +90,16 @@ T.ApplicationWindow {
     property bool frameShown: false
 
     // The floating message is not part of the first frame: it builds once that frame is on
-    // screen, or with a message that comes before.
+    // screen, or with a message that comes before. It floats above the navigation bar and
+    // above a page's bar of actions along its foot, which it would otherwise cover.
     Loader {
+        readonly property Item pageFooter: navigator.currentItem && navigator.currentItem.footer !== undefined
+                                           ? navigator.currentItem.footer : null
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: navigator.depth > 1 ? 0 : Theme.components.navBarHeight
+        anchors.bottomMargin: navigator.depth <= 1 ? Theme.components.navBarHeight
+                              : pageFooter && pageFooter.visible ? pageFooter.height : 0
         z: 10
         active: window.frameShown || SnackHost.shown
         source: "widgets/SnackBar.qml"

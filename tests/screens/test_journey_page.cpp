@@ -25,6 +25,8 @@
 #include "services/monitor_feed.h"
 #include "screenshot.h"
 #include "virtual_clock.h"
+#include "widgets/hover_tip.h"
+#include "widgets/snack_host.h"
 #include "widgets/map/map_layers.h"
 #include "widgets/navigator.h"
 
@@ -39,8 +41,14 @@ const QString kDm = QStringLiteral("/ogd_routing/XML_DM_REQUEST");
 QCoro::Task<std::shared_ptr<const StationRepository>> fewStations() {
     const QByteArray json = R"({
       "generated": "test",
-      "lines": {"U1": ["metro", "E20A16", "FFFFFF"], "U3": ["metro", "EE7D00", "FFFFFF"], "1A": ["bus", "0A295D", "FFFFFF"]},
-      "stations": [[60201234, "Stephansplatz", 48.2085, 16.3725, ["U1", "U3", "1A"]]],
+      "lines": {"U1": ["metro", "E20A16", "FFFFFF"], "U3": ["metro", "EE7D00", "FFFFFF"], "1A": ["bus", "0A295D", "FFFFFF"],
+                "2A": ["bus", "0A295D", "FFFFFF"], "3A": ["bus", "0A295D", "FFFFFF"], "N25": ["night", "0A295D", "FFFFFF"],
+                "N38": ["night", "0A295D", "FFFFFF"], "N75": ["night", "0A295D", "FFFFFF"], "N6": ["night", "0A295D", "FFFFFF"],
+                "N29": ["night", "0A295D", "FFFFFF"], "N31": ["night", "0A295D", "FFFFFF"], "N36": ["night", "0A295D", "FFFFFF"],
+                "N41": ["night", "0A295D", "FFFFFF"], "N43": ["night", "0A295D", "FFFFFF"], "N46": ["night", "0A295D", "FFFFFF"],
+                "N49": ["night", "0A295D", "FFFFFF"], "N60": ["night", "0A295D", "FFFFFF"], "N62": ["night", "0A295D", "FFFFFF"]},
+      "stations": [[60201234, "Stephansplatz", 48.2085, 16.3725,
+                    ["U1", "U3", "1A", "2A", "3A", "N25", "N38", "N75", "N6", "N29", "N31", "N36", "N41", "N43", "N46", "N49", "N60", "N62"]]],
       "routes": {}
     })";
     co_return StationRepository::assemble(QJsonDocument::fromJson(json).object(), std::nullopt, nullptr);
@@ -327,6 +335,47 @@ private slots:
         QTest::qWait(300);
         save(prefix + QStringLiteral("approaching"));
 
+        // The boarding row's other lines end before its platform at every width, and fade
+        // out where they are cut. Scrolled by a drag, the strip stays over a tick and the
+        // feeds' loads, its badges kept.
+        QQuickItem* boardRow = item(QStringLiteral("stopRow%1").arg(kBoardIndex));
+        QQuickItem* strip = AppDriver::find(boardRow, QStringLiteral("otherLines"), true);
+        QQuickItem* platform = AppDriver::find(boardRow, QStringLiteral("rowPlatform"), true);
+        QVERIFY(strip && platform);
+        QCOMPARE(platform->property("text").toString(), english ? QStringLiteral("Platform 1") : QStringLiteral("Steig 1"));
+        const auto stripEndsBeforePlatform = [&] {
+            const qreal end = strip->mapToScene(QPointF(strip->width(), 0)).x();
+            const qreal letters = platform->mapRectToScene(HoverTip::drawnRect(platform)).left();
+            return end <= letters;
+        };
+        QVERIFY(stripEndsBeforePlatform());
+        QVERIFY(AppDriver::find(strip, QStringLiteral("badgeStripEndFade"), true));
+        auto* flick = AppDriver::find(strip, QStringLiteral("badgeStripFlick"));
+        QVERIFY(flick && flick->property("contentWidth").toReal() > flick->width());
+        const QPoint on = strip->mapToScene(QPointF(strip->width() / 2, strip->height() / 2)).toPoint();
+        const int rideDepth = m_driver.depth();
+        m_driver.touchDrag(on, QPoint(-30, 0));
+        QTRY_VERIFY(flick->property("contentX").toReal() > 0);
+        QTRY_VERIFY(!flick->property("moving").toBool());
+        const qreal stripX = flick->property("contentX").toReal();
+        const int loads = m_driver.server().requestCount(kMonitor);
+        QCOMPARE(m_driver.itemsBuiltDuring(QStringLiteral("otherLineBadge"), [&] {
+            QVERIFY(advanceTo(now().addSecs(16)));
+            QVERIFY(m_driver.advanceUntil([&] { return m_driver.server().requestCount(kMonitor) > loads; }, 15'000));
+        }), 0);
+        QCOMPARE(flick->property("contentX").toReal(), stripX);
+        QCOMPARE(m_driver.depth(), rideDepth);
+        m_window->resize(Screens::kWideWidth, Screens::kWideHeight);
+        QTRY_COMPARE(m_window->width(), Screens::kWideWidth);
+        QVERIFY(Screens::waitForFrame(m_window));
+        QVERIFY(flick->property("contentWidth").toReal() > flick->width());
+        QVERIFY(stripEndsBeforePlatform());
+        save(prefix + QStringLiteral("approaching_1280"));
+
+        m_window->resize(Screens::kDefaultWidth, Screens::kDefaultHeight);
+        QTRY_COMPARE(m_window->width(), Screens::kDefaultWidth);
+        QVERIFY(Screens::waitForFrame(m_window));
+
         // A tap on a later stop makes it the exit.
         QVERIFY(click(QStringLiteral("stopRow8")));
         QTRY_VERIFY(model()->property("hasExit").toBool());
@@ -376,6 +425,10 @@ private slots:
         list->setProperty("contentY", 4 * 62);
         QVERIFY(click(QStringLiteral("stopRow12")));
         QTRY_COMPARE(model()->property("exitDiva").toInt(), divaAt(12));
+        // Its message floats above the bar of actions, which stays in reach.
+        QQuickItem* snack = item(QStringLiteral("snackCard"));
+        QVERIFY(snack && SnackHost::instance()->shown());
+        QVERIFY(snack->mapToScene(QPointF(0, snack->height())).y() <= item(QStringLiteral("rideActions"))->mapToScene(QPointF(0, 0)).y());
         list->setProperty("contentY", 0);
         QVERIFY(click(QStringLiteral("changeExitButton")));
         QTRY_VERIFY_WITH_TIMEOUT(list->property("contentY").toReal() > 0, 2000);

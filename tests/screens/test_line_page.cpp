@@ -39,10 +39,14 @@ QCoro::Task<std::shared_ptr<const StationRepository>> lineStations() {
       "lines": {"U1": ["metro", "E20A16", "FFFFFF"], "U2": ["metro", "A762A3", "FFFFFF"],
                 "U3": ["metro", "EE7D00", "FFFFFF"], "U4": ["metro", "319F49", "FFFFFF"],
                 "1": ["tram", "C00808", "FFFFFF"], "2": ["tram", "C00808", "FFFFFF"],
-                "1A": ["bus", "0A295D", "FFFFFF"], "S45": ["sbahn", "1A8FD6", "FFFFFF"]},
+                "1A": ["bus", "0A295D", "FFFFFF"], "2A": ["bus", "0A295D", "FFFFFF"],
+                "3A": ["bus", "0A295D", "FFFFFF"], "5A": ["bus", "0A295D", "FFFFFF"],
+                "74A": ["bus", "0A295D", "FFFFFF"], "75A": ["bus", "0A295D", "FFFFFF"],
+                "N25": ["night", "0A295D", "FFFFFF"], "N29": ["night", "0A295D", "FFFFFF"],
+                "S45": ["sbahn", "1A8FD6", "FFFFFF"]},
       "stations": [[60200657, "Karlsplatz", 48.2003, 16.3699, ["U1", "U2", "U4", "2"]],
                    [60201234, "Stephansplatz", 48.2085, 16.3725, ["U1", "U3", "1A"]],
-                   [60201095, "Schwedenplatz", 48.2116, 16.3779, ["U1", "U4", "1", "2"]],
+                   [60201095, "Schwedenplatz", 48.2116, 16.3779, ["U1", "U4", "1", "2", "2A", "3A", "5A", "74A", "75A", "N25", "N29"]],
                    [60201040, "Nestroyplatz", 48.2154, 16.3850, ["U1"]],
                    [60200905, "Praterstern", 48.2188, 16.3921, ["U1", "U2", "S45"]],
                    [60200820, "Vorgartenstraße", 48.2245, 16.4000, ["U1"]],
@@ -325,6 +329,36 @@ private slots:
         QTest::qWait(1000);  // the vehicles' moves end
         saveSizes(prefix + QStringLiteral("list"));
 
+        // Schwedenplatz's other lines do not fit: the strip ends before the next arrival and
+        // fades out where it is cut. A drag moves it without opening the station, a sideways
+        // wheel turn too.
+        {
+            QQuickItem* strip = AppDriver::find(item(QStringLiteral("stopRow2")), QStringLiteral("otherLines"), true);
+            QVERIFY(strip);
+            auto* flick = AppDriver::find(strip, QStringLiteral("badgeStripFlick"));
+            QQuickItem* cell = AppDriver::find(item(QStringLiteral("stopRow2")), QStringLiteral("arrivalCell"), true);
+            QVERIFY(flick && cell);
+            QVERIFY(flick->property("contentWidth").toReal() > flick->width());
+            QVERIFY(strip->mapToScene(QPointF(strip->width(), 0)).x() <= cell->mapToScene(QPointF(0, 0)).x());
+            QVERIFY(AppDriver::find(strip, QStringLiteral("badgeStripEndFade"), true));
+            QVERIFY(!AppDriver::find(strip, QStringLiteral("badgeStripStartFade"), true));
+            const QPoint on = strip->mapToScene(QPointF(strip->width() / 2, strip->height() / 2)).toPoint();
+            QTest::mousePress(m_window, Qt::LeftButton, {}, on);
+            for (int i = 1; i <= 10; ++i) QTest::mouseMove(m_window, on - QPoint(4 * i, 0), 16);
+            QTest::mouseRelease(m_window, Qt::LeftButton, {}, on - QPoint(40, 0));
+            QTRY_VERIFY(flick->property("contentX").toReal() > 0);
+            QTRY_VERIFY(!flick->property("moving").toBool());
+            QVERIFY(AppDriver::find(strip, QStringLiteral("badgeStripStartFade"), true));
+            QTest::qWait(300);
+            QCOMPARE(m_driver.depth(), depth + 1);
+            flick->setProperty("contentX", 0);
+            QWheelEvent side(on, m_window->mapToGlobal(on), {}, QPoint(-120, 0), Qt::NoButton, Qt::NoModifier,
+                             Qt::NoScrollPhase, false);
+            QGuiApplication::sendEvent(m_window, &side);
+            QTRY_VERIFY(flick->property("contentX").toReal() > 0);
+            flick->setProperty("contentX", 0);
+        }
+
         // Two swaps: back on the first direction, the icon a full turn further.
         QQuickItem* swapIcon = AppDriver::find(item(QStringLiteral("swapButton")), QStringLiteral("swapIcon"));
         QVERIFY(click(QStringLiteral("swapButton")));
@@ -396,16 +430,48 @@ private slots:
         // Schwedenplatz: its next train is 3 minutes away at every load.
         QQuickItem* arrival = AppDriver::find(item(QStringLiteral("stopRow2")), QStringLiteral("arrivalCell"), true);
         QVERIFY(arrival && arrival->isEnabled());
+        // A plain wheel turn over Schwedenplatz's strip scrolls the page, not the strip.
+        QQuickItem* strip = AppDriver::find(item(QStringLiteral("stopRow2")), QStringLiteral("badgeStripFlick"), true);
+        QVERIFY(strip);
+        {
+            // The row in the middle of the list's view, with room to scroll one way.
+            const double range = list()->property("contentHeight").toDouble() - list()->height();
+            const double top = list()->property("originY").toDouble();
+            auto* content = list()->property("contentItem").value<QQuickItem*>();
+            const double rowY = item(QStringLiteral("stopRow2"))->mapToItem(content, QPointF(0, 0)).y();
+            list()->setProperty("contentY", std::clamp(rowY - list()->height() / 2, top, top + range));
+            QVERIFY(Screens::waitForFrame(m_window));
+            const QPoint on = strip->mapToScene(QPointF(strip->width() / 2, strip->height() / 2)).toPoint();
+            QVERIFY(list()->mapRectToScene(QRectF(0, 0, list()->width(), list()->height())).contains(on));
+            const double pageY = list()->property("contentY").toDouble();
+            const bool down = pageY < top + range - 1;
+            // Two notches, as a hand turns the wheel: the list can let the very first one go by.
+            for (int notch = 0; notch < 2; ++notch) {
+                QWheelEvent turn(on, m_window->mapToGlobal(on), {}, QPoint(0, down ? -120 : 120), Qt::NoButton, Qt::NoModifier,
+                                 Qt::NoScrollPhase, false);
+                QGuiApplication::sendEvent(m_window, &turn);
+                QTest::qWait(50);
+            }
+            QTRY_VERIFY(down ? list()->property("contentY").toDouble() > pageY : list()->property("contentY").toDouble() < pageY);
+            QCOMPARE(strip->property("contentX").toReal(), 0.0);
+        }
         // The opened cards push the rows down to the window's edge: bring the row up to a
         // third of the window, so that it stays in view when the new notice pushes it again.
         const double below = AppDriver::centre(arrival).y() - m_window->height() / 3.0;
         if (below > 0) list()->setProperty("contentY", list()->property("contentY").toDouble() + below);
         QTRY_VERIFY(qAbs(AppDriver::centre(arrival).y() - m_window->height() / 3.0) < 2);
+        // Its strip of other lines scrolled to its end with the wheel and Shift.
+        const QPoint onStrip = strip->mapToScene(QPointF(strip->width() / 2, strip->height() / 2)).toPoint();
+        QWheelEvent shifted(onStrip, m_window->mapToGlobal(onStrip), {}, QPoint(0, -960), Qt::NoButton, Qt::ShiftModifier,
+                            Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(m_window, &shifted);
+        const qreal stripX = strip->property("contentWidth").toReal() - strip->width();
+        QTRY_COMPARE(strip->property("contentX").toReal(), stripX);
         QTest::mousePress(m_window, Qt::LeftButton, {}, AppDriver::centre(arrival));
         const QPointer<QQuickItem> opened(notice), lift(item(QStringLiteral("noticeCard1")));
         const int loads = m_driver.server().requestCount(kMonitor);
         const int built = m_driver.itemsBuiltDuring(
-            {"majorCard0", "stat0", "stat2", "stopRow1", "stopRow2", "otherLine_U3"}, [&] {
+            {"majorCard0", "stat0", "stat2", "stopRow1", "stopRow2", "otherLine_U3", "otherLine_N25"}, [&] {
                 m_driver.advance(15'000);
                 QVERIFY(m_driver.advanceUntil(
                     [&] { return m_driver.server().requestCount(kMonitor) > loads && !vm->loading(); }, 30'000));
@@ -419,6 +485,7 @@ private slots:
         QVERIFY(opened && lift && expanded(opened) && !expanded(lift));
         QCOMPARE(opened->objectName(), QStringLiteral("noticeCard1"));
         QCOMPARE(lift->objectName(), QStringLiteral("noticeCard2"));
+        QCOMPARE(strip->property("contentX").toReal(), stripX);
         QVERIFY2(arrival->property("pressed").toBool(), qPrintable(QStringLiteral("enabled %1").arg(arrival->isEnabled())));
         save(prefix + QStringLiteral("notices_kept"));
         QVERIFY(AppDriver::inWindow(m_window, arrival));

@@ -19,6 +19,7 @@
 #include "services/disruption_store.h"
 #include "services/favorites_store.h"
 #include "services/shell_controller.h"
+#include "touch_screen.h"
 #include "widgets/haptics.h"
 #include "widgets/snack_host.h"
 
@@ -295,6 +296,142 @@ private slots:
                  english ? QStringLiteral("Tap a line – it will then sit at the very top of the Lines tab.")
                          : QStringLiteral("Antippen – die Linie steht dann ganz oben im Linien-Tab."));
         QTest::keyClick(m_window, Qt::Key_Escape);
+    }
+
+    // The floating message keeps what lands on its card: a click or a tap on its text opens
+    // nothing under it, a drag or a wheel turn on it moves nothing. A swipe to the side or
+    // down, or Escape, puts an undo message away with its undo; Escape takes a sheet first and
+    // the message before the page; a plain message still goes after its time.
+    void snackBarKeepsItsPresses() {
+        AppOptions options;
+        options.systemLanguages = QStringList{"de-AT"};
+        options.loadRepository = [] { return someLines(); };
+        QVERIFY(m_driver.start(QStringLiteral("light"), QStringLiteral("de"), options));
+        m_window = m_driver.window();
+        QVERIFY(click(QStringLiteral("navTab2")));
+        QTRY_VERIFY(item(QStringLiteral("linesScreen")));
+        QQuickItem* list = item(QStringLiteral("linesList"));
+        QTRY_VERIFY(item(QStringLiteral("lineTile_1")));
+        const auto undoShown = [&] {
+            return SnackHost::instance()->shown() && item(QStringLiteral("snackAction")) && item(QStringLiteral("snackCard"))
+                && item(QStringLiteral("snackBar"))->opacity() == 1.0;
+        };
+
+        hold(item(QStringLiteral("lineTile_1")));
+        QCOMPARE(store()->pinnedLines(), QStringList{"1"});
+        QTRY_VERIFY(undoShown());
+        QQuickItem* card = item(QStringLiteral("snackCard"));
+        const qreal restX = card->x();
+        const QPoint onText = AppDriver::centre(item(QStringLiteral("snackText")));
+        // A tile lies under the text.
+        const auto tileAt = [&](const QPointF& at) -> QQuickItem* {
+            for (QQuickItem* tile : m_driver.allItems(QStringLiteral("lineTile_*")))
+                if (tile->isVisible() && tile->mapRectToScene(QRectF(0, 0, tile->width(), tile->height())).contains(at)) return tile;
+            return nullptr;
+        };
+        QQuickItem* under = item(QStringLiteral("lineTile_12A"));
+        QVERIFY(under);
+        const qreal by = under->mapToScene(QPointF(0, under->height() / 2)).y() - onText.y();
+        list->setProperty("contentY", list->property("contentY").toReal() + by);
+        QVERIFY(Screens::waitForFrame(m_window));
+        QVERIFY(tileAt(onText));
+        const qreal listY = list->property("contentY").toReal();
+
+        // A click and a tap on the text open nothing.
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, onText);
+        TouchScreen(m_window).tap(onText);
+        QTest::qWait(300);
+        QCOMPARE(m_driver.depth(), 1);
+        QVERIFY(undoShown());
+        // A drag up the card and a wheel turn on it scroll nothing; it stays.
+        QTest::mousePress(m_window, Qt::LeftButton, {}, onText);
+        for (int i = 1; i <= 10; ++i) QTest::mouseMove(m_window, onText - QPoint(0, 20 * i), 16);
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, onText - QPoint(0, 200));
+        m_driver.touchDrag(onText, QPoint(0, -200));
+        QWheelEvent wheel(onText, m_window->mapToGlobal(onText), {}, QPoint(0, -240), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(m_window, &wheel);
+        QTest::qWait(300);
+        QCOMPARE(list->property("contentY").toReal(), listY);
+        QCOMPARE(m_driver.depth(), 1);
+        QVERIFY(undoShown());
+        // Swiped a little to the side, it comes back to its place.
+        m_driver.touchDrag(onText, QPoint(40, 0));
+        QTRY_COMPARE(card->x(), restX);
+        QVERIFY(undoShown());
+
+        // Swiped away to the side with a finger: it goes, and its undo with it.
+        m_driver.touchDrag(onText, QPoint(200, 0));
+        QTRY_VERIFY(!SnackHost::instance()->shown());
+        QTRY_VERIFY(!item(QStringLiteral("snackBar")));
+        SnackHost::instance()->triggerAction();
+        QCOMPARE(store()->pinnedLines(), QStringList{"1"});
+        QCOMPARE(m_driver.depth(), 1);
+
+        // Dragged down with the mouse: the same; the next message stands in its place again.
+        scrollTo(item(QStringLiteral("lineTile_1")));
+        hold(item(QStringLiteral("lineTile_1")));
+        QCOMPARE(store()->pinnedLines(), QStringList{});
+        QTRY_VERIFY(undoShown());
+        QCOMPARE(card->x(), restX);
+        const QPoint onCard = AppDriver::centre(card);
+        QTest::mousePress(m_window, Qt::LeftButton, {}, onCard);
+        for (int i = 1; i <= 10; ++i) QTest::mouseMove(m_window, onCard + QPoint(0, 6 * i), 16);
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, onCard + QPoint(0, 60));
+        QTRY_VERIFY(!SnackHost::instance()->shown());
+        SnackHost::instance()->triggerAction();
+        QCOMPARE(store()->pinnedLines(), QStringList{});
+
+        // Escape puts it away; the page stays.
+        scrollTo(item(QStringLiteral("lineTile_1")));
+        hold(item(QStringLiteral("lineTile_1")));
+        QTRY_VERIFY(undoShown());
+        QVERIFY(m_driver.pressKey(Qt::Key_Escape));
+        QTRY_VERIFY(!SnackHost::instance()->shown());
+        SnackHost::instance()->triggerAction();
+        QCOMPARE(store()->pinnedLines(), QStringList{"1"});
+        QCOMPARE(m_driver.depth(), 1);
+
+        // Over a page, the message goes first, then the page.
+        QVERIFY(click(QStringLiteral("pinnedLine_1")));
+        QTRY_COMPARE(m_driver.depth(), 2);
+        QVERIFY(m_driver.waitSettled());
+        bool undone = false;
+        showUndoSnack(QStringLiteral("1 gelöst"), [&undone] { undone = true; });
+        QTRY_VERIFY(undoShown());
+        QVERIFY(m_driver.pressKey(Qt::Key_Escape));
+        QTRY_VERIFY(!SnackHost::instance()->shown());
+        QCOMPARE(m_driver.depth(), 2);
+        QVERIFY(m_driver.pressKey(Qt::Key_Escape));
+        QTRY_COMPARE(m_driver.depth(), 1);
+        QVERIFY(m_driver.waitSettled());
+        QVERIFY(!undone);
+
+        // An open sheet takes Escape before the message under its shade.
+        QVERIFY(click(QStringLiteral("pinnedLinesAdd")));
+        QTRY_VERIFY(item(QStringLiteral("pinLinesField")));
+        showUndoSnack(QStringLiteral("1 gelöst"), [&undone] { undone = true; });
+        QVERIFY(m_driver.pressKey(Qt::Key_Escape));
+        QTRY_VERIFY(!item(QStringLiteral("pinLinesField")));
+        QVERIFY(SnackHost::instance()->shown());
+        QVERIFY(m_driver.pressKey(Qt::Key_Escape));
+        QTRY_VERIFY(!SnackHost::instance()->shown());
+        QVERIFY(!undone);
+
+        // Without a message, Escape still goes back.
+        QVERIFY(click(QStringLiteral("pinnedLine_1")));
+        QTRY_COMPARE(m_driver.depth(), 2);
+        QVERIFY(m_driver.waitSettled());
+        QVERIFY(m_driver.pressKey(Qt::Key_Escape));
+        QTRY_COMPARE(m_driver.depth(), 1);
+
+        // A plain message goes after its time on the application's clock.
+        SnackHost::instance()->show(QStringLiteral("Gespeichert"));
+        QTRY_VERIFY(item(QStringLiteral("snackText")));
+        m_driver.advance(SnackHost::kDisplayMs - 1);
+        QVERIFY(SnackHost::instance()->shown());
+        m_driver.advance(1);
+        QVERIFY(!SnackHost::instance()->shown());
+        QTRY_VERIFY(!item(QStringLiteral("snackBar")));
     }
 };
 

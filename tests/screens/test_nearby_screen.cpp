@@ -18,6 +18,7 @@
 #include "app_scope.h"
 #include "fake_position_source.h"
 #include "fake_server.h"
+#include "monitor_answers.h"
 #include "screen_tiles.h"
 #include "screens/nearby/nearby_screen.h"
 #include "screenshot.h"
@@ -56,6 +57,8 @@ class TestNearbyScreen : public QObject {
     // For the sources made from now on.
     std::optional<QGeoPositionInfoSource::Error> m_refuse;
     bool m_failing = false;
+    // Every board answers with its line and no departures.
+    bool m_idle = false;
 
     QQuickItem* item(const QString& name) { return m_driver.item(name); }
     bool click(const QString& name) { return m_driver.click(name); }
@@ -82,6 +85,13 @@ class TestNearbyScreen : public QObject {
         };
         m_driver.setHandler([this](const FakeRequest& r) -> std::optional<FakeResponse> {
             if (r.path == kMonitor && m_failing) return FakeResponse::text(500);
+            if (r.path == kMonitor && m_idle) {
+                QList<MonitorBoard> boards;
+                for (const QString& diva : r.values(QStringLiteral("diva")))
+                    boards.append({diva, {{QStringLiteral("13A"), QStringLiteral("Hauptbahnhof"), QStringLiteral("H"),
+                                           QStringLiteral("ptBusCity"), {}}}});
+                return FakeResponse::json(monitorAnswer(boards));
+            }
             if (r.path == kTraffic) return FakeResponse::json(u1Disruption());
             return std::nullopt;
         });
@@ -108,6 +118,7 @@ private slots:
         QVERIFY(m_tiles.begin());
         m_refuse.reset();
         m_failing = false;
+        m_idle = false;
     }
     void cleanup() {
         m_driver.stop();
@@ -274,6 +285,36 @@ private slots:
         m_failing = false;
         QVERIFY(m_driver.click(AppDriver::find(item(QStringLiteral("nearbyError")), QStringLiteral("retryButton"), true)));
         QVERIFY(m_driver.advanceUntil([this] { return item(QStringLiteral("mainCard0")) != nullptr; }, 30'000));
+    }
+
+    // No nearby board has departures: every station stands under "More stations", and the
+    // section above says why it has no card.
+    void nothingDeparting_data() { Screens::addLooks(); }
+    void nothingDeparting() {
+        QFETCH(QString, mode);
+        QFETCH(QString, language);
+        m_idle = true;
+        QVERIFY(startWith(mode, language));
+        const bool english = language == QLatin1String("en");
+        const QString prefix = QStringLiteral("nearby_%1_%2_").arg(mode, language);
+        QTRY_VERIFY(m_source);
+        m_source->deliver(kFixLat, kFixLon);
+        QTRY_VERIFY(m_driver.app()->scope()->location()->hasFix());
+        QVERIFY(click(QStringLiteral("navTab0")));
+        QTRY_VERIFY(item(QStringLiteral("modeButton")));
+        QVERIFY(click(QStringLiteral("modeButton")));
+        QTRY_VERIFY(item(QStringLiteral("nearbyList")));
+        QVERIFY(m_driver.advanceUntil([this] { return tab() && tab()->feed()->updatedAt().isValid() && !tab()->feed()->loading(); },
+                                      10'000));
+        QTRY_VERIFY(item(QStringLiteral("moreStations")));
+        QVERIFY(!item(QStringLiteral("mainCard0")));
+        QTRY_VERIFY(item(QStringLiteral("sectionLive")));
+        m_driver.advance(400);
+        saveSizes(prefix + QStringLiteral("nothing_departing"));
+        QQuickItem* note = item(QStringLiteral("nearbyEmptyNote"));
+        QVERIFY(note);
+        QCOMPARE(note->property("text").toString(), english ? QStringLiteral("No departures right now at the nearest stations.")
+                                                            : QStringLiteral("Gerade keine Abfahrten an den nächsten Stationen."));
     }
 
     // Refused permission: the fallback's stations with the banner's "Allow".

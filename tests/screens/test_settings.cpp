@@ -109,7 +109,7 @@ private slots:
         m_window->resize(Screens::kDefaultWidth, Screens::kDefaultHeight);
         QTRY_COMPARE(m_window->width(), Screens::kDefaultWidth);
         reveal(QStringLiteral("language_en"));
-        Screens::save(m_window, prefix + QStringLiteral("middle"));
+        QVERIFY(Screens::saveSizes(m_window, prefix + QStringLiteral("middle")));
         reveal(QStringLiteral("independenceNote"));
         QCOMPARE(AppDriver::find(item(QStringLiteral("clearHistoryRow")), QStringLiteral("rowSubtitle"))->property("text").toString(),
                  english ? QStringLiteral("3 entries saved") : QStringLiteral("3 Einträge gespeichert"));

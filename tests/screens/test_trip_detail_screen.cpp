@@ -439,6 +439,19 @@ private slots:
         QCOMPARE(AppDriver::find(u1, QStringLiteral("legNote"), true)->property("textFormat").toInt(), int(Qt::PlainText));
         QTest::qWait(300);
         saveSizes(prefix + QStringLiteral("map"));
+        // Scrolled to its end, the list passes under the way back, which stays in its corner.
+        {
+            QQuickItem* list = item(QStringLiteral("tripDetailList"));
+            QQuickItem* back = item(QStringLiteral("backButton"));
+            QVERIFY(list && back);
+            const QPointF corner = back->mapToScene(QPointF(0, 0));
+            list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
+            QTest::qWait(100);
+            QCOMPARE(back->mapToScene(QPointF(0, 0)), corner);
+            save(prefix + QStringLiteral("scrolled"));
+            list->setProperty("contentY", 0);
+            QTest::qWait(100);
+        }
 
         // Expand the U1 leg: its three intermediate stops.
         QVERIFY(!AppDriver::find(u1, QStringLiteral("legStop"), true));

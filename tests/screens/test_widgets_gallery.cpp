@@ -127,6 +127,33 @@ private slots:
         QVERIFY2(faults.at(2).startsWith(QStringLiteral("strayText")), qPrintable(faults.at(2)));
         QVERIFY2(faults.at(3).startsWith(QStringLiteral("wideArea")), qPrintable(faults.at(3)));
     }
+
+    // The layout check finds square filled buttons, tints past a card's rounded corners, marks
+    // over letters, sections standing empty and a way back that scrolls away, and lets their
+    // sound counterparts be.
+    void layoutCheck() {
+        Screens::failOnQmlWarnings();
+        QQmlApplicationEngine engine;
+        kolvanePrepareEngine(&engine);
+        engine.load(QUrl::fromLocalFile(QStringLiteral(KOLVANE_SOURCE_DIR "/tests/screens/qml/LayoutCheck.qml")));
+        QCOMPARE(engine.rootObjects().size(), 1);
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+        QVERIFY(window && Screens::waitForFrame(window));
+        QStringList faults = Screens::layoutFaults(window);
+        faults.sort();
+        QCOMPARE(faults.size(), 5);
+        QVERIFY2(faults.at(0).startsWith(QStringLiteral("backButton out of reach once its list is scrolled to the end")),
+                 qPrintable(faults.at(0)));
+        QVERIFY2(faults.at(1).startsWith(QStringLiteral("boxTint sticks out past the rounded corner")), qPrintable(faults.at(1)));
+        QVERIFY2(faults.at(2).startsWith(QStringLiteral("markOnName lies over")) && faults.at(2).endsWith(QStringLiteral("\"U1\"")),
+                 qPrintable(faults.at(2)));
+        QVERIFY2(faults.at(3) == QStringLiteral("section sectionTitle \"STANDING EMPTY\" has nothing under it"), qPrintable(faults.at(3)));
+        QVERIFY2(faults.at(4).startsWith(QStringLiteral("squareButton (a filled button with square corners")), qPrintable(faults.at(4)));
+        // With the way back in a bar that stays, the page passes.
+        window->setProperty("backStays", true);
+        QVERIFY(Screens::waitForFrame(window));
+        QVERIFY(!Screens::layoutFaults(window).join(QLatin1Char('\n')).contains(QStringLiteral("backButton")));
+    }
 };
 
 QTEST_MAIN(TestWidgetsGallery)

@@ -75,14 +75,15 @@ bool keepsPress(const QQuickItem* item) {
 }
 
 // The topmost item under `scene` that a press stays with, in the order the window delivers it.
-QQuickItem* pressTarget(QQuickItem* item, const QPointF& scene) {
-    if (!item->isVisible() || !item->isEnabled()) return nullptr;
+// With `pastOverlay`, as if no popup were open: the overlay's own items are passed over.
+QQuickItem* pressTarget(QQuickItem* item, const QPointF& scene, bool pastOverlay = false) {
+    if (!item->isVisible() || !item->isEnabled() || (pastOverlay && item->inherits("QQuickOverlay"))) return nullptr;
     const QPointF local = item->mapFromScene(scene);
     if (item->clip() && !item->contains(local)) return nullptr;
     QList<QQuickItem*> children = item->childItems();
     std::stable_sort(children.begin(), children.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
     for (auto it = children.crbegin(); it != children.crend(); ++it)
-        if (QQuickItem* hit = pressTarget(*it, scene)) return hit;
+        if (QQuickItem* hit = pressTarget(*it, scene, pastOverlay)) return hit;
     if (item->contains(local) && keepsPress(item)) return item;
     return nullptr;
 }
@@ -137,6 +138,272 @@ QRectF rowRect(const QQuickItem* clickable) {
         if (paints(up) || paints(background)) row |= rect;
     }
     return row;
+}
+
+qreal shownOpacity(const QQuickItem* item) {
+    qreal opacity = 1;
+    for (; item; item = item->parentItem()) opacity *= item->opacity();
+    return opacity;
+}
+
+bool inToolTip(const QQuickItem* item) {
+    for (; item; item = item->parentItem())
+        if (item->parent() && item->parent()->inherits("QQuickToolTip")) return true;
+    return false;
+}
+
+QString nameOf(const QQuickItem* item) {
+    QString out = item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className()) : item->objectName();
+    if (isText(item)) out += QStringLiteral(" \"%1\"").arg(item->property("text").toString().left(30));
+    return out;
+}
+
+qreal radiusOf(const QQuickItem* rectangle) {
+    return rectangle->property("radius").toReal();
+}
+
+// Whether `p` lies inside the rectangle `r` with corners rounded by `radius`.
+bool inRounded(const QRectF& r, qreal radius, const QPointF& p) {
+    if (!r.contains(p)) return false;
+    radius = std::min(radius, std::min(r.width(), r.height()) / 2);
+    if (radius <= 0) return true;
+    const qreal cx = std::clamp(p.x(), r.left() + radius, r.right() - radius);
+    const qreal cy = std::clamp(p.y(), r.top() + radius, r.bottom() - radius);
+    return std::hypot(p.x() - cx, p.y() - cy) <= radius;
+}
+
+// What the window shows, item by item in paint order, with the clip each is drawn in.
+struct ShownItem {
+    QQuickItem* item;
+    QRectF rect;  // in the scene
+    QRectF clip;
+    bool overMap;
+};
+
+QList<ShownItem> shownItems(QQuickItem* root, const QRectF& windowRect) {
+    QList<ShownItem> out;
+    const QList<QRectF> maps = mapRects(root);
+    const std::function<void(QQuickItem*, QRectF)> visit = [&](QQuickItem* item, QRectF clip) {
+        if (!item->isVisible() || item->opacity() <= 0.01 || item->inherits("MapView")) return;
+        if (item->parent() && item->parent()->inherits("QQuickToolTip")) return;
+        const QRectF rect = sceneRect(item);
+        if (item->clip()) clip &= rect;
+        if (clip.isEmpty()) return;
+        const bool overMap = std::any_of(maps.cbegin(), maps.cend(), [&](const QRectF& map) { return map.intersects(rect); });
+        out.append({item, rect, clip, overMap});
+        QList<QQuickItem*> children = item->childItems();
+        std::stable_sort(children.begin(), children.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
+        for (QQuickItem* child : children) visit(child, clip);
+    };
+    visit(root, windowRect);
+    return out;
+}
+
+bool fills(const QQuickItem* item, qreal alpha) {
+    return item && item->inherits("QQuickRectangle") && item->property("color").value<QColor>().alphaF() >= alpha;
+}
+
+// A filled button is rounded: a button whose background is a fill of its own, not a row.
+void squareButtons(const QList<ShownItem>& shown, QStringList& out) {
+    for (const ShownItem& at : shown) {
+        const QQuickItem* button = at.item;
+        if (!button->inherits("QQuickAbstractButton") || button->inherits("QQuickItemDelegate") || button->inherits("QQuickTabButton"))
+            continue;
+        const auto* background = button->property("background").value<QQuickItem*>();
+        if (!background || !background->isVisible() || !fills(background, 0.5) || shownOpacity(background) < 0.5
+            || background->height() < 20)
+            continue;
+        if (radiusOf(background) < 4)
+            out.append(QStringLiteral("%1 (a filled button with square corners, radius %2)").arg(nameOf(button)).arg(radiusOf(background)));
+    }
+}
+
+// Inside a rounded card, nothing drawn over the card fills what its corners round off.
+void tintsPastCorners(const QList<ShownItem>& shown, QStringList& out) {
+    QHash<const QQuickItem*, const ShownItem*> byItem;
+    for (const ShownItem& at : shown) byItem.insert(at.item, &at);
+    for (const ShownItem& card : shown) {
+        const QQuickItem* c = card.item;
+        if (!c->inherits("QQuickRectangle") || card.rect.width() < 24 || card.rect.height() < 24) continue;
+        const qreal radius = std::min(radiusOf(c), std::min(card.rect.width(), card.rect.height()) / 2);
+        const QObject* border = c->property("border").value<QObject*>();
+        const bool painted = fills(c, 0.01) || (border && border->property("width").toReal() > 0);
+        if (radius < 4 || !painted) continue;
+        // Points just inside the card's box that its rounding leaves out.
+        const qreal in = std::max(0.5, radius * 0.15);
+        const QRectF r = card.rect;
+        const QList<QPointF> corners{{r.left() + in, r.top() + in}, {r.right() - in, r.top() + in},
+                                     {r.left() + in, r.bottom() - in}, {r.right() - in, r.bottom() - in}};
+        // What is drawn over the card: its own children, and the siblings after it.
+        QList<const QQuickItem*> over;
+        const QQuickItem* parent = c->parentItem();
+        if (parent) {
+            QList<QQuickItem*> siblings = parent->childItems();
+            std::stable_sort(siblings.begin(), siblings.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
+            const qsizetype at = siblings.indexOf(const_cast<QQuickItem*>(c));
+            for (qsizetype i = at + 1; i < siblings.size(); ++i) over.append(siblings.at(i));
+        }
+        over.prepend(c);
+        const QColor cardColor = c->property("color").value<QColor>();
+        QSet<const QQuickItem*> told;
+        for (const ShownItem& tint : shown) {
+            const QQuickItem* t = tint.item;
+            // A piece in the card's own colour is its shape (a sheet squares its lower corners so).
+            if (t == c || !fills(t, 0.01) || told.contains(t) || t->property("color").value<QColor>() == cardColor) continue;
+            if (!std::any_of(over.cbegin(), over.cend(), [&](const QQuickItem* o) { return o == t || o->isAncestorOf(t); })) continue;
+            if (!card.rect.adjusted(-1, -1, 1, 1).contains(tint.rect)) continue;
+            for (const QPointF& p : corners) {
+                if (inRounded(r, radius, p) || !tint.clip.contains(p) || !inRounded(tint.rect, radiusOf(t), p)) continue;
+                out.append(QStringLiteral("%1 sticks out past the rounded corner of %2 at %3,%4")
+                               .arg(nameOf(t), nameOf(c)).arg(std::round(p.x())).arg(std::round(p.y())));
+                told.insert(t);
+                break;
+            }
+        }
+    }
+}
+
+const QQuickItem* popupOf(const QQuickItem* item) {
+    for (; item; item = item->parentItem())
+        if (item->inherits("QQuickPopupItem")) return item;
+    return nullptr;
+}
+
+// A small round mark (a dot, a remove or star mark) lies beside a text, not over its letters.
+// Only what shares a layer meets: a sheet hides the page's texts under it.
+void marksOverTexts(const QList<ShownItem>& shown, QStringList& out) {
+    QList<const ShownItem*> marks, texts;
+    for (const ShownItem& at : shown) {
+        if (at.overMap) continue;
+        const QQuickItem* item = at.item;
+        if (isText(item)) {
+            const QFont font = item->property("font").value<QFont>();
+            if (!item->property("text").toString().trimmed().isEmpty() && font.family() != Theme::iconFamily()
+                && shownOpacity(item) > 0.5)
+                texts.append(&at);
+            continue;
+        }
+        const qreal small = std::min(at.rect.width(), at.rect.height()), large = std::max(at.rect.width(), at.rect.height());
+        if (item->inherits("QQuickRectangle") && small >= 6 && large <= 24 && radiusOf(item) >= small / 2 - 0.5
+            && fills(item, 0.5) && shownOpacity(item) >= 0.5)
+            marks.append(&at);
+    }
+    for (const ShownItem* mark : std::as_const(marks)) {
+        const QRectF drawn = mark->rect & mark->clip;
+        for (const ShownItem* text : std::as_const(texts)) {
+            if (mark->item->isAncestorOf(text->item) || text->item->isAncestorOf(mark->item)
+                || popupOf(mark->item) != popupOf(text->item))
+                continue;
+            const QRectF letters = text->item->mapRectToScene(HoverTip::drawnRect(text->item)) & text->clip;
+            const QRectF both = drawn & letters;
+            if (both.width() >= 1.5 && both.height() >= 1.5)
+                out.append(QStringLiteral("%1 lies over %2").arg(nameOf(mark->item), nameOf(text->item)));
+        }
+    }
+}
+
+// The header of a section above the next one, or above the end of its list, has rows (or a
+// word on why there are none) under it.
+void emptySections(QQuickItem* root, const QList<ShownItem>& shown, QStringList& out) {
+    const auto headerOf = [](QQuickItem* title) {
+        for (QQuickItem* up = title->parentItem(); up; up = up->parentItem())
+            if (up->inherits("QQuickControl")) return up;
+        return title;
+    };
+    QList<QQuickItem*> headers;
+    for (const ShownItem& at : shown)
+        if (at.item->objectName() == QLatin1String("sectionTitle") && isText(at.item)) headers.append(headerOf(at.item));
+    const auto partOfHeader = [&](const QQuickItem* item) {
+        return std::any_of(headers.cbegin(), headers.cend(), [&](const QQuickItem* h) { return h == item || h->isAncestorOf(item); });
+    };
+    for (QQuickItem* header : std::as_const(headers)) {
+        // Its list: what scrolls with it, else the page or the window that holds it.
+        QQuickItem* holder = root;
+        QRectF view(0, 0, root->width(), root->height());
+        for (QQuickItem* up = header->parentItem(); up; up = up->parentItem()) {
+            if (up->inherits("QQuickFlickable")) {
+                holder = up->property("contentItem").value<QQuickItem*>();
+                view = sceneRect(up);
+                const qreal end = holder->mapToScene(QPointF(0, up->property("contentHeight").toReal())).y();
+                view.setBottom(std::min(view.bottom(), end));
+                break;
+            }
+            if (up->inherits("QQuickPage") || up->inherits("QQuickPopupItem")) {
+                holder = up;
+                view = sceneRect(up);
+                break;
+            }
+        }
+        view &= QRectF(0, 0, root->width(), root->height());
+        const QRectF h = sceneRect(header);
+        // Rows a list builds as they scroll into view may not be there yet below its bottom.
+        if (h.bottom() > view.bottom() - 80) continue;
+        qreal until = view.bottom();
+        for (const QQuickItem* other : std::as_const(headers)) {
+            const QRectF o = sceneRect(other);
+            if (other != header && holder->isAncestorOf(other) && o.top() >= h.bottom() - 1 && o.left() < h.right() && o.right() > h.left())
+                until = std::min(until, o.top());
+        }
+        const bool hasRows = std::any_of(shown.cbegin(), shown.cend(), [&](const ShownItem& at) {
+            const QQuickItem* item = at.item;
+            if (!holder->isAncestorOf(item) || partOfHeader(item) || item->isAncestorOf(header)) return false;
+            const QRectF r = at.rect & at.clip;
+            if (r.isEmpty() || r.top() < h.bottom() - 1 || r.top() >= until || r.right() <= h.left() || r.left() >= h.right())
+                return false;
+            if (isText(item)) return !item->property("text").toString().trimmed().isEmpty();
+            if (item->inherits("QQuickRectangle")) {
+                const QObject* border = item->property("border").value<QObject*>();
+                return fills(item, 0.01) || (border && border->property("width").toReal() > 0);
+            }
+            return item->flags().testFlag(QQuickItem::ItemHasContents);
+        });
+        if (!hasRows) {
+            const auto* title = Screens::findItem(header, QStringLiteral("sectionTitle"));
+            out.append(QStringLiteral("section %1 has nothing under it").arg(title ? nameOf(title) : nameOf(header)));
+        }
+    }
+}
+
+// A pushed page keeps its way back in reach: in the window where a press reaches it, and so
+// once the list it lies in is scrolled to its end.
+void backOutOfReach(QQuickWindow* window, QStringList& out) {
+    QQuickItem* content = window->contentItem();
+    QQuickItem* navigator = Screens::findItem(content, QStringLiteral("navigator"));
+    if (!navigator || navigator->property("depth").toInt() < 2) return;
+    // Under an open sheet or dialog the page is not what the user reaches for.
+    QQuickItem* root = content->parentItem() ? content->parentItem() : content;
+    bool popupOpen = false;
+    const std::function<void(QQuickItem*)> popups = [&](QQuickItem* item) {
+        if (item->inherits("QQuickPopupItem") && item->isVisible()) popupOpen = true;
+        for (QQuickItem* child : item->childItems()) popups(child);
+    };
+    popups(root);
+    if (popupOpen) return;
+    auto* page = navigator->property("currentItem").value<QQuickItem*>();
+    QQuickItem* back = page ? Screens::findItem(page, QStringLiteral("backButton"), true) : nullptr;
+    if (!back || shownOpacity(back) < 0.5) return;
+    QQuickItem* scroller = nullptr;
+    for (QQuickItem* up = back->parentItem(); up && up != page; up = up->parentItem())
+        if (up->inherits("QQuickFlickable") && up->property("contentHeight").toReal() > up->height() + 1
+            && up->property("flickableDirection").toInt() != 1 /* sideways only */)
+            scroller = up;
+    const qreal was = scroller ? scroller->property("contentY").toReal() : 0;
+    if (scroller) {
+        scroller->setProperty("contentY", scroller->property("originY").toReal() + scroller->property("contentHeight").toReal()
+                                              - scroller->height());
+        waitForFrame(window);
+    }
+    const QPointF centre = back->mapToScene(QPointF(back->width() / 2, back->height() / 2));
+    const QQuickItem* target = pressTarget(root, centre, true);
+    const bool inWindow = QRectF(0, 0, window->width(), window->height()).contains(centre);
+    if (!inWindow || !target || (target != back && !back->isAncestorOf(target)))
+        out.append(QStringLiteral("%1 out of reach%2 (a press goes to %3)")
+                       .arg(nameOf(back), scroller ? QStringLiteral(" once its list is scrolled to the end") : QString(),
+                            target ? nameOf(target) : QStringLiteral("nothing")));
+    if (scroller) {
+        scroller->setProperty("contentY", was);
+        waitForFrame(window);
+    }
 }
 
 }  // namespace
@@ -357,6 +624,19 @@ QStringList cardFaults(QQuickWindow* window) {
     return out;
 }
 
+QStringList layoutFaults(QQuickWindow* window) {
+    QStringList out;
+    if (!window || !window->contentItem()) return out;
+    QQuickItem* root = window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem();
+    const QList<ShownItem> shown = shownItems(root, QRectF(0, 0, window->width(), window->height()));
+    squareButtons(shown, out);
+    tintsPastCorners(shown, out);
+    marksOverTexts(shown, out);
+    emptySections(root, shown, out);
+    backOutOfReach(window, out);
+    return out;
+}
+
 bool saveSizes(QQuickWindow* window, const QString& name) {
     const auto resize = [window](int width, int height) {
         window->resize(width, height);
@@ -366,7 +646,7 @@ bool saveSizes(QQuickWindow* window, const QString& name) {
     // (no tile server) the shot is taken as it is.
     const auto resizeForShot = [&](int width, int height) { return resize(width, height) && (waitForTiles(window), true); };
     bool ok = resizeForShot(kDefaultWidth, kDefaultHeight) && !save(window, name).isNull();
-    const QStringList narrow = cardFaults(window);
+    const QStringList narrow = cardFaults(window) + layoutFaults(window);
     for (const QString& fault : narrow) std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(fault));
     ok = ok && narrow.isEmpty();
     const QString wide = name + QStringLiteral("_1280");
@@ -375,7 +655,7 @@ bool saveSizes(QQuickWindow* window, const QString& name) {
         return false;
     }
     ok = !save(window, wide).isNull() && ok;
-    const QStringList faults = columnFaults(window) + cardFaults(window);
+    const QStringList faults = columnFaults(window) + cardFaults(window) + layoutFaults(window);
     for (const QString& fault : faults) std::fprintf(stderr, "%s: %s\n", qPrintable(wide), qPrintable(fault));
     ok = resize(kDefaultWidth, kDefaultHeight) && waitForFrame(window) && ok;
     return ok && faults.isEmpty();

@@ -44,11 +44,18 @@ bool waitForTiles(QQuickWindow* window, int timeoutMs = 15000);
 // the lists' scroll bars that lie over or against what their list shows, as "what (why)".
 // Maps, what is drawn over them, page bars and tool tips are exempt.
 QStringList cardFaults(QQuickWindow* window);
+// At any size: the slips of a layout that a user notices, as "what (why)": a filled button
+// with square corners, a tint that sticks out past the rounded corner of the card it lies in,
+// a small round mark over a text, a section title with nothing under it before the next one,
+// and a page whose way back goes out of reach once its list is scrolled to the end (the lists
+// are scrolled there and back for it). Maps, what is drawn over them and tool tips are exempt.
+QStringList layoutFaults(QQuickWindow* window);
 // The window's default size and the maximised desktop size its screens are shot at.
 inline constexpr int kDefaultWidth = 430, kDefaultHeight = 900, kWideWidth = 1280, kWideHeight = 1000;
-// Saves <name> at the default size and <name>_1280 at 1280 x 1000, with the cards' check at
-// both and the column's at the wide one, and gives the window its default size back. False,
-// after saving and saying which, when a shot has a text, card or column fault.
+// Saves <name> at the default size and <name>_1280 at 1280 x 1000, with the cards' and the
+// layout's checks at both and the column's at the wide one, and gives the window its default
+// size back. False, after saving and saying which, when a shot has a text, card, layout or
+// column fault.
 bool saveSizes(QQuickWindow* window, const QString& name);
 QString screenshotDir();
 // Test data of the columns "mode" and "language": light and dark, in German and English.

@@ -414,6 +414,23 @@ private slots:
         QCOMPARE(m->liveText(), QStringLiteral("Live · 08:00"));
         QVERIFY(!m->sectionLoading());
         QCOMPARE(m->monitorValues().size(), 8);
+        QVERIFY(m->emptyNote().isEmpty());
+    }
+
+    // A main list without cards says why under its title; while loading, it has its loading
+    // cards instead.
+    void emptyMainListSaysWhy() {
+        for (int k = -8; k <= 8; ++k) m_boards.insert(100 + k, {});
+        fix(kLat, kLon);
+        auto m = model();
+        m->toggleMap();
+        QVERIFY(m->emptyNote().isEmpty());
+        loaded(*m);
+        QCOMPARE(m->mainList()->count(), 0);
+        QCOMPARE(m->moreList()->count(), 14);
+        QCOMPARE(m->emptyNote(), QStringLiteral("No departures right now at the nearest stations."));
+        useLanguage(QStringLiteral("de"));
+        QCOMPARE(m->emptyNote(), QStringLiteral("Gerade keine Abfahrten an den nächsten Stationen."));
     }
 
     // The error view stands only while no board exists; later failures keep the lists.

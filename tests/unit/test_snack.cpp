@@ -119,6 +119,42 @@ private slots:
         QVERIFY(!host.shown());
     }
 
+    // Put away by the user, a message goes with its undo; a seen alert goes as if its time
+    // were up, and what waited behind it follows, undo included.
+    void userDismissal() {
+        ScopedVirtualClock time;
+        SnackHost host(nullptr);
+        QSignalSpy changed(&host, &SnackHost::changed);
+        host.dismissByUser();  // nothing shown
+        QCOMPARE(changed.count(), 0);
+
+        int undone = 0;
+        host.showUndo(QStringLiteral("U1 angeheftet"), [&undone] { ++undone; });
+        host.dismissByUser();
+        QVERIFY(!host.shown());
+        host.triggerAction();
+        QCOMPARE(undone, 0);
+
+        host.show(QStringLiteral("Gespeichert"));
+        host.dismissByUser();
+        QVERIFY(!host.shown());
+        time.clock.advance(SnackHost::kDisplayMs);  // the gone message's timer ends nothing
+        QVERIFY(!host.shown());
+
+        host.showAlert(QStringLiteral("Nicht gespeichert"));
+        host.showUndo(QStringLiteral("U2 gelöst"), [&undone] { ++undone; });
+        host.dismissByUser();
+        QCOMPARE(host.text(), QStringLiteral("U2 gelöst"));
+        QVERIFY(!host.alerting());
+        time.clock.advance(SnackHost::kDisplayMs);
+        QVERIFY(host.shown());
+        host.triggerAction();
+        QCOMPARE(undone, 1);
+        host.showAlert(QStringLiteral("Nicht gespeichert"));
+        host.dismissByUser();
+        QVERIFY(!host.shown());
+    }
+
     void freeFunctionsUseTheWindowsHost() {
         ScopedVirtualClock time;
         QSignalSpy changed(SnackHost::instance(), &SnackHost::changed);

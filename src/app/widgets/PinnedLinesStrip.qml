@@ -171,8 +171,10 @@ Item {
                             objectName: "pinRemoveMark"
                             visible: root.editing
                             width: 19; height: 19; radius: 9.5
-                            x: badge.width + 7 - width
-                            y: (face.height - badge.height) / 2 - 1 - 0
+                            // Over the badge's top right corner, 1 px above its top: it starts
+                            // where the name's room ends, so it never covers the name.
+                            x: badge.width - badge.look.padding
+                            y: (face.height - badge.height) / 2 - 1
                             color: Theme.scheme.onSurface
                             border.color: Theme.scheme.surface
                             border.width: 2

@@ -93,6 +93,11 @@ void SnackHost::dismiss() {
     hide();
 }
 
+void SnackHost::dismissByUser() {
+    // As if its time were up: after an alert, what waited behind it follows.
+    if (m_shown) expire();
+}
+
 void SnackHost::reset() {
     m_waiting.reset();
     hide();

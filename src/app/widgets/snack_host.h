@@ -1,7 +1,8 @@
 #pragma once
 // The one floating message of the window. A new message replaces the shown one at once
 // (messages never queue); a plain message goes after a few seconds, one with "Undo"
-// stays until the next message replaces it, so only the latest undo is on offer.
+// stays until the user takes it or puts the message away, or the next message replaces it,
+// so only the latest undo is on offer.
 // An alert is the exception: nothing replaces or hides it before its time is up; a message
 // that comes meanwhile waits and follows it (only the latest, as only it would have shown).
 // QML shows it with SnackBar.
@@ -55,6 +56,9 @@ public:
     Q_INVOKABLE void triggerAction();
     // The shown message goes; while an alert shows, only the message waiting after it.
     Q_INVOKABLE void dismiss();
+    // The user put the shown message away (a swipe, Escape): it goes, its undo with it. An
+    // alert goes too, being seen, and the message waiting after it follows.
+    Q_INVOKABLE void dismissByUser();
     // Every message goes, an alert and what waits after it too (a new start of the frame).
     void reset();
 

@@ -11,6 +11,8 @@ Item {
     property color lineColor
     property int kind: -1
     property var texts: ({})
+    // What the row lies on.
+    property color backdrop: Theme.scheme.surface
     signal tapped()
     signal stationRequested()
     signal lineRequested(string line)
@@ -28,6 +30,7 @@ Item {
     Accessible.name: value.name || ""
 
     Rectangle {
+        id: rowTint
         anchors.fill: parent
         color: row.value.isExit ? row.tint(row.lineColor, Theme.dark ? 0.22 : 0.12)
              : row.value.isBoard ? row.tint(row.lineColor, Theme.dark ? 0.12 : 0.06) : "transparent"
@@ -123,7 +126,9 @@ Item {
         Item { Layout.preferredWidth: 6 }
 
         ColumnLayout {
+            // The width the other cells leave, whatever the strip would need.
             Layout.fillWidth: true
+            Layout.preferredWidth: 0
             Layout.alignment: Qt.AlignVCenter
             spacing: 4
             RowLayout {
@@ -190,27 +195,16 @@ Item {
                         color: parent.exit ? (Theme.dark ? row.navy : "white") : row.ink
                     }
                 }
-                Flickable {
+                BadgeStrip {
+                    objectName: "otherLines"
+                    visible: lines.length > 0
                     Layout.fillWidth: true
                     Layout.preferredHeight: 18
-                    contentWidth: badges.implicitWidth
-                    flickableDirection: Flickable.HorizontalFlick
-                    clip: true
-                    interactive: contentWidth > width
-                    Row {
-                        id: badges
-                        spacing: 3
-                        Repeater {
-                            model: KeyedRows { source: row.value.otherLines || [] }
-                            delegate: LineBadge {
-                                required property string modelData
-                                objectName: "otherLineBadge"
-                                line: modelData
-                                size: 17
-                                TapHandler { onTapped: row.lineRequested(parent.modelData) }
-                            }
-                        }
-                    }
+                    lines: row.value.otherLines || []
+                    badgeSize: 17
+                    backdrop: Qt.tint(row.backdrop, rowTint.color)
+                    nameOf: () => "otherLineBadge"
+                    onLineTapped: line => row.lineRequested(line)
                 }
             }
         }
@@ -218,6 +212,8 @@ Item {
         Column {
             visible: !!row.value.showCountdown
             Layout.alignment: Qt.AlignVCenter | Qt.AlignRight
+            Layout.minimumWidth: implicitWidth
+            Layout.leftMargin: 6
             Label {
                 objectName: "rowCountdown"
                 anchors.right: parent.right
@@ -228,6 +224,7 @@ Item {
                 color: row.value.countdownGreen ? "#0B7F52" : Theme.scheme.primary
             }
             Label {
+                objectName: "rowPlatform"
                 anchors.right: parent.right
                 visible: (row.value.platform || "") !== ""
                 text: row.value.platform || ""

@@ -13,6 +13,8 @@ Rectangle {
     property int count: 0
     property color lineColor
     property var texts: ({})
+    // What the row lies on.
+    property color backdrop: Theme.scheme.surfaceContainerLow
     signal tapped()
     signal arrivalTapped()
     signal lineTapped(string line)
@@ -56,7 +58,9 @@ Rectangle {
             }
         }
         ColumnLayout {
+            // The width the other cells leave, whatever the strip would need.
             Layout.fillWidth: true
+            Layout.preferredWidth: 0
             Layout.alignment: Qt.AlignVCenter
             spacing: 4
             Item {
@@ -89,32 +93,21 @@ Rectangle {
                     HoverHandler { id: liftHover }
                 }
             }
-            ListView {
+            BadgeStrip {
                 objectName: "otherLines"
-                visible: count > 0
+                visible: lines.length > 0
                 Layout.fillWidth: true
                 Layout.preferredHeight: 18
-                orientation: ListView.Horizontal
-                spacing: 3
-                interactive: contentWidth > width
-                clip: true
-                model: KeyedRows { source: root.row.otherLines || [] }
-                delegate: LineBadge {
-                    required property string modelData
-                    objectName: "otherLine_" + modelData
-                    line: modelData
-                    size: 18
-                    MouseArea {
-                        anchors.fill: parent
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: root.lineTapped(parent.modelData)
-                    }
-                }
+                lines: root.row.otherLines || []
+                backdrop: Qt.tint(root.backdrop, root.color)
+                nameOf: line => "otherLine_" + line
+                onLineTapped: line => root.lineTapped(line)
             }
         }
         AbstractButton {
             objectName: "arrivalCell"
             Layout.preferredWidth: 76
+            Layout.minimumWidth: 76
             Layout.rightMargin: 16
             Layout.fillHeight: true
             Layout.topMargin: 12

@@ -165,6 +165,19 @@ Page {
                 title: tab.sectionTitle
                 trailing: tab.sectionLoading ? sectionSpinner : (tab.liveText !== "" ? sectionLive : null)
             }
+            // The section says why it has no card.
+            Label {
+                objectName: "nearbyEmptyNote"
+                visible: tab.emptyNote !== ""
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                text: tab.emptyNote
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: 14
+                color: Theme.scheme.onSurfaceVariant
+            }
 
             // Locating
             Item {

@@ -102,6 +102,12 @@ QString NearbyTab::pillText(bool live, const QList<NearbyStation>& nearby) {
     return nearby.constFirst().station.name;
 }
 
+QString NearbyTab::emptyNote(qsizetype mainCount, qsizetype moreCount) {
+    if (mainCount > 0) return {};
+    if (moreCount > 0) return t("No departures right now at the nearest stations.", "Gerade keine Abfahrten an den nächsten Stationen.");
+    return t("No stations nearby.", "Keine Stationen in der Nähe.");
+}
+
 QList<NearbyTab::Chip> NearbyTab::chips(bool hasHome, bool hasWork, const QList<int>& favorites,
                                         const StationRepository& repository) {
     QList<Chip> out{{QStringLiteral("onTheGo"), t("On the go", "Unterwegs"), {}}};
@@ -330,6 +336,11 @@ QVariantMap NearbyTabModel::disruptionBannerValue() const { return bannerMap(dis
 QString NearbyTabModel::sectionTitle() const { return live() ? t("Near you", "In deiner Nähe") : t("Stations", "Stationen"); }
 
 bool NearbyTabModel::sectionLoading() const { return m_feed && m_feed->loading(); }
+
+QString NearbyTabModel::emptyNote() const {
+    if (content() != QLatin1String("lists")) return {};
+    return NearbyTab::emptyNote(m_main->count(), m_more->count());
+}
 
 QString NearbyTabModel::liveText() const {
     if (!m_feed || m_feed->loading() || !m_feed->updatedAt().isValid()) return {};

@@ -71,6 +71,10 @@ public:
     static Lists split(const QList<NearbyStation>& nearby, const StationBoards& boards, bool feedLoading,
                        bool everLoaded, bool live);
 
+    // Under the section's title while its list has no card, why: no station around, or none
+    // of them has departures now. Empty while the list has cards.
+    static QString emptyNote(qsizetype mainCount, qsizetype moreCount);
+
     struct Banner {
         bool shown = false;
         QString title;
@@ -152,6 +156,8 @@ class KOLVANE_APP_EXPORT NearbyTabModel : public QObject, public QQmlParserStatu
     Q_PROPERTY(bool sectionLoading READ sectionLoading NOTIFY changed)
     // "Live · 08:15", empty before the first load and while loading.
     Q_PROPERTY(QString liveText READ liveText NOTIFY changed)
+    // Why the main list has no card, in list mode; empty otherwise.
+    Q_PROPERTY(QString emptyNote READ emptyNote NOTIFY changed)
     Q_PROPERTY(NearbyStationList* mainList READ mainList CONSTANT)
     Q_PROPERTY(NearbyStationList* moreList READ moreList CONSTANT)
     // Station id → StationMonitorView for the map.
@@ -204,6 +210,7 @@ public:
     QString sectionTitle() const;
     bool sectionLoading() const;
     QString liveText() const;
+    QString emptyNote() const;
     NearbyStationList* mainList() const { return m_main; }
     NearbyStationList* moreList() const { return m_more; }
     QVariantMap monitorValues() const;

@@ -6,6 +6,8 @@ import Kolvane
 Rectangle {
     id: card
     default property alias rows: column.data
+    // Marks the card for the rows inside it.
+    readonly property bool settingsCard: true
     implicitHeight: column.implicitHeight
     radius: Theme.components.cardRadius
     color: Theme.components.cardBackground

@@ -23,9 +23,35 @@ ItemDelegate {
     rightPadding: 12
     highlighted: selectedRow
 
-    background: Rectangle {
-        color: row.selectedRow ? Widgets.tint(Theme.scheme.primary, 0.10)
-                               : (row.pressed ? Widgets.tint(Theme.scheme.onSurface, 0.08) : "transparent")
+    // The tint stays inside the card's border and, on the card's first and last row, follows
+    // its rounded corners (the card's clip is square).
+    background: Item {
+        readonly property real corner: Theme.components.cardRadius - 1
+        // The card the row lies in, and how far below its top.
+        readonly property Item card: {
+            let up = row.parent
+            while (up && up.settingsCard !== true) up = up.parent
+            return up
+        }
+        readonly property real topInCard: {
+            let y = 0
+            for (let up = row; up && up !== card; up = up.parent) y += up.y
+            return y
+        }
+        readonly property bool atTop: !!card && topInCard < 1
+        readonly property bool atFoot: !!card && topInCard + row.height > card.height - 1
+        clip: true
+        Rectangle {
+            objectName: "settingsRowTint"
+            x: 1
+            width: parent.width - 2
+            // Past the row's own edge where it meets another row: those corners are cut off square.
+            y: parent.atTop ? 1 : -parent.corner
+            height: parent.height - y + (parent.atFoot ? -1 : parent.corner)
+            radius: parent.corner
+            color: row.selectedRow ? Widgets.tint(Theme.scheme.primary, 0.10)
+                                   : (row.pressed ? Widgets.tint(Theme.scheme.onSurface, 0.08) : "transparent")
+        }
     }
 
     contentItem: RowLayout {

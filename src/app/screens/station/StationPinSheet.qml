@@ -64,31 +64,13 @@ BottomSheet {
                 }
             }
         }
-        Button {
-            id: saveButton
+        FilledButton {
             objectName: "pinSave"
             Layout.fillWidth: true
             Layout.leftMargin: 20
             Layout.rightMargin: 20
-            highlighted: true
+            iconName: "widgets"
             text: pins.saveLabel
-            font.weight: 700
-            contentItem: Item {
-                implicitHeight: saveRow.implicitHeight
-                implicitWidth: saveRow.implicitWidth
-                Row {
-                    id: saveRow
-                    anchors.centerIn: parent
-                    spacing: 8
-                    MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: "widgets"; size: 18; color: Theme.scheme.onPrimary }
-                    Label {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: pins.saveLabel
-                        font: saveButton.font
-                        color: Theme.scheme.onPrimary
-                    }
-                }
-            }
             onClicked: {
                 pins.save()
                 sheet.close()

@@ -27,6 +27,52 @@ Page {
 
     background: Rectangle { color: Theme.scheme.surface }
 
+    // Header, top row: it stays while the board scrolls, so the way back and the pin and
+    // favourite actions are always in reach.
+    header: Rectangle {
+        objectName: "stationTopRow"
+        color: Theme.scheme.surface
+        implicitHeight: topRow.implicitHeight + 4
+        RowLayout {
+            id: topRow
+            x: Theme.columnInset(parent.width) + 8
+            width: Theme.columnWidth(parent.width) - 16
+            y: 4
+            ToolButton {
+                objectName: "backButton"
+                visible: screen.pushed
+                Accessible.name: screen.texts.back
+                contentItem: MaterialIcon { name: "arrow_back_rounded"; color: Theme.scheme.onSurface }
+                onClicked: screen.StackView.view.pop()
+            }
+            Item { Layout.fillWidth: true }
+            ToolButton {
+                objectName: "pinButton"
+                Accessible.name: screen.texts.pin
+                HoverTip.text: screen.texts.pin
+                HoverTip.hovered: hovered
+                // The icon font has no outlined pin: an unsaved pin is drawn faint.
+                contentItem: MaterialIcon {
+                    name: "push_pin"
+                    color: vm.pinned ? Theme.scheme.primary : Theme.scheme.onSurfaceVariant
+                    opacity: vm.pinned ? 1 : 0.55
+                }
+                onClicked: ApplicationWindow.window.showPinSheet(screen.station)
+            }
+            ToolButton {
+                objectName: "favoriteButton"
+                Accessible.name: screen.texts.favorite
+                HoverTip.text: screen.texts.favorite
+                HoverTip.hovered: hovered
+                contentItem: MaterialIcon {
+                    name: vm.favorite ? "star_rounded" : "star_outline_rounded"
+                    color: vm.favorite ? "#F59E0B" : Theme.scheme.onSurface
+                }
+                onClicked: vm.toggleFavorite()
+            }
+        }
+    }
+
     Flickable {
         id: list
         objectName: "stationList"
@@ -46,46 +92,6 @@ Page {
 
         ReadableColumn {
             id: body
-
-            // Header, top row
-            RowLayout {
-                Layout.fillWidth: true
-                Layout.leftMargin: 8
-                Layout.rightMargin: 8
-                Layout.topMargin: 4
-                ToolButton {
-                    objectName: "backButton"
-                    visible: screen.pushed
-                    Accessible.name: screen.texts.back
-                    contentItem: MaterialIcon { name: "arrow_back_rounded"; color: Theme.scheme.onSurface }
-                    onClicked: screen.StackView.view.pop()
-                }
-                Item { Layout.fillWidth: true }
-                ToolButton {
-                    objectName: "pinButton"
-                    Accessible.name: screen.texts.pin
-                    HoverTip.text: screen.texts.pin
-                    HoverTip.hovered: hovered
-                    // The icon font has no outlined pin: an unsaved pin is drawn faint.
-                    contentItem: MaterialIcon {
-                        name: "push_pin"
-                        color: vm.pinned ? Theme.scheme.primary : Theme.scheme.onSurfaceVariant
-                        opacity: vm.pinned ? 1 : 0.55
-                    }
-                    onClicked: ApplicationWindow.window.showPinSheet(screen.station)
-                }
-                ToolButton {
-                    objectName: "favoriteButton"
-                    Accessible.name: screen.texts.favorite
-                    HoverTip.text: screen.texts.favorite
-                    HoverTip.hovered: hovered
-                    contentItem: MaterialIcon {
-                        name: vm.favorite ? "star_rounded" : "star_outline_rounded"
-                        color: vm.favorite ? "#F59E0B" : Theme.scheme.onSurface
-                    }
-                    onClicked: vm.toggleFavorite()
-                }
-            }
 
             // Header, body
             Label {

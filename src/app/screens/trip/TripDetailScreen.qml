@@ -82,16 +82,6 @@ Page {
                         height: implicitHeight
                         summary: vm.summary
                     }
-                    // Over the map, at the readable column's edge like every page's way back.
-                    CircleIconButton {
-                        objectName: "backButton"
-                        x: Theme.columnInset(parent.width) + 12
-                        y: 12
-                        size: 44
-                        icon.name: "arrow_back_rounded"
-                        tooltip: screen.texts.back
-                        onTap: if (screen.StackView.view && screen.StackView.view.depth > 1) screen.StackView.view.pop()
-                    }
                 }
 
                 Repeater {
@@ -155,6 +145,18 @@ Page {
                 }
             }
         }
+    }
+
+    // Over the map's top corner, at the readable column's edge like every page's way back; it
+    // stays there when the list scrolls, so the way back is always in reach.
+    CircleIconButton {
+        objectName: "backButton"
+        x: Theme.columnInset(parent.width) + 12
+        y: 12
+        size: 44
+        icon.name: "arrow_back_rounded"
+        tooltip: screen.texts.back
+        onTap: if (screen.StackView.view && screen.StackView.view.depth > 1) screen.StackView.view.pop()
     }
 
     footer: TripDetailLiveBar {
