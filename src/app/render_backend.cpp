@@ -140,6 +140,8 @@ private:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
         case QEvent::FocusIn:
+        // The content moves under the pointer, which then hovers something else.
+        case QEvent::Resize:
             return true;
         default:
             return false;
