@@ -38,8 +38,10 @@ KOLVANE_APP_EXPORT bool choose();
 KOLVANE_APP_EXPORT void adaptEngine(QQmlEngine* engine);
 
 // With the software renderer: every Material ripple shown in `window` is drawn through a
-// layer of its own before it first lights up, so that its hover and press highlights stay on
-// their control instead of the window's corner. Nothing otherwise.
+// layer of its own as it first lights up, so that its hover and press highlights stay on
+// their control instead of the window's corner. The window's items are looked through only
+// in the frames just after input, never on the frames of a scroll or an animation alone.
+// Nothing otherwise.
 KOLVANE_APP_EXPORT void adaptWindow(QQuickWindow* window);
 
 }  // namespace RenderBackend
