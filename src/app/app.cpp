@@ -22,6 +22,7 @@
 #include "api/realtime_api.h"
 #include "app_entry.h"
 #include "app_scope.h"
+#include "render_backend.h"
 #include "l10n/l10n.h"
 #include "l10n/language_scope.h"
 #include "screens/home/launch_link.h"
@@ -398,6 +399,8 @@ void Application::prepareEngine() {
     connect(m_engine.get(), &QQmlEngine::exit, QCoreApplication::instance(), &QCoreApplication::exit,
             Qt::QueuedConnection);
     kolvanePrepareEngine(m_engine.get());
+    // The renderer is chosen before the first window, and before the style's controls compile.
+    RenderBackend::adaptEngine(m_engine.get());
 }
 
 bool Application::loadQml(const QString& url) {
@@ -411,6 +414,7 @@ bool Application::loadQml(const QString& url) {
     m_root = std::move(root);
     m_frameCompile.reset();
     if (!window()) return false;
+    RenderBackend::adaptWindow(window());
     if (!m_options.hostReveals) window()->show();
     if (!m_failed)
         connect(window(), &QQuickWindow::frameSwapped, this, &Application::firstFrameShown, Qt::SingleShotConnection);

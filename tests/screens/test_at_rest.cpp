@@ -11,12 +11,15 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QtTest>
+#include <functional>
 
 #include "app.h"
 #include "models/journey.h"
 #include "models/line_route.h"
 #include "monitor_answers.h"
+#include "render_backend.h"
 #include "app_driver.h"
 #include "app_scope.h"
 #include "at_rest.h"
@@ -26,6 +29,7 @@
 #include "services/app_lifecycle.h"
 #include "services/favorites_store.h"
 #include "services/shell_controller.h"
+#include "widgets/animations.h"
 #include "widgets/navigator.h"
 
 namespace {
@@ -46,6 +50,38 @@ QByteArray liveU1(const QStringList& divas) {
         boards.append({id, {{"U1", "Leopoldau", "H", "ptMetro", {live(2), live(6)}},
                             {"U1", "Oberlaa", "R", "ptMetro", {live(4)}}}});
     return monitorAnswer(boards);
+}
+
+// A tram leaving now and one in five minutes, live, at every asked station.
+QByteArray tramLeavingNow(const QStringList& divas) {
+    const auto live = [](int seconds) {
+        const QDateTime at = AppDriver::kStart.addSecs(seconds);
+        return MonitorDeparture{seconds / 60, at, at, MonitorVehicle{}};
+    };
+    QList<MonitorBoard> boards;
+    for (const QString& id : divas) boards.append({id, {{"6", "Geiereckstraße", "H", "ptTram", {live(30), live(300)}}}});
+    return monitorAnswer(boards);
+}
+
+// The pixels in which two grabs of the window differ: their bounding box.
+QRect changedIn(const QImage& before, const QImage& after) {
+    if (before.size() != after.size()) return QRect(QPoint(0, 0), after.size());
+    QRect changed;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y)) changed |= QRect(x, y, 1, 1);
+    return changed;
+}
+
+// Empty when `changed` (device pixels) lies within `reach` (scene coordinates); else why not.
+QString beyond(const QRect& changed, const QRectF& reach, QQuickWindow* window) {
+    const qreal ratio = window->effectiveDevicePixelRatio();
+    const QRect within(QPoint(qFloor(reach.left() * ratio), qFloor(reach.top() * ratio)),
+                       QPoint(qCeil(reach.right() * ratio), qCeil(reach.bottom() * ratio)));
+    if (within.contains(changed)) return {};
+    return QStringLiteral("changed %1,%2 %3x%4 beyond %5,%6 %7x%8")
+        .arg(changed.x()).arg(changed.y()).arg(changed.width()).arg(changed.height())
+        .arg(within.x()).arg(within.y()).arg(within.width()).arg(within.height());
 }
 
 QByteArray metroDisruption() {
@@ -158,6 +194,82 @@ private slots:
         QVERIFY2(running.isEmpty(), qPrintable(AtRest::describe(running)));
         AppLifecycle::instance().setWindowVisibility(QWindow::Windowed);
         QVERIFY(!AtRest::runners(m_driver.window()).isEmpty());
+    }
+
+    // A live board at rest: its departure leaving now pulses, in steps that cost a frame each,
+    // not a frame per vsync, and nothing else on the screen changes. Where OpenGL is a
+    // software rasterizer (Xvfb's is) the software renderer draws, which repaints only what
+    // changed.
+    void liveBoardDrawsLittle() {
+        m_driver.setHandler([](const FakeRequest& r) -> std::optional<FakeResponse> {
+            if (r.path == QLatin1String("/ogd_realtime/monitor")) return FakeResponse::json(tramLeavingNow(r.values(QStringLiteral("diva"))));
+            return std::nullopt;
+        });
+        AppOptions options;
+        options.systemLanguages = QStringList{"de-AT"};
+        QVERIFY(m_driver.start(QStringLiteral("light"), QStringLiteral("de"), options));
+        QQuickWindow* window = m_driver.window();
+        m_driver.app()->scope()->favorites()->addFavorite(kKarlsplatz);
+        QVERIFY(m_driver.click(QStringLiteral("navTab3")));
+        QQuickItem* halo = nullptr;
+        QVERIFY(m_driver.advanceUntil([&] { return (halo = item(QStringLiteral("pulseHalo"))) != nullptr; }, 10'000));
+        settle();
+        QVERIFY2(!AtRest::runners(window).isEmpty(), "nothing pulses");
+        noneHidden(QStringLiteral("favourites"));
+        if (RenderBackend::isSoftwareRasterizer(RenderBackend::openGlRenderer()))
+            QCOMPARE(window->rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
+
+        const int frames = AtRest::framesOver(window, 1000);
+        QVERIFY2(frames > 0 && frames <= 1000 / LoopPhase::kStepMs + 3, qPrintable(QString::number(frames)));
+        // Two moments of the pulse apart: what differs lies within the halo's reach.
+        const QImage before = window->grabWindow();
+        AtRest::framesOver(window, 330);
+        const QImage after = window->grabWindow();
+        QCOMPARE(after.size(), before.size());
+        const QRect changed = changedIn(before, after);
+        QVERIFY2(!changed.isEmpty(), "the pulse stood still");
+        const QRectF pill = halo->parentItem()->mapRectToScene(halo->parentItem()->childrenRect()).adjusted(-8, -8, 8, 8);
+        const QString fault = beyond(changed, pill, window);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
+    // The style's hover and press highlights light up on their control, whichever renderer
+    // draws (the software one once drew them at the window's corner).
+    void highlightsStayOnTheirControl() {
+        AppOptions options;
+        options.systemLanguages = QStringList{"de-AT"};
+        QVERIFY(m_driver.start(QStringLiteral("light"), QStringLiteral("de"), options));
+        QQuickWindow* window = m_driver.window();
+        QVERIFY(m_driver.waitForItem(QStringLiteral("swapButton")));
+        settle();
+        const auto lit = [&](QQuickItem* control, const std::function<void()>& light) {
+            const QImage before = window->grabWindow();
+            light();
+            // The highlight fades in; the button's tip comes only later.
+            QTest::qWait(250);
+            const QRect changed = changedIn(before, window->grabWindow());
+            if (changed.isEmpty()) return QStringLiteral("%1: nothing lit up").arg(control->objectName());
+            return beyond(changed, control->mapRectToScene(control->boundingRect()).adjusted(-2, -2, 2, 2), window);
+        };
+        // The pointer rests where it lights nothing up.
+        const QPoint aside(2, window->height() / 2);
+        const auto moveAside = [&] {
+            QTest::mouseMove(window, aside);
+            QTest::qWait(400);
+        };
+        moveAside();
+        QQuickItem* swap = item(QStringLiteral("swapButton"));
+        QVERIFY(m_driver.inWindow(window, swap));
+        QString fault = lit(swap, [&] { QTest::mouseMove(window, AppDriver::centre(swap)); });
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        // A press held on the time row, let go outside it.
+        moveAside();
+        QQuickItem* row = item(QStringLiteral("timeRow"));
+        QVERIFY(row);
+        fault = lit(row, [&] { QTest::mousePress(window, Qt::LeftButton, {}, AppDriver::centre(row)); });
+        QTest::mouseMove(window, aside);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, aside);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     void outOfViewStandsStill() {

@@ -135,7 +135,10 @@ private slots:
         QVERIFY(click(QStringLiteral("aboutLicenses")));
         QTRY_VERIFY(item(QStringLiteral("licensesPage")));
         QTRY_VERIFY(settled());
+        // The dialog's shade takes presses until it has faded out.
+        QTRY_VERIFY(!item(QStringLiteral("aboutName")));
         QVERIFY(click(QStringLiteral("license1")));
+        QTRY_VERIFY(item(QStringLiteral("licenseText1")));
         QVERIFY(Screens::waitForFrame(m_window));
         QVERIFY(Screens::saveSizes(m_window, prefix + QStringLiteral("licenses")));
         QVERIFY(m_driver.click(AppDriver::find(item(QStringLiteral("licensesPage")), QStringLiteral("backButton"))));

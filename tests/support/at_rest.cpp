@@ -1,6 +1,8 @@
 #include "at_rest.h"
 
+#include <QEventLoop>
 #include <QQuickItem>
+#include <QTimer>
 #include <QSet>
 #include <QQuickWindow>
 #include <QtTest>
@@ -17,7 +19,11 @@ int framesOver(QQuickWindow* window, int realMs) {
     QObject context;
     int frames = 0;
     QObject::connect(window, &QQuickWindow::frameSwapped, &context, [&frames] { ++frames; }, Qt::QueuedConnection);
-    QTest::qWait(realMs);
+    // An event loop that sleeps until something happens: a wait that polls would wake the
+    // process a hundred times a second and be measured with it.
+    QEventLoop loop;
+    QTimer::singleShot(realMs, &loop, &QEventLoop::quit);
+    loop.exec();
     return frames;
 }
 

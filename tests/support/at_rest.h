@@ -11,7 +11,8 @@ class QQuickWindow;
 
 namespace AtRest {
 
-// Frames the window swaps over `realMs` of real time (the events of that time processed).
+// Frames the window swaps over `realMs` of real time (the events of that time processed, the
+// process otherwise asleep).
 int framesOver(QQuickWindow* window, int realMs);
 
 struct Runner {

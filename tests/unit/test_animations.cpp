@@ -1,4 +1,5 @@
 // Flow lines, phases and when they tick, and the painted flags.
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QQmlComponent>
@@ -190,6 +191,51 @@ private slots:
         pulse.setRunning(true);
         QCOMPARE(pulse.t(), 0.25);
         QCOMPARE(pulse.eased(), easeOut(0.25));
+    }
+
+    // Stepped phases (the default) move together on one clock, about 20 times a second, each
+    // to where its own time since its start puts it; a phase that is not stepped moves on
+    // every frame. A phase switched between the two goes on from where it stands.
+    void steppedPhasesShareOneClock() {
+        LoopPhase a, b, smooth;
+        for (LoopPhase* phase : {&a, &b, &smooth}) phase->setPeriod(1600);
+        smooth.setStepped(false);
+        QVERIFY(a.stepped() && b.stepped() && !smooth.stepped());
+        // The order in which the phases moved, one letter per change.
+        QString moves;
+        connect(&a, &LoopPhase::tChanged, this, [&] { moves += u'a'; });
+        connect(&b, &LoopPhase::tChanged, this, [&] { moves += u'b'; });
+        int smoothMoves = 0;
+        connect(&smooth, &LoopPhase::tChanged, this, [&] { ++smoothMoves; });
+        QElapsedTimer since;
+        since.start();
+        for (LoopPhase* phase : {&a, &b, &smooth}) phase->setRunning(true);
+        moves.clear();
+        QTest::qWait(400);
+        const qint64 ran = since.elapsed();
+
+        // Every step moves both stepped phases, one right after the other.
+        QVERIFY2(moves.size() >= 4 && moves.size() % 2 == 0, qPrintable(moves));
+        for (qsizetype i = 0; i < moves.size(); i += 2)
+            QVERIFY2(QStringView(moves).mid(i, 2) == u"ab" || QStringView(moves).mid(i, 2) == u"ba", qPrintable(moves));
+        // At most one step per 50 ms, where the frame clock moves its phase far more often.
+        QVERIFY2(moves.size() / 2 <= ran / LoopPhase::kStepMs + 1, qPrintable(moves));
+        QVERIFY2(smoothMoves > moves.size() / 2 + 3, qPrintable(QString::number(smoothMoves)));
+        // t follows the time the phase has run, not the number of its steps.
+        QVERIFY2(a.t() * 1600 <= ran + 5 && a.t() * 1600 >= ran - 4 * LoopPhase::kStepMs,
+                 qPrintable(QStringLiteral("%1 after %2 ms").arg(a.t()).arg(ran)));
+
+        const auto near = [](qreal t, qreal from) { return t >= from && t < from + 0.2; };
+        a.setElapsed(800);
+        a.setStepped(false);
+        QCOMPARE(a.t(), 0.5);
+        QTest::qWait(100);
+        QVERIFY2(a.ticking() && near(a.t(), 0.5), qPrintable(QString::number(a.t())));
+        const qreal at = a.t();
+        a.setStepped(true);
+        QCOMPARE(a.t(), at);
+        QTest::qWait(100);
+        QVERIFY2(a.ticking() && near(a.t(), at), qPrintable(QString::number(a.t())));
     }
 
     // Phases and spinners run only while their item can be seen: not on a tab that is not

@@ -14,6 +14,8 @@ Item {
         id: phase
         period: 1800
         running: root.animate
+        // Shown while something loads, smooth as the sheen beside it.
+        stepped: false
     }
     Rectangle {
         objectName: "logoRing"

@@ -13,6 +13,8 @@ Item {
         id: phase
         period: 1300
         running: true
+        // The band sweeps the whole width in a period: in steps it would jump.
+        stepped: false
     }
     Item {
         id: holder

@@ -1,6 +1,7 @@
 #include "widgets/animations.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJSEngine>
 #include <QLinearGradient>
@@ -8,6 +9,8 @@
 #include <QPainterPath>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QSet>
+#include <QTimer>
 #include <cmath>
 
 #include "widgets/on_screen.h"
@@ -63,10 +66,46 @@ public:
     int duration() const override { return qMax(1, m_phase->period()); }
 
 protected:
-    void updateCurrentTime(int ms) override { m_phase->setElapsed(ms); }
+    void updateCurrentTime(int ms) override { m_phase->setT(m_phase->at(ms)); }
 
 private:
     LoopPhase* m_phase;
+};
+
+// The clock of the stepped phases: one timer, running while one of them runs, that moves all
+// of them at once.
+class LoopPhase::StepClock : public QObject {
+public:
+    static StepClock* instance() {
+        static QPointer<StepClock> clock;
+        if (!clock) clock = new StepClock(QCoreApplication::instance());
+        return clock;
+    }
+    qint64 now() const { return m_since.elapsed(); }
+    void join(LoopPhase* phase) {
+        m_phases.insert(phase);
+        if (!m_timer.isActive()) m_timer.start();
+    }
+    void leave(LoopPhase* phase) {
+        m_phases.remove(phase);
+        if (m_phases.isEmpty()) m_timer.stop();
+    }
+
+private:
+    explicit StepClock(QObject* parent) : QObject(parent) {
+        m_since.start();
+        m_timer.setInterval(kStepMs);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 t = now();
+            // A phase may stop another on its way (a binding on t): each one still here moves.
+            const QSet<LoopPhase*> phases = m_phases;
+            for (LoopPhase* phase : phases)
+                if (m_phases.contains(phase)) phase->step(t);
+        });
+    }
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    QSet<LoopPhase*> m_phases;
 };
 
 LoopPhase::LoopPhase(QObject* parent) : QObject(parent), m_driver(new Driver(this)) {
@@ -74,7 +113,7 @@ LoopPhase::LoopPhase(QObject* parent) : QObject(parent), m_driver(new Driver(thi
 }
 
 LoopPhase::~LoopPhase() {
-    m_driver->stop();
+    stop();
 }
 
 LoopPhase* LoopPhase::still(qreal t, QObject* parent) {
@@ -96,7 +135,7 @@ void LoopPhase::setRunning(bool running) {
     if (!running && m_resetOnStop) setT(0);
     if (running) {
         // A new run starts at 0; one held out of sight goes on when it is seen again.
-        m_driver->stop();
+        stop();
         setT(0);
     }
     sync();
@@ -107,6 +146,22 @@ void LoopPhase::setResetOnStop(bool reset) {
     if (m_resetOnStop == reset) return;
     m_resetOnStop = reset;
     emit resetOnStopChanged();
+}
+
+void LoopPhase::setStepped(bool stepped) {
+    if (m_stepped == stepped) return;
+    // A run goes on from where it stands on the other clock.
+    const Run was = run();
+    const qint64 ms = qRound64(m_t * qMax(1, m_period));
+    stop();
+    m_stepped = stepped;
+    if (was != Run::stopped) {
+        start();
+        setElapsed(ms);
+        if (was == Run::paused) pause();
+    }
+    sync();
+    emit steppedChanged();
 }
 
 void LoopPhase::setHost(QQuickItem* item) {
@@ -125,13 +180,77 @@ void LoopPhase::componentComplete() {
 
 void LoopPhase::setElapsed(qint64 ms) {
     if (m_still) return;
-    setT(qreal(ms % qMax(1, m_period)) / qMax(1, m_period));
+    // A run goes on from there.
+    const qint64 into = ms % qMax(1, m_period);
+    if (!m_stepped && m_driver->state() != QAbstractAnimation::Stopped) m_driver->setCurrentTime(int(into));
+    if (m_stepped && m_steppedRun == Run::running) m_origin = StepClock::instance()->now() - into;
+    if (m_stepped && m_steppedRun == Run::paused) m_held = into;
+    setT(at(ms));
+}
+
+qreal LoopPhase::at(qint64 ms) const {
+    const int period = qMax(1, m_period);
+    return qreal(ms % period) / period;
 }
 
 void LoopPhase::setT(qreal t) {
     if (m_t == t) return;
     m_t = t;
     emit tChanged();
+}
+
+LoopPhase::Run LoopPhase::run() const {
+    if (m_stepped) return m_steppedRun;
+    switch (m_driver->state()) {
+    case QAbstractAnimation::Running: return Run::running;
+    case QAbstractAnimation::Paused: return Run::paused;
+    case QAbstractAnimation::Stopped: break;
+    }
+    return Run::stopped;
+}
+
+void LoopPhase::start() {
+    if (!m_stepped) {
+        m_driver->start();
+        return;
+    }
+    StepClock* clock = StepClock::instance();
+    m_origin = clock->now();
+    m_steppedRun = Run::running;
+    clock->join(this);
+    setT(0);
+}
+
+void LoopPhase::pause() {
+    if (!m_stepped) {
+        m_driver->pause();
+        return;
+    }
+    StepClock* clock = StepClock::instance();
+    m_held = clock->now() - m_origin;
+    m_steppedRun = Run::paused;
+    clock->leave(this);
+}
+
+void LoopPhase::resume() {
+    if (!m_stepped) {
+        m_driver->resume();
+        return;
+    }
+    StepClock* clock = StepClock::instance();
+    m_origin = clock->now() - m_held;
+    m_steppedRun = Run::running;
+    clock->join(this);
+}
+
+void LoopPhase::stop() {
+    m_driver->stop();
+    if (m_steppedRun == Run::running) StepClock::instance()->leave(this);
+    m_steppedRun = Run::stopped;
+}
+
+void LoopPhase::step(qint64 now) {
+    if (m_steppedRun == Run::running) setT(at(now - m_origin));
 }
 
 void LoopPhase::sync() {
@@ -142,19 +261,20 @@ void LoopPhase::sync() {
         connect(m_screen, &OnScreen::shownChanged, this, &LoopPhase::sync);
     }
     const bool seen = !m_hasHost || (m_screen && m_screen->shown());
+    const Run now = run();
     if (!m_running) {
-        m_driver->stop();
+        stop();
     } else if (!seen) {
-        if (m_driver->state() == QAbstractAnimation::Running) m_driver->pause();
+        if (now == Run::running) pause();
     } else if (a->frozen()) {
-        m_driver->stop();
+        stop();
         setT(a->frozenAt());
-    } else if (m_driver->state() == QAbstractAnimation::Paused) {
-        m_driver->resume();
-    } else if (m_driver->state() == QAbstractAnimation::Stopped) {
-        m_driver->start();
+    } else if (now == Run::paused) {
+        resume();
+    } else if (now == Run::stopped) {
+        start();
     }
-    const bool ticking = m_driver->state() == QAbstractAnimation::Running;
+    const bool ticking = run() == Run::running;
     if (ticking == m_ticking) return;
     m_ticking = ticking;
     emit tickingChanged();

@@ -57,6 +57,11 @@ private:
 // Stopping keeps t where it is, or with `resetOnStop` puts it back to 0. It ticks only while
 // its item is on screen (OnScreen): declared in QML, the item it sits in; out of sight it
 // holds where it is and goes on from there when it is seen again.
+//
+// A phase moves in steps of kStepMs on one clock that every `stepped` phase shares, so that
+// the breathing dots of a screen at rest cost the window one frame per step, all of them in
+// it, not a frame per vsync; not stepped it moves on every frame (the loading sheen and the
+// logo, which go once their load ends).
 class KOLVANE_APP_EXPORT LoopPhase : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -64,12 +69,16 @@ class KOLVANE_APP_EXPORT LoopPhase : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int period READ period WRITE setPeriod NOTIFY periodChanged)
     Q_PROPERTY(bool running READ running WRITE setRunning NOTIFY runningChanged)
     Q_PROPERTY(bool resetOnStop READ resetOnStop WRITE setResetOnStop NOTIFY resetOnStopChanged)
+    Q_PROPERTY(bool stepped READ stepped WRITE setStepped NOTIFY steppedChanged)
     Q_PROPERTY(qreal t READ t NOTIFY tChanged)
     // easeOut(t).
     Q_PROPERTY(qreal eased READ eased NOTIFY tChanged)
     // Running, and its item on screen: the frames it asks for.
     Q_PROPERTY(bool ticking READ ticking NOTIFY tickingChanged)
 public:
+    // 20 steps a second: a 1600 ms breath in 32 steps, each well under a pixel.
+    static constexpr int kStepMs = 50;
+
     explicit LoopPhase(QObject* parent = nullptr);
     ~LoopPhase() override;
 
@@ -82,6 +91,8 @@ public:
     void setRunning(bool running);
     bool resetOnStop() const { return m_resetOnStop; }
     void setResetOnStop(bool reset);
+    bool stepped() const { return m_stepped; }
+    void setStepped(bool stepped);
     qreal t() const { return m_t; }
     qreal eased() const { return easeOut(m_t); }
     bool ticking() const { return m_ticking; }
@@ -99,15 +110,32 @@ signals:
     void periodChanged();
     void runningChanged();
     void resetOnStopChanged();
+    void steppedChanged();
     void tChanged();
     void tickingChanged();
 
 private:
     class Driver;
+    class StepClock;
+    enum class Run { stopped, paused, running };
     void sync();
     void setT(qreal t);
+    // The run on whichever clock the phase follows.
+    Run run() const;
+    void start();
+    void pause();
+    void resume();
+    void stop();
+    void step(qint64 now);
+    qreal at(qint64 ms) const;
 
     int m_period = 1000;
+    bool m_stepped = true;
+    // Stepped: the run, the shared clock's time at which it stood at 0, and where it stands
+    // while paused.
+    Run m_steppedRun = Run::stopped;
+    qint64 m_origin = 0;
+    qint64 m_held = 0;
     bool m_running = false;
     bool m_resetOnStop = false;
     bool m_still = false;

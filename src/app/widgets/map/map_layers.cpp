@@ -10,6 +10,7 @@
 #include <QSGRendererInterface>
 #include <QSGSimpleTextureNode>
 #include <QSGTexture>
+#include <QSGTransformNode>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -24,7 +25,10 @@
 namespace {
 
 // Owns the textures of the tiles drawn; lives on the render thread with the scene graph.
-class TileRootNode : public QSGNode {
+// A transform node that never moves: the software renderer places the nodes added to a
+// plain node after its first frame at the window's corner, unclipped (Qt 6.4 looks up only
+// a transform, clip, opacity or root node as the parent of new nodes).
+class TileRootNode : public QSGTransformNode {
 public:
     struct Tex {
         QSGTexture* texture = nullptr;
