@@ -22,6 +22,7 @@
 #include "app_driver.h"
 #include "app_scope.h"
 #include "at_rest.h"
+#include "bench_util.h"
 #include "data/station_repository.h"
 #include "fake_position_source.h"
 #include "screenshot.h"
@@ -172,11 +173,7 @@ int main(int argc, char** argv) {
     // runtime folder, is a fresh temporary one.
     QTemporaryDir scratch;
     qputenv("KOLVANE_TILE_URL", "http://127.0.0.1:9/{z}/{y}/{x}.png");
-    qputenv("XDG_CACHE_HOME", scratch.filePath(QStringLiteral("cache")).toUtf8());
-    const QString runtime = scratch.filePath(QStringLiteral("runtime"));
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    BenchUtil::useScratchFolders(scratch);
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     benchmark::Initialize(&argc, argv);

@@ -302,11 +302,7 @@ int main(int argc, char** argv) {
     // Nothing leaves this machine: tiles come from a local fake server, their cache, like the
     // runtime folder, is a fresh temporary one.
     QTemporaryDir scratch;
-    qputenv("XDG_CACHE_HOME", scratch.filePath(QStringLiteral("cache")).toUtf8());
-    const QString runtime = scratch.filePath(QStringLiteral("runtime"));
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    BenchUtil::useScratchFolders(scratch);
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     ScreenTiles screenTiles;

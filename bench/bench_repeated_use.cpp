@@ -25,6 +25,7 @@
 #include "app.h"
 #include "app_driver.h"
 #include "app_scope.h"
+#include "bench_util.h"
 #include "fake_position_source.h"
 #include "fixtures.h"
 #include "screen_tiles.h"
@@ -290,11 +291,7 @@ int main(int argc, char** argv) {
     // Nothing leaves this machine: the tiles come from the fake tile server, their cache and
     // the runtime folder are fresh temporary ones.
     QTemporaryDir scratch;
-    qputenv("XDG_CACHE_HOME", scratch.filePath(QStringLiteral("cache")).toUtf8());
-    const QString runtime = scratch.filePath(QStringLiteral("runtime"));
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    BenchUtil::useScratchFolders(scratch);
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     benchmark::Initialize(&argc, argv);

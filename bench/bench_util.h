@@ -1,11 +1,13 @@
 #pragma once
-// Shared helpers of the benchmarks: input files from the project and the shared folder, a
-// thread clock, the floor of a distance pass and a child process timed to its first line.
+// Shared helpers of the benchmarks: input files from the project and the shared folder,
+// scratch folders for a whole application, a thread clock, the floor of a distance pass and
+// a child process timed to its first line.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -29,6 +31,16 @@ inline QByteArray readFile(const QString& path) {
         return {};
     }
     return file.readAll();
+}
+
+// The application's cache and runtime folders in `scratch`, fresh and the user's own, so
+// that a benchmark neither reads nor leaves anything of a real run. Before the Qt application.
+inline void useScratchFolders(const QTemporaryDir& scratch) {
+    qputenv("XDG_CACHE_HOME", scratch.filePath(QStringLiteral("cache")).toUtf8());
+    const QString runtime = scratch.filePath(QStringLiteral("runtime"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
 }
 
 // CPU time of the calling thread: a split of one run into parts stays fair on a busy machine.
