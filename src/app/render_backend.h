@@ -19,17 +19,11 @@ class QQuickWindow;
 
 namespace RenderBackend {
 
-// Whether an OpenGL renderer string (GL_RENDERER) names a software rasterizer.
-KOLVANE_APP_EXPORT bool isSoftwareRasterizer(const QString& renderer);
-
-// The platform's OpenGL renderer string, from a context made for the question; empty when
-// the platform has none.
-KOLVANE_APP_EXPORT QString openGlRenderer();
-
-// Before the first window: chooses Qt Quick's software renderer where the platform's OpenGL
-// is a software rasterizer. Nothing when the user chose a renderer (QT_QUICK_BACKEND,
-// QSG_RHI_BACKEND) or where Qt Quick does not draw through OpenGL by default (Windows: Direct
-// 3D). Asks once per process; true when the software renderer draws.
+// Before the first window: chooses Qt Quick's software renderer where the platform's 3D API
+// is itself a software rasterizer or missing (render_choice.h says how that is told without
+// loading a driver). Nothing when the user chose a renderer (QT_QUICK_BACKEND,
+// QSG_RHI_BACKEND). Decides once per process; true when the software renderer draws, whoever
+// chose it.
 KOLVANE_APP_EXPORT bool choose();
 
 // With the software renderer, before `engine` compiles the style's controls: their elevation

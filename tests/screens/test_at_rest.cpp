@@ -216,7 +216,7 @@ private slots:
         settle();
         QVERIFY2(!AtRest::runners(window).isEmpty(), "nothing pulses");
         noneHidden(QStringLiteral("favourites"));
-        if (RenderBackend::isSoftwareRasterizer(RenderBackend::openGlRenderer()))
+        if (RenderBackend::choose())
             QCOMPARE(window->rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
 
         const int frames = AtRest::framesOver(window, 1000);
