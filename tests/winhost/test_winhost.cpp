@@ -151,6 +151,7 @@ private slots:
         QProcessEnvironment env = environment();
         QCOMPARE(wine({kBin + "/host_helpers_test.exe", windowsPath(kBin + "/kolvane.exe")}, env), 0);
         QCOMPARE(wine({kBin + "/window_test.exe"}, env), 0);
+        QCOMPARE(wine({kBin + "/adapter_test.exe"}, env), 0);
     }
 
     void arguments_data() {
