@@ -76,6 +76,36 @@ private slots:
         QCOMPARE(owner.done->waiting(), 0);
     }
 
+    // `byOwner`: done at once, so a new waiter goes on at once, but the waiters already there
+    // resume only when the owner calls resume() (on a turn of its own), or as it goes.
+    void byOwnerResumesWhenItsOwnerSays() {
+        Owner owner;
+        Seen waiting, late;
+        (void)waitFor(owner.done.get(), &waiting, &owner);
+        owner.state = 3;
+        QVERIFY(owner.done->complete(4, Resume::byOwner));
+        QVERIFY(owner.done->done());
+        QCoreApplication::processEvents();
+        QVERIFY(!waiting.resumed);
+        (void)waitFor(owner.done.get(), &late);
+        QVERIFY(late.resumed);
+        QCOMPARE(late.value, 4);
+        owner.done->resume();
+        QVERIFY(waiting.resumed);
+        QCOMPARE(waiting.value, 4);
+        QCOMPARE(waiting.ownerState, 3);
+
+        Seen atTheEnd;
+        {
+            Completion<int> done;
+            (void)waitFor(&done, &atTheEnd);
+            done.complete(6, Resume::byOwner);
+            QVERIFY(!atTheEnd.resumed);
+        }
+        QVERIFY(atTheEnd.resumed);
+        QCOMPARE(atTheEnd.value, 6);
+    }
+
     // Once done, a new waiter goes on at once with the same result, and later completions
     // change nothing.
     void completesOnce() {

@@ -93,6 +93,24 @@ private:
     int m_returned = 0;
 };
 
+// What the caller of a start found as it resumed.
+struct StartCaller {
+    bool resumed = false;
+    bool foundService = false;
+    LocationStatus status = LocationStatus::unknown;
+};
+
+// Waits for a start, then ends the service if it is still there, as a caller may.
+QCoro::Task<> startThenEnd(QPointer<LocationService> service, StartCaller* caller) {
+    QCoro::Task<> starting = service->start();
+    co_await std::move(starting);
+    caller->resumed = true;
+    if (!service) co_return;
+    caller->foundService = true;
+    caller->status = service->status();
+    delete service.data();
+}
+
 // A position from the source, on the source's own thread.
 void deliverOn(FakePositionSource* source, double lat, double lon) {
     QMetaObject::invokeMethod(source, [source, lat, lon] { source->deliver(lat, lon); }, Qt::QueuedConnection);
@@ -331,6 +349,44 @@ private slots:
         service->dispose();
         QVERIFY(run->done);
         QVERIFY(m_source.isNull() || !m_source->updating);
+    }
+
+    // A start's caller may end the service as it resumes, with a second start joined to the
+    // same wait. A failed start resumes on the next turn, after the deferred deletions an
+    // event loop delivers first, and never inside its stream's destructor; a service that
+    // goes resumes its starts where they find it gone. The sanitizers watch for a service or
+    // stream deleted twice, or touched once deleted.
+    void aStartsCallerMayEndTheService_data() {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<int>("found");  // the status the first caller finds; -1: no service
+        QTest::newRow("refused") << "refused" << int(LocationStatus::denied);
+        QTest::newRow("service off") << "off" << int(LocationStatus::serviceDisabled);
+        QTest::newRow("12 s without a fix") << "time-out" << int(LocationStatus::error);
+        QTest::newRow("disposed while waiting") << "dispose" << int(LocationStatus::loading);
+        QTest::newRow("deleted while waiting") << "delete" << -1;
+    }
+    void aStartsCallerMayEndTheService() {
+        QFETCH(QString, end);
+        QFETCH(int, found);
+        QPointer<LocationService> service = make().release();
+        StartCaller first;
+        (void)startThenEnd(service, &first);
+        auto joined = TaskTest::start(service->start());
+        QCOMPARE(m_made.size(), 1);
+        const bool failed = found != -1 && end != QLatin1String("dispose");
+        if (end == QLatin1String("refused")) m_source->fail(QGeoPositionInfoSource::AccessError);
+        else if (end == QLatin1String("off")) m_source->fail(QGeoPositionInfoSource::ClosedError);
+        else if (end == QLatin1String("time-out")) m_clock->clock.advance(LocationService::kFixTimeoutMs, false);
+        else if (end == QLatin1String("dispose")) service->dispose();
+        else delete service.data();
+        letGo();
+        QCOMPARE(first.resumed, !failed);
+        m_clock->clock.advance(0);
+        QVERIFY(first.resumed);
+        QVERIFY(joined->done);
+        QVERIFY(!service);
+        QCOMPARE(first.foundService, found != -1);
+        if (found != -1) QCOMPARE(int(first.status), found);
     }
 
     // The background switch keeps a running stream as it is; with a live fix but no stream

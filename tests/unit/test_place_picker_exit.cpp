@@ -92,6 +92,31 @@ private slots:
         }
     }
 
+    // The picker answered and goes before the turn that hands the answer over (its window
+    // closes, the application quits): the caller gets the answer as the picker goes, without
+    // that turn, and no waiting frame is left behind.
+    void answerReachesTheCallerAsThePickerGoes() {
+        auto out = TaskTest::start(PlaceSearchScreen::pick(m_navigator, QStringLiteral("Start")));
+        QVERIFY(pickerOpen());
+        auto* model = picker()->property("model").value<PlaceSearchModel*>();
+        QVERIFY(model);
+        int current = -1;
+        const QList<KeyedRow>& rows = model->rows()->rows();
+        for (int row = 0; row < rows.size(); ++row)
+            if (rows.at(row).values.value(QStringLiteral("kind")) == QLatin1String("current")) current = row;
+        QVERIFY(current >= 0);
+        model->choose(current);
+        QVERIFY(model->done());
+        QPointer<PlaceSearchModel> gone(model);
+        m_window.reset();
+        m_engine.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(gone.isNull());
+        QVERIFY(out->done);
+        QVERIFY(out->value && out->value->has_value());
+        QVERIFY(**out->value == PlaceSearchModel::currentLocation());
+    }
+
     // The route tab's own wait on the picker ends too, with the tab unchanged.
     void routeTabPickEnds() {
         RouteScreenModel model;

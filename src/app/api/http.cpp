@@ -129,17 +129,30 @@ Decoded decodeOnWorker(const QByteArray& body) {
     return decodeBytes(body);
 }
 
+// One turn of the event loop, and the wait for it: a child of the application object.
+class NextTurn : public QObject {
+public:
+    using QObject::QObject;
+    Completion<> came;
+};
+
 // Ends on the next turn of the event loop (at once without one), so a result computed at
-// once still arrives asynchronously. The turn owns the completion: an application that goes
-// before it comes ends the wait as it drops the turn.
+// once still arrives asynchronously. The turn holds the completion, never this frame: an
+// application that goes before the turn comes ends the wait as its children go.
 QCoro::Task<> nextTurn() {
     QCoreApplication* const app = QCoreApplication::instance();
     if (!app) co_return;
-    auto turn = std::make_shared<Completion<>>();
-    Completion<>& next = *turn;
-    QMetaObject::invokeMethod(app, [turn] { turn->complete(Resume::now); }, Qt::QueuedConnection);
+    auto* const turn = new NextTurn(app);
+    QMetaObject::invokeMethod(
+        turn,
+        [turn] {
+            const QPointer<NextTurn> alive(turn);
+            turn->came.complete(Resume::now);
+            if (alive) alive->deleteLater();
+        },
+        Qt::QueuedConnection);
     try {
-        co_await next;
+        co_await turn->came;
     } catch (const CompletionAbandoned&) {
     }
 }

@@ -113,14 +113,24 @@ void callFeed(PositionFeed* feed, void (PositionFeed::*call)()) {
 
 // One stream on a source of its own, with the wait of the start that began it. Only the
 // service's current stream is heard; the others are on their way out.
+//
+// The stream holds that wait, and a stream the service lets go stays until its waiting starts
+// have resumed: one that went first would resume them inside its own destructor while it is
+// still the service's child, and a start's caller may end the service. As the service goes
+// its streams go with it, and the starts still waiting end there, once every guard of the
+// service reads null.
 class LocationStream : public QObject {
+    Q_OBJECT
 public:
     LocationStream(LocationService* service, bool awaited) : QObject(service), awaited(awaited) {}
 
     // Whether a start waits for the stream's first position.
     const bool awaited;
-    // That wait: the first current position, or the stream's failure.
+    // That wait: the first current position, or the stream's failure. Its waiters resume on
+    // the stream's own turn after it ends (resumeWaiters).
     Completion<> ready;
+    // Let go by the service: the stream goes once nobody waits on it.
+    bool letGo = false;
     Timer* limit = nullptr;
     // Until the stream is let go; it lives where the source lives.
     PositionFeed* feed = nullptr;
@@ -149,7 +159,9 @@ LocationService::LocationService(Fallback fallback, PreferenceStore* preferences
 }
 
 LocationService::~LocationService() {
-    dispose();
+    // Nothing resumes here, where a guard of the service still reads it as alive: the starts
+    // still waiting end as the streams go with the service.
+    shutDown();
 }
 
 QThread* LocationService::sourceThread() {
@@ -217,7 +229,21 @@ void LocationService::retire(LocationStream* stream) {
         disconnect(feed, nullptr, stream, nullptr);
         callFeed(feed, &PositionFeed::close);
     }
-    stream->deleteLater();
+    stream->letGo = true;
+    // One with starts still to resume goes after them (resumeWaiters).
+    if (stream->ready.waiting() == 0) stream->deleteLater();
+}
+
+void LocationService::resumeWaiters(LocationStream* stream) {
+    QMetaObject::invokeMethod(
+        stream,
+        [stream] {
+            const QPointer<LocationStream> alive(stream);
+            stream->ready.resume();
+            // A resumed start's caller may have ended the service, and the stream with it.
+            if (alive && alive->letGo) alive->deleteLater();
+        },
+        Qt::QueuedConnection);
 }
 
 void LocationService::onOpened(LocationStream* stream, bool available, const QGeoPositionInfo& last) {
@@ -280,7 +306,9 @@ void LocationService::endWait(LocationStream* stream, QGeoPositionInfoSource::Er
         }
     }
     // Never inside the source's own signal, and after the status it ended with.
-    if (alive) alive->ready.complete(Resume::nextTurn);
+    if (!alive) return;
+    alive->ready.complete(Resume::byOwner);
+    resumeWaiters(alive);
 }
 
 QCoro::Task<> LocationService::start() {
@@ -291,6 +319,8 @@ QCoro::Task<> LocationService::start() {
     // A start while one waits joins it: one stream, one wait, one status. Otherwise a new
     // stream on a new source: the running one stops and goes.
     const QPointer<LocationStream> stream = joinable() ? m_stream.data() : beginStream(true);
+    // Whoever heard the status of a start the platform refused at once may have ended the service.
+    if (!stream) co_return;
     try {
         co_await stream->ready;
     } catch (const CompletionAbandoned&) {
@@ -439,15 +469,23 @@ void LocationService::homeChanged() {
     if (s == LocationSource::home || s == LocationSource::center) emit changed();
 }
 
-void LocationService::dispose() {
-    if (m_disposed) return;
+QList<QPointer<LocationStream>> LocationService::shutDown() {
+    if (m_disposed) return {};
     m_disposed = true;
-    if (LocationStream* stream = m_stream) {
-        retire(stream);
-        // A start still waiting for its first position ends now: no event loop may run again.
-        stream->ready.fail(std::make_exception_ptr(CompletionAbandoned()), Resume::now);
-    }
+    if (m_stream) retire(m_stream);
     endSourceThread();
+    QList<QPointer<LocationStream>> streams;
+    for (LocationStream* stream : findChildren<LocationStream*>(Qt::FindDirectChildrenOnly)) streams << stream;
+    return streams;
+}
+
+void LocationService::dispose() {
+    // Last, as a resumed start's caller may end the service: the starts still waiting, and
+    // those whose turn has not come, end now, as no event loop may run again.
+    for (const QPointer<LocationStream>& stream : shutDown()) {
+        if (stream) stream->ready.fail(std::make_exception_ptr(CompletionAbandoned()), Resume::now);
+        if (stream) stream->ready.resume();
+    }
 }
 
 std::optional<LocationService::LastKnown> LocationService::parseLastLocation(const QString& text) {

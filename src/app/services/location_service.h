@@ -102,6 +102,7 @@ public:
     bool background() const { return m_background; }
     // Follows a changed home place while the fallback is in use.
     void homeChanged();
+    // Stops the stream; the starts still waiting end at once, as no event loop may run again.
     void dispose();
 
     // "last_location" text: latitude, longitude and epoch milliseconds; nothing when unreadable.
@@ -125,8 +126,10 @@ private:
     // `awaited`: a start waits for its first position, within kFixTimeoutMs from now.
     LocationStream* beginStream(bool awaited);
     // Lets the stream go: its source stops and goes on its own thread, and nothing it still
-    // reports reaches the service.
+    // reports reaches the service. The stream itself goes once no start waits on it.
     void retire(LocationStream* stream);
+    // The stream's waiting starts resume on its next turn, and a stream let go goes after them.
+    static void resumeWaiters(LocationStream* stream);
     // What the current stream reports; a stream that is no longer current is not heard.
     void onOpened(LocationStream* stream, bool available, const QGeoPositionInfo& last);
     void onPosition(LocationStream* stream, const QGeoPositionInfo& info);
@@ -136,6 +139,8 @@ private:
     // The thread the sources live on, started when first asked for.
     QThread* sourceThread();
     void endSourceThread();
+    // Stops the streams and the sources' thread, resuming nothing; the streams still there.
+    QList<QPointer<LocationStream>> shutDown();
 
     Fallback m_fallback;
     QPointer<PreferenceStore> m_preferences;

@@ -5,7 +5,9 @@
 // Its owner completes it once, with a value or an error, and names how the waiters resume:
 // `Resume::now` resumes them inside the call, `Resume::nextTurn` from the event loop, so that
 // they never run inside the owner's own code (a signal of a platform object, a loop over a
-// batch). Whoever completes it updates its own state first: the waiters see that state.
+// batch), `Resume::byOwner` when the owner calls resume() on a turn of its own, so that it
+// lets go of itself only after them. Whoever completes it updates its own state first: the
+// waiters see that state.
 // A completion that goes while callers wait ends them at once with an error
 // (CompletionAbandoned unless its owner named another), so no wait outlives its owner.
 //
@@ -29,6 +31,7 @@
 enum class Resume {
     now,       // inside complete() / fail()
     nextTurn,  // from the event loop; at once when no application object exists
+    byOwner,   // in resume(), or as the completion goes
 };
 
 // The error a waiter gets when its completion went before it completed.
@@ -92,6 +95,11 @@ public:
         return true;
     }
 
+    // Resumes the waiters of a done completion now: those a `byOwner` completion holds.
+    void resume() {
+        if (done()) resumeAll(m_state);
+    }
+
     // What it completed with; only once done.
     const Stored& value() const { return *m_state->value; }
     std::exception_ptr error() const { return m_state->error; }
@@ -109,6 +117,7 @@ public:
 
 private:
     void finish(Resume how) {
+        if (how == Resume::byOwner) return;
         if (how == Resume::now || !QCoreApplication::instance()) {
             resumeAll(m_state);
             return;

@@ -332,12 +332,17 @@ void PlaceSearchModel::cancel() {
 
 namespace {
 
-// The picker's answer, kept apart from the page: leaving with Escape or back pops the page,
-// which destroys its model right after the model answered, and an answer queued to the
-// model (as QCoro's signal awaiter queues it) would then never arrive. The answer is taken
-// as it is given and handed to the waiting caller on the next turn of the event loop, so
-// the caller never resumes inside the model's own call.
-using PickAnswer = Completion<std::optional<Place>>;
+// The picker's answer, owned by its model, never by the waiting caller. It is taken as it is
+// given and handed to the caller on the next turn of the event loop, so the caller never
+// resumes inside the model's own call; a model that goes before that turn (back or Escape
+// pop the page right after it answered, the window closes, the application quits) hands the
+// answer over as it goes, "nothing" when it gave none. An answer queued to the model, as
+// QCoro's signal awaiter queues it, would die with the model and leave its caller waiting.
+class PickAnswer : public QObject {
+public:
+    using QObject::QObject;
+    Completion<std::optional<Place>> given;
+};
 
 QQuickItem* findNavigator(QQuickItem* item) {
     if (!item) return nullptr;
@@ -351,7 +356,7 @@ QQuickItem* findNavigator(QQuickItem* item) {
 
 QCoro::Task<std::optional<Place>> PlaceSearchScreen::pick(QQuickItem* context, QString title, bool allowCurrent,
                                                           bool allowSaved) {
-    auto answer = std::make_shared<PickAnswer>();
+    PickAnswer* answer = nullptr;
     {
         // Script values live no longer than this block: the engine may be gone by the time
         // the answer comes.
@@ -375,11 +380,16 @@ QCoro::Task<std::optional<Place>> PlaceSearchScreen::pick(QQuickItem* context, Q
             co_return std::nullopt;
         }
         // The model answers before it goes, from its destructor at the latest.
-        QObject::connect(model, &PlaceSearchModel::finished, model, [answer](bool chosen, const Place& place) {
-            answer->complete(chosen ? std::optional<Place>(place) : std::nullopt, Resume::nextTurn);
+        answer = new PickAnswer(model);
+        QObject::connect(model, &PlaceSearchModel::finished, answer, [answer](bool chosen, const Place& place) {
+            answer->given.complete(chosen ? std::optional<Place>(place) : std::nullopt, Resume::nextTurn);
         });
-        if (model->done()) answer->complete(std::optional<Place>(), Resume::nextTurn);
+        if (model->done()) answer->given.complete(std::optional<Place>(), Resume::nextTurn);
     }
-    const std::optional<Place> place = co_await *answer;
+    std::optional<Place> place;
+    try {
+        place = co_await answer->given;
+    } catch (const CompletionAbandoned&) {
+    }
     co_return place;
 }
