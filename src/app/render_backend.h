@@ -31,7 +31,8 @@ KOLVANE_APP_EXPORT QString openGlRenderer();
 // 3D). Asks once per process; true when the software renderer draws.
 KOLVANE_APP_EXPORT bool choose();
 
-// Nothing yet.
+// With the software renderer, which draws a frame whenever one is asked for: the window's
+// frames are held to its screen's refresh. Nothing otherwise (OpenGL waits for the display).
 KOLVANE_APP_EXPORT void adaptWindow(QQuickWindow* window);
 
 }  // namespace RenderBackend
