@@ -49,6 +49,7 @@ ApplicationWindow {
             Layout.alignment: Qt.AlignRight
             standardButtons: DialogButtonBox.Close
             background: null
+            delegate: TextButton {}
             onRejected: window.close()
         }
     }

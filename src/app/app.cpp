@@ -399,8 +399,8 @@ void Application::prepareEngine() {
     connect(m_engine.get(), &QQmlEngine::exit, QCoreApplication::instance(), &QCoreApplication::exit,
             Qt::QueuedConnection);
     kolvanePrepareEngine(m_engine.get());
-    // The renderer is chosen before the first window, and before the style's controls compile.
-    RenderBackend::adaptEngine(m_engine.get());
+    // The renderer is chosen before the first window.
+    RenderBackend::choose();
 }
 
 bool Application::loadQml(const QString& url) {

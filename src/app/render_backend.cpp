@@ -2,14 +2,9 @@
 
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QPointer>
-#include <QQmlAbstractUrlInterceptor>
-#include <QQmlEngine>
-#include <QQuickItem>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
-#include <QStringList>
-#include <cmath>
+#include <QScreen>
+#include <QTimer>
 
 #include "render_choice.h"
 
@@ -22,124 +17,57 @@ bool choose() {
 
 namespace {
 
-class ElevationInSoftware : public QQmlAbstractUrlInterceptor {
+// Qt Quick's software render loop draws the next frame as soon as the one before is done and
+// the platform's short idle wait has passed: something that moves every frame (a loading
+// sheen, the logo) could draw far more often than the display shows, work nobody sees. The
+// frames keep to a beat of the screen's refresh, as a display's own would hold them: an
+// update asked for before the next beat waits for it.
+class FramePacer : public QObject {
 public:
-    QUrl intercept(const QUrl& url, DataType type) override {
-        if (type != QmlFile || !url.path().endsWith(QLatin1String("/Controls/Material/impl/ElevationEffect.qml")))
-            return url;
-        return QUrl(QStringLiteral("qrc:/qt/qml/Kolvane/widgets/SoftwareElevation.qml"));
-    }
-};
-
-// The software renderer looks up the state of a node added to the scene only at the node's
-// parent, and a plain node (what a ripple keeps its highlights under) has none: the
-// highlight lands at the window's corner. Inside a layer the ripple's own corner is the
-// layer's, where it belongs. A ripple gets its layer once it first lights up, so that only
-// those the user met hold a texture.
-//
-// A layer shows what lies within its item's edges. A ripple without a clip of its own
-// lights up the circle through its corners, beyond its edges: up to the edges of an item
-// around it that clips (a card), or all of it where an item around holds the whole circle
-// (a tool button's round highlight). That item takes the layer, unless it scrolls or fills
-// much of the window (a list, a page): there the ripple keeps to its own edges.
-QQuickItem* layerFor(QQuickItem* ripple) {
-    if (ripple->clip() || !ripple->window()) return ripple;
-    const qreal w = ripple->width(), h = ripple->height(), across = std::sqrt(w * w + h * h);
-    const QRectF circle(w / 2 - across / 2, h / 2 - across / 2, across, across);
-    const qreal windowArea = qreal(ripple->window()->width()) * ripple->window()->height();
-    for (QQuickItem* around = ripple->parentItem(); around; around = around->parentItem()) {
-        const bool scrolls = around->inherits("QQuickFlickable") ||
-                             (around->parentItem() && around->parentItem()->inherits("QQuickFlickable"));
-        if (scrolls || around->width() * around->height() > windowArea / 4) break;
-        const QRectF bounds(0, 0, around->width(), around->height());
-        if (around->clip() || bounds.contains(ripple->mapRectToItem(around, circle))) return around;
-    }
-    return ripple;
-}
-
-void layer(QQuickItem* ripple) {
-    QObject* layer = layerFor(ripple)->property("layer").value<QObject*>();
-    if (layer && !layer->property("enabled").toBool()) layer->setProperty("enabled", true);
-}
-
-void layerRipples(QQuickItem* item) {
-    if (!item->isVisible()) return;
-    // Ripples of the style's own controls are often types of their own made in QML.
-    if (item->inherits("QQuickMaterialRipple")) {
-        if (item->property("active").toBool() || item->property("pressed").toBool()) layer(item);
-        return;
-    }
-    const QList<QQuickItem*> children = item->childItems();
-    for (QQuickItem* child : children) layerRipples(child);
-}
-
-// A ripple lights up only through input: the pointer over its control (hover), a press, or
-// the keyboard's focus. The window's items are looked through for ripples that light up in
-// the frames shortly after such input (content that moves under a still pointer is hovered
-// without an event of its own), not on every frame of a scroll or an animation.
-class RippleLayers : public QObject {
-public:
-    explicit RippleLayers(QQuickWindow* window) : QObject(window), m_window(window) {
+    explicit FramePacer(QQuickWindow* window) : QObject(window), m_window(window) {
+        m_wait.setSingleShot(true);
+        m_wait.setTimerType(Qt::PreciseTimer);
+        connect(&m_wait, &QTimer::timeout, window, &QWindow::requestUpdate);
         window->installEventFilter(this);
-        // Before the frame, so that a ripple that lights up in it is drawn right from the start.
-        connect(window, &QQuickWindow::afterAnimating, this, &RippleLayers::beforeFrame);
+        m_clock.start();
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_window && lightsUp(event->type())) m_sinceInput.start();
+        if (watched != m_window || event->type() != QEvent::UpdateRequest) return false;
+        const qint64 now = m_clock.nsecsElapsed();
+        const qint64 left = m_beat - now;
+        // Within a millisecond of the beat: drawn now, as a timer could not come closer.
+        if (left > 1'000'000) {
+            if (!m_wait.isActive()) m_wait.start(int(left / 1'000'000));
+            return true;
+        }
+        m_wait.stop();
+        // On the beat while frames follow each other; a frame after a pause starts a new beat.
+        const qint64 period = periodNs();
+        m_beat = now - m_beat < period ? m_beat + period : now + period;
         return false;
     }
 
 private:
-    static constexpr qint64 kAfterInputMs = 1000;
-
-    static bool lightsUp(QEvent::Type type) {
-        switch (type) {
-        case QEvent::Enter:
-        case QEvent::MouseMove:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TabletPress:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::FocusIn:
-        // The content moves under the pointer, which then hovers something else.
-        case QEvent::Resize:
-            return true;
-        default:
-            return false;
-        }
-    }
-
-    void beforeFrame() {
-        if (!m_sinceInput.isValid()) return;
-        if (m_sinceInput.elapsed() > kAfterInputMs) {
-            m_sinceInput.invalidate();
-            return;
-        }
-        // The overlay (sheets, popups, tips) is among the content's children.
-        layerRipples(m_window->contentItem());
+    qint64 periodNs() const {
+        const QScreen* screen = m_window->screen();
+        const qreal hz = screen ? screen->refreshRate() : 0;
+        // A screen that does not say (or says something odd) refreshes 60 times a second.
+        return qint64(1e9 / (hz >= 20 && hz <= 500 ? hz : 60));
     }
 
     QQuickWindow* m_window;
-    QElapsedTimer m_sinceInput;
+    QElapsedTimer m_clock;
+    qint64 m_beat = 0;
+    QTimer m_wait;
 };
 
 }  // namespace
 
-void adaptEngine(QQmlEngine* engine) {
-    if (!engine || !choose()) return;
-    static ElevationInSoftware interceptor;
-    engine->addUrlInterceptor(&interceptor);
-}
-
 void adaptWindow(QQuickWindow* window) {
     if (!window || !choose()) return;
-    new RippleLayers(window);
+    new FramePacer(window);
 }
 
 }  // namespace RenderBackend

@@ -6,15 +6,14 @@
 // busy. Qt Quick's own software renderer repaints only the region that changed: there the
 // dot costs its own few pixels.
 //
-// That renderer has no shaders and, in Qt 6.4, misplaces nodes that an item adds to its
-// own after its first frame; adaptEngine() and adaptWindow() draw what it would get wrong in
-// a way it gets right.
+// That renderer has no shaders, misplaces nodes that an item adds to its own after its
+// first frame, and in Qt 6.4 misplaces layers at a scale other than 1: what the style would
+// draw that way (its ripple, its elevation) is drawn by our own Highlight and SoftShadow.
 
 #include <QString>
 
 #include "app_export.h"
 
-class QQmlEngine;
 class QQuickWindow;
 
 namespace RenderBackend {
@@ -26,16 +25,8 @@ namespace RenderBackend {
 // chose it.
 KOLVANE_APP_EXPORT bool choose();
 
-// With the software renderer, before `engine` compiles the style's controls: their elevation
-// effect (a shader, which would drop a button's face and a switch's knob) becomes
-// SoftwareElevation. Nothing otherwise.
-KOLVANE_APP_EXPORT void adaptEngine(QQmlEngine* engine);
-
-// With the software renderer: every Material ripple shown in `window` is drawn through a
-// layer of its own as it first lights up, so that its hover and press highlights stay on
-// their control instead of the window's corner. The window's items are looked through only
-// in the frames just after input, never on the frames of a scroll or an animation alone.
-// Nothing otherwise.
+// With the software renderer, which draws a frame whenever one is asked for: the window's
+// frames are held to its screen's refresh. Nothing otherwise (OpenGL waits for the display).
 KOLVANE_APP_EXPORT void adaptWindow(QQuickWindow* window);
 
 }  // namespace RenderBackend

@@ -11,6 +11,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSGRendererInterface>
 #include <QtTest>
 #include <functional>
@@ -352,6 +353,31 @@ private slots:
         QVERIFY(AtRest::runners(window).size() > 0);
         QVERIFY(bar->property("indeterminate").toBool());
         noneHidden(QStringLiteral("ride at its end"));
+    }
+
+    // What moves on every frame (a loading card's sheen) draws at most once a refresh of the
+    // screen under the software renderer, which would otherwise draw as fast as it can.
+    // What moves on every frame (the spinner of a loading tab) draws at most once a refresh of
+    // the screen under the software renderer, which would otherwise draw as fast as it can.
+    void spinnerDrawsOncePerRefresh() {
+        m_driver.setHandler([](const FakeRequest& r) -> std::optional<FakeResponse> {
+            if (r.path == QLatin1String("/ogd_realtime/trafficInfoList") || r.path == QLatin1String("/ogd_realtime/newsList"))
+                return FakeResponse::hold();
+            return std::nullopt;
+        });
+        AppOptions options;
+        options.systemLanguages = QStringList{"de-AT"};
+        QVERIFY(m_driver.start(QStringLiteral("light"), QStringLiteral("de"), options));
+        QQuickWindow* window = m_driver.window();
+        if (window->rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+            QSKIP("the software renderer does not draw here");
+        QVERIFY(m_driver.click(QStringLiteral("navTab4")));
+        QVERIFY(m_driver.waitForItem(QStringLiteral("disruptionsLoading")));
+        QVERIFY(m_driver.waitSettled());
+        const qreal rate = window->screen()->refreshRate();
+        const qreal hz = rate >= 20 && rate <= 500 ? rate : 60;
+        const int frames = AtRest::framesOver(window, 1000);
+        QVERIFY2(frames > hz / 2 && frames <= hz + 2, qPrintable(QStringLiteral("%1 frames at %2 Hz").arg(frames).arg(hz)));
     }
 };
 

@@ -173,6 +173,21 @@ bool inRounded(const QRectF& r, qreal radius, const QPointF& p) {
 }
 
 // What the window shows, item by item in paint order, with the clip each is drawn in.
+// Whether a control's highlight, whose box is `box` in the scene, tints `p`: its box with its
+// rounded corners (none: the circle through the box's corners), inside the rounded item it
+// keeps within (its `within`, else the nearest rounded item around that clips).
+bool inHighlight(const QQuickItem* highlight, const QRectF& box, const QPointF& p) {
+    const qreal clipRadius = highlight->property("clipRadius").toReal();
+    const bool inShape = clipRadius > 0 ? inRounded(box, clipRadius, p)
+                                        : std::hypot(p.x() - box.center().x(), p.y() - box.center().y()) <=
+                                              std::hypot(box.width(), box.height()) / 2;
+    if (!inShape) return false;
+    const QQuickItem* within = highlight->property("within").value<QQuickItem*>();
+    for (const QQuickItem* around = highlight->parentItem(); !within && around; around = around->parentItem())
+        if (around->clip() && radiusOf(around) > 0) within = around;
+    return !within || inRounded(sceneRect(within), radiusOf(within), p);
+}
+
 struct ShownItem {
     QQuickItem* item;
     QRectF rect;  // in the scene
@@ -248,12 +263,17 @@ void tintsPastCorners(const QList<ShownItem>& shown, QStringList& out) {
         QSet<const QQuickItem*> told;
         for (const ShownItem& tint : shown) {
             const QQuickItem* t = tint.item;
+            // A control's highlight tints what it would light up: the box with its rounded corners,
+            // or the circle through the box's corners.
+            const bool highlight = t->inherits("Highlight");
             // A piece in the card's own colour is its shape (a sheet squares its lower corners so).
-            if (t == c || !fills(t, 0.01) || told.contains(t) || t->property("color").value<QColor>() == cardColor) continue;
+            if (t == c || told.contains(t)) continue;
+            if (!highlight && (!fills(t, 0.01) || t->property("color").value<QColor>() == cardColor)) continue;
             if (!std::any_of(over.cbegin(), over.cend(), [&](const QQuickItem* o) { return o == t || o->isAncestorOf(t); })) continue;
             if (!card.rect.adjusted(-1, -1, 1, 1).contains(tint.rect)) continue;
             for (const QPointF& p : corners) {
-                if (inRounded(r, radius, p) || !tint.clip.contains(p) || !inRounded(tint.rect, radiusOf(t), p)) continue;
+                const bool tinted = highlight ? inHighlight(t, tint.rect, p) : inRounded(tint.rect, radiusOf(t), p);
+                if (inRounded(r, radius, p) || !tint.clip.contains(p) || !tinted) continue;
                 out.append(QStringLiteral("%1 sticks out past the rounded corner of %2 at %3,%4")
                                .arg(nameOf(t), nameOf(c)).arg(std::round(p.x())).arg(std::round(p.y())));
                 told.insert(t);

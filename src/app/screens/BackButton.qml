@@ -4,7 +4,7 @@ import QtQuick.Templates as T
 import Kolvane
 
 // The app bar's way back from a pushed page.
-ToolButton {
+IconToolButton {
     required property T.Page page
     objectName: "backButton"
     Accessible.name: Language.english ? "Back" : "Zurück"

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Material.impl
 import QtQuick.Templates as T
 import Kolvane
 
@@ -24,7 +23,7 @@ T.AbstractButton {
         border.width: 1
         border.color: Theme.components.circleBorder
         Behavior on color { ColorAnimation { duration: Theme.animationMs } }
-        Ripple {
+        Highlight {
             width: parent.width
             height: parent.height
             clipRadius: width / 2

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import Kolvane
 
 // A full-width "add something" area inside a dashed outline.
@@ -22,7 +21,7 @@ AbstractButton {
             radius: 14
             strokeWidth: 1.5
         }
-        Ripple {
+        Highlight {
             width: parent.width
             height: parent.height
             clipRadius: 14

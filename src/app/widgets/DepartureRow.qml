@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import QtQuick.Layouts
 import Kolvane
 
@@ -30,8 +29,9 @@ Item {
         anchors.fill: parent
         enabled: row.rowTappable
         onClicked: row.openRide()
-        Ripple {
+        Highlight {
             anchors.fill: parent
+            clip: true
             pressed: rowArea.pressed
             anchor: rowArea
             active: rowArea.pressed

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import QtQuick.Layouts
 import Kolvane
 
@@ -42,7 +41,7 @@ Item {
             anchors.fill: parent
             enabled: card.expandable
             onClicked: card.toggle()
-            Ripple {
+            Highlight {
                 anchors.fill: parent
                 clipRadius: 20
                 pressed: fullArea.pressed
@@ -213,7 +212,7 @@ Item {
             anchors.fill: parent
             enabled: card.expandable
             onClicked: card.toggle()
-            Ripple {
+            Highlight {
                 anchors.fill: parent
                 clipRadius: 16
                 pressed: compactArea.pressed

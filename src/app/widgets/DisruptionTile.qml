@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import QtQuick.Layouts
 import Kolvane
 
@@ -24,8 +23,9 @@ Item {
         id: area
         anchors.fill: parent
         onClicked: sheet.open()
-        Ripple {
+        Highlight {
             anchors.fill: parent
+            clip: true
             pressed: area.pressed
             anchor: area
             active: area.pressed

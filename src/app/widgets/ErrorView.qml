@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import Kolvane
 
 // A failure in place of content: its message and a button to try again.
@@ -44,7 +43,7 @@ EmptyState {
                 radius: Theme.components.buttonRadius
                 color: Theme.scheme.secondaryContainer
                 clip: true
-                Ripple {
+                Highlight {
                     width: parent.width
                     height: parent.height
                     clipRadius: Theme.components.buttonRadius

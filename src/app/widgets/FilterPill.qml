@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import Kolvane
 
 // A stadium-shaped filter chip; `leading` is an optional component before the label.
@@ -25,7 +24,7 @@ AbstractButton {
         border.width: root.selected ? 0 : 1
         border.color: Theme.components.filterBorder
         Behavior on color { ColorAnimation { duration: Theme.animationMs } }
-        Ripple {
+        Highlight {
             width: parent.width
             height: parent.height
             clipRadius: height / 2

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import QtQuick.Layouts
 import Kolvane
 
@@ -29,7 +28,7 @@ AbstractButton {
         radius: 16
         color: Widgets.tint(root.color, Theme.components.bannerTintAlpha)
         Behavior on color { ColorAnimation { duration: Theme.animationMs } }
-        Ripple {
+        Highlight {
             visible: root.tappable
             width: parent.width
             height: parent.height

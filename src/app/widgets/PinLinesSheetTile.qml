@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import Kolvane
 
 // One line of the pin sheet in its colours; a star marks a pinned line.
@@ -24,7 +23,7 @@ AbstractButton {
     background: Rectangle {
         radius: 10
         color: root.look.background
-        Ripple {
+        Highlight {
             width: parent.width
             height: parent.height
             clipRadius: 10

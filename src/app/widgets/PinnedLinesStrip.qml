@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import QtQuick.Layouts
 import Kolvane
 
@@ -234,7 +233,7 @@ Item {
                 HoverTip.hovered: hovered
                 hoverEnabled: true
                 onClicked: root.showPinLinesSheet()
-                background: Ripple {
+                background: Highlight {
                     clipRadius: 12
                     pressed: addButton.pressed
                     anchor: addButton
@@ -285,7 +284,7 @@ Item {
                     radius: 12
                     strokeWidth: 1.5
                 }
-                Ripple {
+                Highlight {
                     width: parent.width
                     height: parent.height
                     clipRadius: 12

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import QtQuick.Layouts
 import Kolvane
 
@@ -35,8 +34,9 @@ Item {
         id: area
         anchors.fill: parent
         onClicked: root.tap()
-        Ripple {
+        Highlight {
             anchors.fill: parent
+            clip: true
             pressed: area.pressed
             anchor: area
             active: area.pressed

@@ -115,7 +115,7 @@ Item {
                 font.pixelSize: 14
                 color: Theme.components.snackText
             }
-            Button {
+            TextButton {
                 objectName: "snackAction"
                 visible: SnackHost.actionLabel.length > 0
                 flat: true

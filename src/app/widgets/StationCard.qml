@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import QtQuick.Layouts
 import Kolvane
 
@@ -42,7 +41,7 @@ Rectangle {
         objectName: "cardArea"
         anchors.fill: parent
         onClicked: card.open()
-        Ripple {
+        Highlight {
             anchors.fill: parent
             clipRadius: root.radius
             pressed: cardArea.pressed

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import QtQuick.Layouts
 import Kolvane
 
@@ -174,7 +173,7 @@ BottomSheet {
             }
         }
         Item { width: 1; height: 4 }
-        Button {
+        TextButton {
             objectName: "cancelButton"
             anchors.horizontalCenter: parent.horizontalCenter
             flat: true
@@ -219,14 +218,14 @@ BottomSheet {
                     font.weight: 800
                     color: Theme.scheme.onSurface
                 }
-                ToolButton {
+                IconToolButton {
                     icon.source: ""
                     text: "‹"
                     enabled: sheetModel.monthSelectable(calendar.month === 1 ? calendar.year - 1 : calendar.year,
                                                         calendar.month === 1 ? 12 : calendar.month - 1)
                     onClicked: { if (calendar.month === 1) { calendar.month = 12; calendar.year-- } else calendar.month-- }
                 }
-                ToolButton {
+                IconToolButton {
                     text: "›"
                     enabled: sheetModel.monthSelectable(calendar.month === 12 ? calendar.year + 1 : calendar.year,
                                                         calendar.month === 12 ? 1 : calendar.month + 1)
@@ -308,7 +307,7 @@ BottomSheet {
                         border.width: segment.index === track.selected ? 1 : 0
                         border.color: "#1F0E1430"
                         Behavior on color { ColorAnimation { duration: 180 } }
-                        Ripple {
+                        Highlight {
                             anchors.fill: parent
                             clipRadius: 11
                             pressed: segment.pressed
@@ -350,7 +349,7 @@ BottomSheet {
             border.width: day.selected ? 0 : 1
             border.color: Theme.scheme.outlineVariant
             Behavior on color { ColorAnimation { duration: 200 } }
-            Ripple {
+            Highlight {
                 anchors.fill: parent
                 clipRadius: 16
                 pressed: day.pressed

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import QtQuick.Layouts
 import Kolvane
 
@@ -22,7 +21,7 @@ AbstractButton {
         border.width: root.highlighted ? 0 : 1
         border.color: Theme.scheme.outlineVariant
         Behavior on color { ColorAnimation { duration: 200 } }
-        Ripple {
+        Highlight {
             width: parent.width
             height: parent.height
             clipRadius: 16

@@ -18,7 +18,7 @@ BottomSheet {
         spacing: 0
         Repeater {
             model: sheet.rows
-            delegate: ItemDelegate {
+            delegate: ListRow {
                 id: entry
                 required property var modelData
                 objectName: "addRow_" + modelData.action

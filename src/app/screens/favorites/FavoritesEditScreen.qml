@@ -169,7 +169,7 @@ Page {
                                 }
                                 LineBadgeRow { Layout.fillWidth: true; lines: entry.modelData.lines; max: 6; size: 18 }
                             }
-                            ToolButton {
+                            IconToolButton {
                                 objectName: "editRemove" + entry.index
                                 Accessible.name: entry.modelData.removeTooltip
                                 HoverTip.text: entry.modelData.removeTooltip

@@ -44,7 +44,7 @@ Page {
                 font.letterSpacing: Theme.components.appBarTitleSpacing
                 color: Theme.components.appBarForeground
             }
-            ToolButton {
+            IconToolButton {
                 objectName: "favoritesAdd"
                 Accessible.name: screen.texts.add
                 HoverTip.text: screen.texts.add
@@ -52,7 +52,7 @@ Page {
                 contentItem: MaterialIcon { name: "add"; color: Theme.components.appBarForeground }
                 onClicked: addSheet.open()
             }
-            ToolButton {
+            IconToolButton {
                 objectName: "favoritesSettings"
                 Accessible.name: screen.texts.settings
                 HoverTip.text: screen.texts.settings
@@ -158,7 +158,7 @@ Page {
                         }
                     }
                     Rectangle { visible: tab.moreOnMyLines !== ""; width: parent.width; height: 1; color: Theme.scheme.outlineVariant }
-                    ItemDelegate {
+                    ListRow {
                         objectName: "moreOnMyLines"
                         visible: tab.moreOnMyLines !== ""
                         width: parent.width

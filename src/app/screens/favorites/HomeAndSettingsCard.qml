@@ -24,7 +24,7 @@ Rectangle {
         width: parent.width
         Repeater {
             model: root.rows
-            delegate: ItemDelegate {
+            delegate: ListRow {
                 id: placeRow
                 required property var modelData
                 objectName: modelData.which + "Row"
@@ -68,7 +68,7 @@ Rectangle {
                         text: root.texts.change
                         onClicked: root.pick(placeRow.modelData.pick)
                     }
-                    ToolButton {
+                    IconToolButton {
                         objectName: placeRow.modelData.which + "Remove"
                         visible: placeRow.modelData.saved
                         Accessible.name: placeRow.modelData.removeLabel
@@ -81,7 +81,7 @@ Rectangle {
                 Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.scheme.outlineVariant }
             }
         }
-        ItemDelegate {
+        ListRow {
             objectName: "settingsRow"
             width: column.width
             implicitHeight: 60

@@ -27,7 +27,7 @@ Rectangle {
                 required property int index
                 width: column.width
                 Rectangle { visible: index > 0; width: parent.width; height: 1; color: Theme.scheme.outlineVariant }
-                ItemDelegate {
+                ListRow {
                     objectName: "nearby" + index
                     width: parent.width
                     implicitHeight: 64

@@ -118,7 +118,7 @@ Rectangle {
                     color: "#C9D4E0"
                 }
             }
-            ToolButton {
+            IconToolButton {
                 objectName: "changeGoal"
                 HoverTip.text: card.texts.change
                 HoverTip.hovered: hovered
@@ -126,7 +126,7 @@ Rectangle {
                 contentItem: MaterialIcon { name: "edit"; size: 20; color: "white" }
                 onClicked: card.model.chooseGoalFrom(card)
             }
-            ToolButton {
+            IconToolButton {
                 objectName: "clearGoal"
                 HoverTip.text: card.texts.remove
                 HoverTip.hovered: hovered

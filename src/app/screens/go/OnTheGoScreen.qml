@@ -33,7 +33,7 @@ Page {
             anchors.fill: parent
             anchors.rightMargin: 12
             spacing: 8
-            ToolButton {
+            IconToolButton {
                 objectName: "backButton"
                 visible: screen.StackView.index > 0
                 Accessible.name: Language.english ? "Back" : "Zurück"
@@ -106,7 +106,7 @@ Page {
                 title: vm.locationBanner.title || ""
                 subtitle: vm.locationBanner.subtitle || ""
                 trailing: Component {
-                    Button {
+                    TextButton {
                         objectName: "retryLocation"
                         flat: true
                         text: vm.locationBanner.retry || ""

@@ -74,7 +74,7 @@ Page {
         RowLayout {
             anchors.fill: parent
             spacing: 8
-            ToolButton {
+            IconToolButton {
                 objectName: "backButton"
                 visible: screen.pushed
                 Accessible.name: screen.texts.back
@@ -114,7 +114,7 @@ Page {
                     color: Theme.scheme.onSurfaceVariant
                 }
             }
-            ToolButton {
+            IconToolButton {
                 objectName: "viewToggle"
                 visible: vm.hasJourney
                 Accessible.name: vm.showMap ? screen.texts.stops : screen.texts.map
@@ -126,7 +126,7 @@ Page {
                 }
                 onClicked: vm.showMap = !vm.showMap
             }
-            ToolButton {
+            IconToolButton {
                 objectName: "wholeLineButton"
                 Accessible.name: screen.texts.wholeLine
                 HoverTip.text: screen.texts.wholeLine
@@ -242,7 +242,7 @@ Page {
                     id: column
                     width: parent.width
 
-                    ItemDelegate {
+                    ListRow {
                         objectName: "foldTile"
                         visible: vm.firstShown > 0
                         width: column.width

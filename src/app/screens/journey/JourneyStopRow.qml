@@ -233,7 +233,7 @@ Item {
                 color: row.soft
             }
         }
-        ToolButton {
+        IconToolButton {
             objectName: "openStationButton"
             Layout.preferredWidth: 36
             Accessible.name: row.texts.openStation || ""

@@ -45,7 +45,7 @@ Page {
         RowLayout {
             anchors.fill: parent
             spacing: 0
-            ToolButton {
+            IconToolButton {
                 objectName: "backButton"
                 visible: screen.pushed
                 Accessible.name: screen.texts.back || ""
@@ -113,7 +113,7 @@ Page {
                 }
                 onClicked: vm.togglePin()
             }
-            ToolButton {
+            IconToolButton {
                 objectName: "mapToggle"
                 Layout.rightMargin: 4
                 Accessible.name: screen.texts.map || ""
@@ -181,7 +181,7 @@ Page {
                             }
                         }
                     }
-                    Button {
+                    TextButton {
                         objectName: "noticesButton"
                         visible: vm.notices.count > 0
                         flat: true

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import Kolvane
 
 // One line of the lines tab in its colours; a pulsing red dot marks a disruption, whose
@@ -31,7 +30,7 @@ AbstractButton {
         color: root.look.background
         border.width: root.look.outlined ? 1 : 0
         border.color: root.look.outline
-        Ripple {
+        Highlight {
             width: parent.width
             height: parent.height
             clipRadius: 10

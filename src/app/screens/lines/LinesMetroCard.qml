@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import QtQuick.Layouts
 import Kolvane
 
@@ -34,7 +33,7 @@ AbstractButton {
                               : Theme.scheme.surfaceContainerLow
         border.width: root.disrupted ? 1.5 : 1
         border.color: root.disrupted ? Qt.rgba(0.776, 0.157, 0.157, 0.35) : Theme.scheme.outlineVariant
-        Ripple {
+        Highlight {
             width: parent.width
             height: parent.height
             clipRadius: 18

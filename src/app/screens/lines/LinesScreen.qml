@@ -77,7 +77,7 @@ Page {
                     size: 22
                     color: Theme.scheme.onSurfaceVariant
                 }
-                ToolButton {
+                IconToolButton {
                     objectName: "linesFilterClear"
                     visible: field.text.length > 0
                     anchors.right: parent.right
@@ -160,7 +160,7 @@ Page {
                                   : group.modelData.note !== "" ? note : null
                         Component {
                             id: showAll
-                            Button {
+                            TextButton {
                                 objectName: "linesShowAll" + group.modelData.kind
                                 flat: true
                                 text: group.modelData.button
@@ -280,7 +280,7 @@ Page {
                 Accessible.ignored: !screen.scrolled
                 Behavior on opacity { NumberAnimation { duration: 150 } }
             }
-            ToolButton {
+            IconToolButton {
                 objectName: "linesSearch"
                 anchors.right: parent.right
                 anchors.rightMargin: 8

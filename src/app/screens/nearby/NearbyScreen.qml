@@ -134,7 +134,7 @@ Page {
                 trailing: tab.locationBanner.action !== "" ? locationAction : null
                 Component {
                     id: locationAction
-                    Button {
+                    TextButton {
                         objectName: "locationAction"
                         flat: true
                         text: tab.locationBanner.action

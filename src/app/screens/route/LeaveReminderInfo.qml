@@ -15,7 +15,7 @@ InfoBanner {
     tappable: true
     onTap: root.vm.open()
     trailing: Component {
-        ToolButton {
+        IconToolButton {
             objectName: "leaveReminderClose"
             implicitWidth: 32
             implicitHeight: 32

@@ -41,7 +41,7 @@ Page {
             anchors.fill: parent
             anchors.rightMargin: 12
             spacing: 4
-            ToolButton {
+            IconToolButton {
                 objectName: "backButton"
                 Accessible.name: vm.texts.back
                 contentItem: MaterialIcon { name: "arrow_back_rounded"; color: Theme.components.appBarForeground }
@@ -111,7 +111,7 @@ Page {
             }
             Component {
                 id: clearButton
-                Button {
+                TextButton {
                     objectName: "clearHistory"
                     flat: true
                     text: vm.texts.clearHistory
@@ -124,7 +124,7 @@ Page {
             }
             Component {
                 id: stationRow
-                ItemDelegate {
+                ListRow {
                     objectName: "placeStation"
                     implicitHeight: Math.max(64, stationContent.implicitHeight + 16)
                     onClicked: vm.choose(row.index)
@@ -219,7 +219,7 @@ Page {
             // "My location", home and work.
             Component {
                 id: ownRow
-                ItemDelegate {
+                ListRow {
                     objectName: "placeOwn"
                     implicitHeight: 64
                     onClicked: vm.choose(row.index)

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Material.impl
 import QtQuick.Templates as T
 import Kolvane
 
@@ -19,7 +18,7 @@ Item {
         id: area
         anchors.fill: parent
         onClicked: root.tap()
-        Ripple {
+        Highlight {
             anchors.fill: parent
             clipRadius: 10
             pressed: area.pressed

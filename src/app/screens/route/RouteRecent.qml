@@ -14,7 +14,7 @@ ColumnLayout {
         rightPadding: 0
         title: root.vm.texts.recent
         trailing: Component {
-            Button {
+            TextButton {
                 objectName: "routeClearHistory"
                 flat: true
                 text: root.vm.texts.clearHistory

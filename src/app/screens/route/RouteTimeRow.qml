@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Material.impl
 import QtQuick.Templates as T
 import Kolvane
 
@@ -24,7 +23,7 @@ Item {
             id: area
             anchors.fill: parent
             onClicked: root.vm.pickTime()
-            Ripple {
+            Highlight {
                 anchors.fill: parent
                 clipRadius: 16
                 pressed: area.pressed

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import QtQuick.Layouts
 import Kolvane
 
@@ -28,7 +27,7 @@ Rectangle {
         id: area
         anchors.fill: parent
         onClicked: root.open()
-        Ripple {
+        Highlight {
             anchors.fill: parent
             clipRadius: root.radius
             pressed: area.pressed

@@ -45,7 +45,7 @@ Page {
             anchors.fill: parent
             anchors.rightMargin: 12
             spacing: 0
-            ToolButton {
+            IconToolButton {
                 objectName: "backButton"
                 visible: page.StackView.index > 0
                 Accessible.name: page.texts.back
@@ -72,7 +72,7 @@ Page {
                     size: 22
                     color: Theme.scheme.onSurfaceVariant
                 }
-                ToolButton {
+                IconToolButton {
                     id: clear
                     objectName: "searchClear"
                     anchors.right: parent.right
@@ -136,7 +136,7 @@ Page {
                     trailing: delegate.row.action ? clearButton : null
                     Component {
                         id: clearButton
-                        Button {
+                        TextButton {
                             objectName: "clearHistory"
                             flat: true
                             text: delegate.row.action
@@ -148,7 +148,7 @@ Page {
 
             Component {
                 id: stationRow
-                ItemDelegate {
+                ListRow {
                     objectName: (delegate.key.startsWith("favorite-") ? "favoriteResult" : "stationResult")
                                 + delegate.row.number
                     text: delegate.row.name
@@ -191,7 +191,7 @@ Page {
 
             Component {
                 id: lineRow
-                ItemDelegate {
+                ListRow {
                     objectName: "lineResult" + delegate.row.number
                     text: delegate.row.line
                     leftPadding: 20
@@ -283,7 +283,7 @@ Page {
                                     color: Theme.scheme.onSurfaceVariant
                                 }
                             }
-                            ToolButton {
+                            IconToolButton {
                                 objectName: "historyRemove" + delegate.row.number
                                 Accessible.name: page.texts.remove
                                 HoverTip.text: page.texts.remove

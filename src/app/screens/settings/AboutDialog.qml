@@ -121,7 +121,7 @@ Dialog {
                     }
                 }
             }
-            Button {
+            TextButton {
                 objectName: "aboutPrivacy"
                 Layout.topMargin: 4
                 flat: true
@@ -140,7 +140,7 @@ Dialog {
     footer: RowLayout {
         spacing: 4
         Item { Layout.fillWidth: true }
-        Button {
+        TextButton {
             objectName: "aboutLicenses"
             flat: true
             text: about.texts.licenses
@@ -151,7 +151,7 @@ Dialog {
                 dialog.licensesRequested()
             }
         }
-        Button {
+        TextButton {
             objectName: "aboutClose"
             flat: true
             text: about.texts.close

@@ -48,7 +48,7 @@ SubPage {
             x: Theme.columnInset(list.width)
             width: Theme.columnWidth(list.width)
             spacing: 0
-            ItemDelegate {
+            ListRow {
                 objectName: "license" + entry.index
                 Layout.fillWidth: true
                 leftPadding: 20

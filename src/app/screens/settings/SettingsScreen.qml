@@ -30,7 +30,7 @@ SubPage {
                 Layout.fillWidth: true
                 title: settings.texts.widgets
                 trailing: Component {
-                    Button {
+                    TextButton {
                         objectName: "addPinButton"
                         flat: true
                         text: settings.texts.add
@@ -98,7 +98,7 @@ SubPage {
                     title: settings.texts.liveActivity
                     subtitle: settings.texts.liveActivityText
                     trailing: Component {
-                        Switch {
+                        ToggleSwitch {
                             objectName: "liveActivitySwitch"
                             checked: settings.liveActivity
                             onToggled: settings.setLiveActivity(checked)
@@ -363,7 +363,7 @@ SubPage {
                             size: 18
                         }
                     }
-                    ToolButton {
+                    IconToolButton {
                         objectName: "removePin" + slot.index
                         HoverTip.text: settings.texts.removePin
                         HoverTip.hovered: hovered

@@ -47,7 +47,7 @@ ColumnLayout {
                     required property int index
                     width: rows.width
                     Rectangle { visible: index > 0; width: parent.width; height: 1; color: Theme.scheme.outlineVariant }
-                    ItemDelegate {
+                    ListRow {
                         objectName: "nearbyGroup" + index
                         width: parent.width
                         height: 60

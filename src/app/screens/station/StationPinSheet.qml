@@ -104,7 +104,7 @@ BottomSheet {
                     color: Theme.scheme.onSurface
                     elide: Text.ElideRight
                 }
-                ToolButton {
+                IconToolButton {
                     objectName: "pinSavedRemove" + index
                     Accessible.name: pins.texts.remove
                     HoverTip.text: pins.texts.remove

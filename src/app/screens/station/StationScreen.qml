@@ -38,7 +38,7 @@ Page {
             x: Theme.columnInset(parent.width) + 8
             width: Theme.columnWidth(parent.width) - 16
             y: 4
-            ToolButton {
+            IconToolButton {
                 objectName: "backButton"
                 visible: screen.pushed
                 Accessible.name: screen.texts.back
@@ -46,7 +46,7 @@ Page {
                 onClicked: screen.StackView.view.pop()
             }
             Item { Layout.fillWidth: true }
-            ToolButton {
+            IconToolButton {
                 objectName: "pinButton"
                 Accessible.name: screen.texts.pin
                 HoverTip.text: screen.texts.pin
@@ -59,7 +59,7 @@ Page {
                 }
                 onClicked: ApplicationWindow.window.showPinSheet(screen.station)
             }
-            ToolButton {
+            IconToolButton {
                 objectName: "favoriteButton"
                 Accessible.name: screen.texts.favorite
                 HoverTip.text: screen.texts.favorite

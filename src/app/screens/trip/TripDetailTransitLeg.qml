@@ -62,7 +62,7 @@ Column {
                     font.pixelSize: 14
                     font.weight: 700
                 }
-                ToolButton {
+                IconToolButton {
                     id: routeButton
                     objectName: "legLineButton"
                     anchors.right: parent.right

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Kolvane
 
 // The base map's credit: a small badge at the bottom right that opens a panel.
@@ -20,6 +21,30 @@ Item {
         font.bold: true
         Accessible.name: MapTexts.attributionLabel
         onClicked: root.open = !root.open
+        // The style's raised face, with a shadow and highlight that every renderer draws right.
+        background: Item {
+            implicitWidth: badge.Material.buttonHeight
+            implicitHeight: badge.Material.buttonHeight
+            SoftShadow {
+                anchors.fill: parent
+                radius: badge.radius
+                elevation: badge.Material.elevation
+            }
+            Rectangle {
+                objectName: "mapAttributionFace"
+                anchors.fill: parent
+                radius: badge.radius
+                color: !badge.enabled ? badge.Material.buttonDisabledColor : badge.Material.buttonColor
+                Highlight {
+                    anchors.fill: parent
+                    clipRadius: badge.radius
+                    pressed: badge.pressed
+                    anchor: badge
+                    active: badge.enabled && (badge.down || badge.visualFocus || badge.hovered)
+                    color: badge.Material.rippleColor
+                }
+            }
+        }
     }
 
     Rectangle {
