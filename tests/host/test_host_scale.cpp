@@ -8,16 +8,17 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "app_entry.h"
+#include "x_display.h"
 
 namespace {
 
@@ -36,54 +37,23 @@ class TestHostScale : public QObject {
 
     // One X server per screen (a size, and whether a window manager frames its windows),
     // shared by the rows on it, with the window manager when there is one.
-    QList<std::shared_ptr<QProcess>> m_processes;
-    QMap<QString, QString> m_displays;
+    std::map<QString, std::unique_ptr<XDisplay>> m_displays;
 
-    // The display of a virtual screen of `size` ("1366x768"), started on first use; Xvfb picks
-    // a free display number itself and names it when it accepts connections. With
-    // `windowManager`, openbox runs on it (it says so once it manages the screen).
-    QString display(const QString& size, bool windowManager) {
-        const QString key = size + (windowManager ? QStringLiteral(" wm") : QString());
-        if (m_displays.contains(key)) return m_displays.value(key);
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty()) return {};
-        auto server = std::make_shared<QProcess>();
-        server->setStandardErrorFile(QProcess::nullDevice());
-        server->start(xvfb, {"-displayfd", "1", "-screen", "0", size + "x24", "-nolisten", "tcp", "-noreset"});
-        m_processes.append(server);
-        bool ok = false;
-        const int number = readUntil(*server, "\n").trimmed().toInt(&ok);
-        if (!ok) return {};
-        const QString name = QStringLiteral(":%1").arg(number);
-        if (windowManager) {
-            auto wm = std::make_shared<QProcess>();
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("DISPLAY"), name);
-            wm->setProcessEnvironment(env);
-            wm->setStandardErrorFile(QProcess::nullDevice());
-            wm->start(QStandardPaths::findExecutable(QStringLiteral("openbox")),
-                      {"--sm-disable", "--startup", "echo managing"});
-            m_processes.prepend(wm);  // ends before its server
-            if (!readUntil(*wm, "managing\n").contains("managing")) return {};
+    // The display of a virtual screen of `size` ("1366x768"), started on first use, with
+    // openbox on it when `windowManager`; null when either did not start.
+    const XDisplay* display(const QString& size, bool windowManager) {
+        std::unique_ptr<XDisplay>& display = m_displays[size + (windowManager ? QStringLiteral(" wm") : QString())];
+        if (!display) {
+            display = std::make_unique<XDisplay>(size);
+            if (!display->start() || (windowManager && !display->startWindowManager())) {
+                display.reset();
+                return nullptr;
+            }
         }
-        m_displays.insert(key, name);
-        return name;
-    }
-    // What `process` writes up to `text`, waiting up to 10 s at a time.
-    static QByteArray readUntil(QProcess& process, const QByteArray& text) {
-        QByteArray out = process.readAllStandardOutput();
-        while (!out.contains(text) && process.waitForReadyRead(10000)) out += process.readAllStandardOutput();
-        return out;
+        return display.get();
     }
 
 private slots:
-    void cleanupTestCase() {
-        for (const std::shared_ptr<QProcess>& process : std::as_const(m_processes)) {
-            process->terminate();
-            if (!process->waitForFinished(5000)) process->kill();
-        }
-    }
-
     void windowSize_data() {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("arguments");
@@ -120,12 +90,11 @@ private slots:
         QFETCH(int, height);
         if (framed && QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
             QSKIP("openbox is not installed: no window manager to frame the window");
-        const QString x = display(screen, framed);
-        if (x.isEmpty()) QFAIL("Xvfb or its window manager did not start");
+        const XDisplay* x = display(screen, framed);
+        if (!x) QFAIL("Xvfb or its window manager did not start");
         QTemporaryDir home;  // its preferences, never the user's
         QVERIFY(home.isValid());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), x);
+        QProcessEnvironment env = x->environment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
         env.insert(QStringLiteral("HOME"), home.path());

@@ -9,25 +9,25 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QMap>
 #include <QProcess>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSGRendererInterface>
 #include <QSet>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include <QCoroTask>
 
 #include "app.h"
 #include "render_backend.h"
+#include "x_display.h"
 
 namespace {
 
@@ -86,37 +86,23 @@ int runChild(int argc, char** argv, const QString& shot) {
 class TestRendererStart : public QObject {
     Q_OBJECT
 
-    QList<std::shared_ptr<QProcess>> m_servers;
-    QMap<QString, QString> m_displays;
+    // One X server per set of Xvfb's arguments, shared by the cases on it.
+    std::map<QStringList, std::unique_ptr<XDisplay>> m_displays;
 
-    // The display of a private Xvfb started with `arguments` on first use; Xvfb picks a free
-    // display number itself and names it once it accepts connections.
-    QString display(const QStringList& arguments) {
-        const QString key = arguments.join(' ');
-        if (m_displays.contains(key)) return m_displays.value(key);
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty()) return {};
-        auto server = std::make_shared<QProcess>();
-        server->setStandardErrorFile(QProcess::nullDevice());
-        server->start(xvfb, QStringList{"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"} + arguments);
-        m_servers.append(server);
-        QByteArray out;
-        while (!out.contains('\n') && server->waitForReadyRead(10000)) out += server->readAllStandardOutput();
-        bool ok = false;
-        const int number = out.trimmed().toInt(&ok);
-        if (!ok) return {};
-        m_displays.insert(key, QStringLiteral(":%1").arg(number));
-        return m_displays.value(key);
+    // The display started with `arguments` on first use; null when it did not start.
+    const XDisplay* display(const QStringList& arguments) {
+        std::unique_ptr<XDisplay>& display = m_displays[arguments];
+        if (!display) {
+            display = std::make_unique<XDisplay>(QStringLiteral("1280x1024"), arguments);
+            if (!display->start()) {
+                display.reset();
+                return nullptr;
+            }
+        }
+        return display.get();
     }
 
 private slots:
-    void cleanupTestCase() {
-        for (const std::shared_ptr<QProcess>& server : std::as_const(m_servers)) {
-            server->terminate();
-            if (!server->waitForFinished(5000)) server->kill();
-        }
-    }
-
     void firstFrame_data() {
         QTest::addColumn<QString>("platform");
         QTest::addColumn<QStringList>("server");   // Xvfb's own arguments
@@ -147,17 +133,17 @@ private slots:
         QFETCH(bool, chose);
         QFETCH(bool, drivers);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (platform == QLatin1String("xcb")) {
+            const XDisplay* x = display(server);
+            if (!x) QFAIL("Xvfb did not start");
+            env = x->environment(env);
+        } else {
+            env.remove(QStringLiteral("DISPLAY"));
+        }
         for (const char* name : {"QT_QUICK_BACKEND", "QSG_RHI_BACKEND", "QT_XCB_GL_INTEGRATION", "LIBGL_ALWAYS_SOFTWARE",
                                  "GALLIUM_DRIVER", "QMLSCENE_DEVICE"})
             env.remove(QString::fromLatin1(name));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-        if (platform == QLatin1String("xcb")) {
-            const QString x = display(server);
-            if (x.isEmpty()) QFAIL("Xvfb did not start");
-            env.insert(QStringLiteral("DISPLAY"), x);
-        } else {
-            env.remove(QStringLiteral("DISPLAY"));
-        }
         for (const QString& setting : settings) env.insert(setting.section('=', 0, 0), setting.section('=', 1));
         QString name = QString::fromLatin1(QTest::currentDataTag()).toLower();
         name.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-"));

@@ -251,12 +251,11 @@ class TestHighlights : public QObject {
     static bool run(const XDisplay& display, const QStringList& environment, const QString& look,
                     const QString& folder, QString* output) {
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = display.environment();
         for (const char* unset : {"QT_QUICK_BACKEND", "QSG_RHI_BACKEND", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
-                                     "QT_ENABLE_HIGHDPI_SCALING", "XAUTHORITY"})
+                                     "QT_ENABLE_HIGHDPI_SCALING"})
             env.remove(QString::fromLatin1(unset));
         for (const QString& pair : environment) env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
-        env.insert(QStringLiteral("DISPLAY"), display.name());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("KOLVANE_HIGHLIGHT_SHOTS"), folder);
         env.insert(QStringLiteral("KOLVANE_HIGHLIGHT_LOOK"), look);

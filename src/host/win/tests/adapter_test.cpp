@@ -7,19 +7,8 @@
 
 #include <cstdio>
 
+#include "check.h"
 #include "display_adapter.h"
-
-namespace {
-
-int failures = 0;
-
-void Check(bool ok, const char* what) {
-    if (ok) return;
-    ++failures;
-    std::printf("FAIL %s\n", what);
-}
-
-}  // namespace
 
 int wmain() {
     Check(isSoftwareAdapter({0x1414, 0x8c, 0x2}), "WARP");

@@ -9,18 +9,11 @@
 #include <cstdio>
 #include <string>
 
+#include "check.h"
 #include "host_utils.h"
 #include "version_info.h"
 
 namespace {
-
-int failures = 0;
-
-void Check(bool ok, const char* what) {
-    if (ok) return;
-    ++failures;
-    std::printf("FAIL %s\n", what);
-}
 
 void ConversionCases() {
     struct Case {

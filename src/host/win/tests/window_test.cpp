@@ -5,17 +5,10 @@
 
 #include <cstdio>
 
+#include "check.h"
 #include "win32_window.h"
 
 namespace {
-
-int failures = 0;
-
-void Check(bool ok, const char* what) {
-    if (ok) return;
-    ++failures;
-    std::printf("FAIL %s\n", what);
-}
 
 class CountingWindow : public Win32Window {
 public:
