@@ -365,11 +365,40 @@ private slots:
         }), 0);
         QCOMPARE(flick->property("contentX").toReal(), stripX);
         QCOMPARE(m_driver.depth(), rideDepth);
+        // A mouse drag sideways from anywhere on the strip, its upper half as its lower,
+        // moves the strip and opens nothing; a click on the row beside it opens the station.
+        const auto stripTakesMouseDrags = [&] {
+            for (const qreal down : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+                const qreal before = flick->property("contentX").toReal();
+                const int by = before > 20 ? 30 : -30;
+                const QPoint from = strip->mapToScene(QPointF(strip->width() / 2, strip->height() * down)).toPoint();
+                QTest::mousePress(m_window, Qt::LeftButton, {}, from);
+                for (int i = 1; i <= 12; ++i) QTest::mouseMove(m_window, from + QPoint(by * i / 12, 0), 16);
+                QTest::mouseRelease(m_window, Qt::LeftButton, {}, from + QPoint(by, 0), 16);
+                QTest::qWait(100);
+                QVERIFY2(qAbs(flick->property("contentX").toReal() - before) >= 20,
+                         qPrintable(QStringLiteral("a drag at %1 of the strip's height moved it by %2")
+                                        .arg(down).arg(flick->property("contentX").toReal() - before)));
+                QVERIFY2(m_driver.depth() == rideDepth && m_driver.settled(),
+                         qPrintable(QStringLiteral("a drag at %1 of the strip's height opened a page").arg(down)));
+            }
+            QVERIFY(m_driver.click(AppDriver::find(boardRow, QStringLiteral("rowTime"), true)));
+            QTRY_VERIFY(item(QStringLiteral("stationScreen")));
+            QVERIFY(m_driver.waitSettled());
+            QCOMPARE(m_driver.depth(), rideDepth + 1);
+            QTest::keyClick(m_window, Qt::Key_Escape);
+            QTRY_COMPARE(m_driver.depth(), rideDepth);
+            QVERIFY(m_driver.waitSettled());
+        };
+        stripTakesMouseDrags();
+        if (QTest::currentTestFailed()) return;
         m_window->resize(Screens::kWideWidth, Screens::kWideHeight);
         QTRY_COMPARE(m_window->width(), Screens::kWideWidth);
         QVERIFY(Screens::waitForFrame(m_window));
         QVERIFY(flick->property("contentWidth").toReal() > flick->width());
         QVERIFY(stripEndsBeforePlatform());
+        stripTakesMouseDrags();
+        if (QTest::currentTestFailed()) return;
         save(prefix + QStringLiteral("approaching_1280"));
 
         m_window->resize(Screens::kDefaultWidth, Screens::kDefaultHeight);

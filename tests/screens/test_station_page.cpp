@@ -238,7 +238,11 @@ private slots:
                 if (r.values(QStringLiteral("diva")).contains(QString::number(kPraterstern))) return FakeResponse::text(500);
                 return FakeResponse::json(monitorBoards(r, m_u3Notice));
             }
-            if (r.path == kBoard) return FakeResponse::json(plannerBoard(r));
+            if (r.path == kBoard) {
+                if (r.value(QStringLiteral("name_dm")) == QString::number(kKarlsplatz))
+                    return FakeResponse::json(R"({"departureList": []})");
+                return FakeResponse::json(plannerBoard(r));
+            }
             if (r.path == kTrip) return FakeResponse::json(R"({"trips":[]})");
             return std::nullopt;
         });
@@ -533,6 +537,21 @@ private slots:
         QVERIFY(!item(QStringLiteral("filterStrip")));
         QTest::qWait(300);
         save(prefix + QStringLiteral("empty"));
+        // Its timetable lists nothing either: the note keeps the room from the time chip above
+        // it that the lists' other empty notes keep from what is above them.
+        QVERIFY(click(find(item(QStringLiteral("modeTabs")), QStringLiteral("pillSegment1"))));
+        QVERIFY(m_driver.waitForItem(QStringLiteral("scheduleEmpty")));
+        QQuickItem* timeChip = item(QStringLiteral("scheduleTime"));
+        QVERIFY(timeChip);
+        const auto gapUnderChip = [&] {
+            const qreal chipBottom = timeChip->mapToScene(QPointF(0, timeChip->height())).y();
+            return item(QStringLiteral("scheduleEmpty"))->mapToScene(QPointF(0, 0)).y() - chipBottom;
+        };
+        QVERIFY(Screens::waitForFrame(m_window));
+        QTRY_VERIFY2(gapUnderChip() >= 32, qPrintable(QString::number(gapUnderChip())));
+        QTest::qWait(300);
+        saveSizes(prefix + QStringLiteral("timetable_empty"));
+        QVERIFY2(gapUnderChip() >= 32, qPrintable(QString::number(gapUnderChip())));
 
         // A station whose board fails: the error view with its retry.
         QVERIFY(QMetaObject::invokeMethod(m_window, "popToHome"));

@@ -2,12 +2,13 @@
 // server and the fake tile server. A search for a U1 ride opens its trip over the favourites
 // tab, with the major disruption on the U1 as a card; a leg expands, the card opens, and both
 // stay as they are over a tick, the planner's refresh with new delays and the notices'
-// reload; the refresh keys run the planner's refresh through the page's own
-// pull-to-refresh, which brings new delays and keeps the leg open and the camera where it
-// was; a reminder is set and removed from the bar; the ride is followed with its options and
-// the page goes back; leaving the page ends the planner's watch. A trip without coordinates
-// is drawn at its stations' positions, and shows the map placeholder only when its stations
-// are unknown too. A trip of another answer shape (trips wrapped one by one, no leg's
+// reload; scrolled in a laptop's window, the default one and a wide one, nothing passes
+// under the way back or is cut at the top without the bar that comes behind it; the refresh
+// keys run the planner's refresh through the page's own pull-to-refresh, which brings new
+// delays and keeps the leg open and the camera where it was; a reminder is set and removed
+// from the bar; the ride is followed with its options and the page goes back; leaving the
+// page ends the planner's watch. A trip without coordinates is drawn at its stations'
+// positions, and shows the map placeholder only when its stations are unknown too. A trip of another answer shape (trips wrapped one by one, no leg's
 // minutes, platforms only in "ref") shows every leg's minutes, the walk between two stations
 // and the platforms. Screenshots light and dark, German and English.
 #include <QJsonArray>
@@ -29,7 +30,9 @@
 #include "services/location_service.h"
 #include "services/planner_controller.h"
 #include "services/shell_controller.h"
+#include "theme.h"
 #include "utils/format.h"
+#include "widgets/hover_tip.h"
 #include "widgets/map/map_layers.h"
 #include "widgets/map/map_view.h"
 #include "widgets/snack_host.h"
@@ -251,6 +254,51 @@ class TestTripDetailScreen : public QObject {
             const qreal centre = marker->mapToScene(QPointF(0, marker->height() / 2)).y();
             QVERIFY2(centre <= top - 35, qPrintable(QStringLiteral("%1 at %2, the card starts at %3").arg(name).arg(centre).arg(top)));
         }
+    }
+    // The page in a window of `size`, scrolled from its top to its end in small steps:
+    // until the top bar shows fully, no text of the list passes under the way back or is cut
+    // at the window's top edge; once it shows, it lies behind the button. The map and what
+    // lies on it are exempt, as everywhere. The faults, once each, as "what (where)"; the
+    // window keeps `size`, the list its end.
+    QStringList scrolledFaults(const QSize& size) {
+        m_window->resize(size);
+        if (!AppDriver::waitFor([&] { return m_window->size() == size; }) || !Screens::waitForFrame(m_window)) return {"no resize"};
+        QQuickItem* screen = item(QStringLiteral("tripDetailScreen"));
+        QQuickItem* list = item(QStringLiteral("tripDetailList"));
+        QQuickItem* back = AppDriver::find(screen, QStringLiteral("backButton"), true);
+        QQuickItem* map = item(QStringLiteral("tripMap"));
+        if (!list || !back || !map) return {"no list, way back or map"};
+        QList<QQuickItem*> texts;
+        const std::function<void(QQuickItem*)> collect = [&](QQuickItem* at) {
+            if (at == map) return;
+            if (at->inherits("QQuickText") && !at->property("text").toString().trimmed().isEmpty()) texts.append(at);
+            for (QQuickItem* child : at->childItems()) collect(child);
+        };
+        collect(list);
+        const QRectF button = back->mapRectToScene(QRectF(0, 0, back->width(), back->height()));
+        const qreal end = std::max<qreal>(0, list->property("contentHeight").toReal() - list->height());
+        QStringList faults;
+        const auto fault = [&](const QString& what) {
+            if (!faults.contains(what)) faults.append(what);
+        };
+        for (qreal y = 0;; y = std::min(end, y + 4)) {
+            list->setProperty("contentY", y);
+            QQuickItem* bar = item(QStringLiteral("tripTopBar"));
+            if (bar && bar->isVisible() && bar->property("visibility").toReal() >= 1) {
+                if (!bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height())).contains(button))
+                    fault(QStringLiteral("the top bar does not lie behind the way back"));
+            } else {
+                for (const QString& name : AppDriver::coveredBy(button, texts)) fault(name + QStringLiteral(" (under the way back)"));
+                for (QQuickItem* text : std::as_const(texts)) {
+                    const QRectF drawn = text->mapRectToScene(HoverTip::drawnRect(text));
+                    if (text->isVisible() && drawn.top() < 0 && drawn.bottom() > 0)
+                        fault((text->objectName().isEmpty() ? QString::fromLatin1(text->metaObject()->className()) : text->objectName())
+                              + QStringLiteral(" (cut at the top edge)"));
+                }
+            }
+            if (y >= end) break;
+        }
+        return faults;
     }
     void goBack() {
         const int depth = m_driver.depth();
@@ -499,6 +547,39 @@ private slots:
         QVERIFY(vm->isExpanded(1));
         QTest::qWait(300);
         save(prefix + QStringLiteral("disruption"));
+
+        // Scrolled in a laptop's window, the default one and a wide one: nothing passes under
+        // the way back or is cut at the top in the open; a bar lies behind once the card is
+        // up there. Shot at the end, where what scrolled away is gone from the picture too
+        // (beside the cards, from the bar down, only the page shows once the map is under
+        // the bar), and where the card has just gone under the bar.
+        for (const QSize size : {QSize(430, 743), QSize(Screens::kDefaultWidth, Screens::kDefaultHeight),
+                                 QSize(Screens::kWideWidth, Screens::kWideHeight)}) {
+            const QString at = QStringLiteral("_%1x%2").arg(size.width()).arg(size.height());
+            const QStringList faults = scrolledFaults(size);
+            QVERIFY2(faults.isEmpty(), qPrintable(at + QStringLiteral(": ") + faults.join(", ")));
+            const QImage end = m_driver.save(prefix + QStringLiteral("scrolled_end") + at);
+            QVERIFY(!end.isNull());
+            QCOMPARE(Screens::cardFaults(m_window), QStringList());
+            QCOMPARE(Screens::columnFaults(m_window), QStringList());
+            QQuickItem* list = item(QStringLiteral("tripDetailList"));
+            QQuickItem* bar = AppDriver::find(item(QStringLiteral("tripDetailScreen")), QStringLiteral("tripTopBar"));
+            QVERIFY(bar);
+            QQuickItem* mapItem = item(QStringLiteral("tripMap"));
+            const int below = int(bar->height()) + 1;
+            if (mapItem->mapToScene(QPointF(0, mapItem->height())).y() <= bar->height()) {
+                const int x = int(Theme::columnInset(size.width())) + 4;
+                for (int y = below; y < int(list->height()); ++y)
+                    QVERIFY2(end.pixel(x, y) == end.pixel(x, below), qPrintable(QStringLiteral("%1: left drawn at %2, %3").arg(at).arg(x).arg(y)));
+            }
+            list->setProperty("contentY", std::min(item(QStringLiteral("tripSummary"))->y() + 40,
+                                                   list->property("contentHeight").toReal() - list->height()));
+            save(prefix + QStringLiteral("scrolled_card") + at);
+            list->setProperty("contentY", 0);
+        }
+        m_window->resize(Screens::kDefaultWidth, Screens::kDefaultHeight);
+        QTRY_COMPARE(m_window->width(), Screens::kDefaultWidth);
+        QVERIFY(Screens::waitForFrame(m_window));
 
         // The refresh key runs the planner's refresh, once, through this page's pull-to-refresh
         // alone: new delays, the leg stays open, the camera stays where it was.

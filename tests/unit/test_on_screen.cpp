@@ -1,5 +1,6 @@
 // Whether an item can be seen, as its OnScreen follows it: after every scroll, move, resize,
-// new parent and hidden item on its way up, what it says is what a fresh look says.
+// scale, turn, transform, new parent and hidden item on its way up, what it says is what a
+// fresh look says.
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -28,6 +29,7 @@ Window {
         Item {
             objectName: "holder"
             width: 200; height: 1000
+            transform: Translate { objectName: "shift" }
             Repeater {
                 model: 12
                 Item {
@@ -96,7 +98,11 @@ private slots:
         QQuickItem* side = named(root, "side");
         QVERIFY(page && holder && strip && side);
         QQuickItem* sideContent = side->property("contentItem").value<QQuickItem*>();
-        QVERIFY(sideContent);
+        QQuickItem* pageContent = page->property("contentItem").value<QQuickItem*>();
+        QVERIFY(sideContent && pageContent);
+        QQmlListProperty<QQuickTransform> transforms = holder->transform();
+        QVERIFY(transforms.count(&transforms) == 1);
+        QObject* shift = transforms.at(&transforms, 0);
 
         int seen = 0, unseen = 0;
         const auto agree = [&](const QString& step) {
@@ -111,9 +117,9 @@ private slots:
         agree(QStringLiteral("the start"));
 
         QRandomGenerator random(4711);
-        for (int round = 0; round < 400; ++round) {
+        for (int round = 0; round < 600; ++round) {
             QString step;
-            switch (random.bounded(9)) {
+            switch (random.bounded(13)) {
             case 0:
                 page->setProperty("contentY", random.bounded(800));
                 step = QStringLiteral("scrolling the page");
@@ -149,6 +155,22 @@ private slots:
                 window->setWidth(random.bounded(100, 250));
                 step = QStringLiteral("resizing the window");
                 break;
+            case 8:
+                holder->setScale(0.25 + random.bounded(2.0));
+                step = QStringLiteral("scaling the holder");
+                break;
+            case 9:
+                strip->setRotation(random.bounded(360));
+                step = QStringLiteral("turning the strip");
+                break;
+            case 10:
+                shift->setProperty(random.bounded(2) ? "x" : "y", random.bounded(-300, 300));
+                step = QStringLiteral("shifting the holder by its transform");
+                break;
+            case 11:
+                pageContent->setScale(random.bounded(2) ? 1.0 : 0.3 + random.bounded(1.5));
+                step = QStringLiteral("scaling the page's content");
+                break;
             default:
                 holder->setVisible(!holder->isVisible());
                 step = QStringLiteral("hiding or showing the holder");
@@ -157,8 +179,8 @@ private slots:
             agree(QStringLiteral("round %1, %2").arg(round).arg(step));
             if (QTest::currentTestFailed()) return;
         }
-        QVERIFY(seen > 200);
-        QVERIFY(unseen > 200);
+        QVERIFY(seen > 300);
+        QVERIFY(unseen > 300);
 
         // The strip goes with its chips, the panel from under its marks: the rest still agree.
         holder->setVisible(true);

@@ -277,17 +277,20 @@ private slots:
     }
 
     // Departures wrapped one by one read as the list they make; a wrapped value that is no
-    // object gives no departure.
+    // object gives no departure. An object with a departure's own members is that departure,
+    // whatever else it holds.
     void departuresWrappedOneByOne() {
         const StationMonitorPtr board = boardsOf(objectOf(R"({"data": {"monitors": [
             {"locationStop": {"properties": {"name": "1"}}, "lines": [{"name": "5A", "departures": [
               {"departure": {"departureTime": {"timePlanned": "2026-12-15T08:09:00.000+0100"}}},
               {"departure": [{"departureTime": {"countdown": 2}}]}, {"departure": 3},
-              {"departureTime": {"countdown": 4}}]}]}]}})"),
+              {"departureTime": {"countdown": 4}},
+              {"departureTime": {"countdown": 6}, "departure": {"departureTime": {"countdown": 9}}}]}]}]}})"),
                                                   {1})
                                              .value(1);
         QCOMPARE(board->lines.size(), 1);
-        QCOMPARE(shownTimes(board->lines.at(0)), (QList<QDateTime>{kNow.addSecs(120), kNow.addSecs(240), at(8, 9)}));
+        QCOMPARE(shownTimes(board->lines.at(0)),
+                 (QList<QDateTime>{kNow.addSecs(120), kNow.addSecs(240), kNow.addSecs(360), at(8, 9)}));
     }
 
     // An answer of the wrong shape, or with a member of the wrong type where the boards

@@ -257,6 +257,24 @@ private slots:
         QCOMPARE(row.value("text").toString(), minutes > 1 ? QStringLiteral("%1 min walk").arg(minutes) : QStringLiteral("Transfer"));
     }
 
+    // The top bar behind the way back: hidden while the card is far below it, fading in over
+    // the last 48 px, shown once the card reaches it and after.
+    void theTopBarComesAsTheCardReachesIt_data() {
+        QTest::addColumn<double>("below");
+        QTest::addColumn<double>("visibility");
+        QTest::newRow("top of the page") << 154.0 << 0.0;
+        QTest::newRow("48 px below") << 48.0 << 0.0;
+        QTest::newRow("36 px below: a quarter") << 36.0 << 0.25;
+        QTest::newRow("12 px below") << 12.0 << 0.75;
+        QTest::newRow("at the bar") << 0.0 << 1.0;
+        QTest::newRow("scrolled under it") << -600.0 << 1.0;
+    }
+    void theTopBarComesAsTheCardReachesIt() {
+        QFETCH(double, below);
+        QFETCH(double, visibility);
+        QCOMPARE(TripDetailScreen::barVisibility(below), visibility);
+    }
+
     // Which legs the map draws, and the placeholder.
     void theMapDrawsLegsOfTwoPointsOrMore() {
         TripLeg onePoint = ride("13A", LineKind::bus, at(8, 0), 2);

@@ -65,7 +65,77 @@ std::optional<int> wholeNumber(const QCborValue& v) {
     return v.isDouble() ? JsonRead::integer(QJsonValue(v.toDouble())) : std::nullopt;
 }
 
-QCborValue member(const QCborMap& map, const char* key) { return map.value(QLatin1StringView(key)); }
+// A member name, as a text to search by and as the CBOR value to compare a key with.
+struct Name {
+    explicit Name(const char* name) : text(name), value(text) {}
+    QLatin1StringView text;
+    QCborValue value;
+};
+
+// A member of one kind of object, looked for first where the last object of that kind held it.
+// The objects of one kind in an answer list their members alike (decoded JSON keeps them
+// sorted), so the next one mostly holds it at the same place: one comparison there stands for
+// a search that compares every key before it, which made most of a board's reading. A member
+// that the last object lacked is searched for as before.
+class Member {
+public:
+    explicit Member(const Name& name) : m_name(name) {}
+    QCborMap::ConstIterator find(const QCborMap& map) {
+        if (m_at >= 0 && m_at < map.size()) {
+            const QCborMap::ConstIterator at = map.constBegin() + m_at;
+            if (at.key() == m_name.value) return at;
+        }
+        const QCborMap::ConstIterator found = map.constFind(m_name.text);
+        m_at = found == map.constEnd() ? -1 : found - map.constBegin();
+        return found;
+    }
+    QCborValue in(const QCborMap& map) {
+        const QCborMap::ConstIterator found = find(map);
+        return found == map.constEnd() ? QCborValue() : QCborValue(found.value());
+    }
+
+private:
+    const Name& m_name;
+    qsizetype m_at = -1;
+};
+
+namespace Names {
+const Name attributes("attributes"), barrierFree("barrierFree"), countdown("countdown"), departure("departure"),
+    departures("departures"), departureTime("departureTime"), direction("direction"), lines("lines"),
+    locationStop("locationStop"), monitors("monitors"), name("name"), onStop("onStop"), platform("platform"),
+    properties("properties"), rbl("rbl"), realtimeSupported("realtimeSupported"), richtungsId("richtungsId"),
+    timePlanned("timePlanned"), timeReal("timeReal"), towards("towards"), type("type"), vehicle("vehicle");
+}  // namespace Names
+
+// The members read of each kind of object, for one answer.
+struct Members {
+    struct {
+        Member locationStop{Names::locationStop}, lines{Names::lines};
+    } monitor;
+    struct {
+        Member properties{Names::properties};
+    } stop;
+    struct {
+        Member name{Names::name}, attributes{Names::attributes};
+    } properties;
+    Member rbl{Names::rbl};
+    struct {
+        Member name{Names::name}, type{Names::type}, towards{Names::towards}, direction{Names::direction},
+            platform{Names::platform}, barrierFree{Names::barrierFree}, realtime{Names::realtimeSupported},
+            directionId{Names::richtungsId}, departures{Names::departures};
+    } line;
+    Member holder{Names::departure};
+    struct {
+        Member time{Names::departureTime}, vehicle{Names::vehicle}, wrapped{Names::departure};
+    } departure;
+    struct {
+        Member planned{Names::timePlanned}, real{Names::timeReal}, countdown{Names::countdown};
+    } time;
+    struct {
+        Member towards{Names::towards}, platform{Names::platform}, barrierFree{Names::barrierFree},
+            realtime{Names::realtimeSupported}, onStop{Names::onStop}, directionId{Names::richtungsId};
+    } vehicle;
+};
 
 // Null → empty; another type than an object throws.
 template <typename Value>
@@ -76,13 +146,12 @@ QCborMap mapValue(const Value& v) {
 }
 
 // Missing or null → empty; another type than an object throws.
-QCborMap mapMember(const QCborMap& map, const char* key) { return mapValue(member(map, key)); }
+QCborMap mapMember(const QCborMap& map, Member& member) { return mapValue(member.in(map)); }
 
 // A member looked at in place: its type and truth cost no copy of the value.
 class Field {
 public:
-    Field(const QCborMap& map, const char* key)
-        : it_(map.constFind(QLatin1StringView(key))), found_(it_ != map.constEnd()) {}
+    Field(const QCborMap& map, Member& member) : it_(member.find(map)), found_(it_ != map.constEnd()) {}
     QCborValue::Type type() const { return found_ ? it_.value().type() : QCborValue::Undefined; }
     bool absent() const { return type() == QCborValue::Undefined || type() == QCborValue::Null; }
     bool isTrue() const { return type() == QCborValue::True; }
@@ -98,35 +167,23 @@ qsizetype departureCount(const QCborValue& value) {
     return value.isArray() ? value.toArray().size() : 1;
 }
 
-QCborValue departureHolder(const QCborValue& value) {
+QCborValue departureHolder(const QCborValue& value, Member& departure) {
     if (value.isMap()) {
         const QCborMap holder = value.toMap();
-        if (const auto it = holder.constFind(QLatin1StringView("departure")); it != holder.constEnd()) return it.value();
+        if (const auto it = departure.find(holder); it != holder.constEnd()) return it.value();
     }
     return value;
 }
 
 // Calls `read` with each object of a list read as asList reads it: the objects of a list
-// (other elements skipped), or one object standing alone. With a wrapper, a list element
-// holding it stands for the objects of that member ([{"departure": {…}}, …]). A value that can
-// be no list (a text, a number) is an answer of the wrong shape. Returns how many elements
-// were listed.
+// (other elements skipped), or one object standing alone. A value that can be no list (a text,
+// a number) is an answer of the wrong shape. Returns how many elements were listed.
 template <typename Read>
-qsizetype forEachMap(const QCborValue& value, Read&& read, const char* wrapper = nullptr) {
+qsizetype forEachMap(const QCborValue& value, Read&& read) {
     if (value.isArray()) {
         const QCborArray list = value.toArray();
-        for (const QCborValueConstRef element : list) {
-            if (!element.isMap()) continue;
-            const QCborMap map = element.toMap();
-            if (wrapper) {
-                if (const auto it = map.constFind(QLatin1StringView(wrapper)); it != map.constEnd()) {
-                    const QCborValue inner = it.value();
-                    if (inner.isArray() || inner.isMap()) forEachMap(inner, read);
-                    continue;
-                }
-            }
-            read(map);
-        }
+        for (const QCborValueConstRef element : list)
+            if (element.isMap()) read(element.toMap());
         return list.size();
     }
     if (value.isMap()) {
@@ -238,18 +295,18 @@ struct TowardsCache {
 };
 
 void readLine(const QCborMap& line, StationParts& station, const QDateTime& now, qint64 nowMs, TowardsCache& clean,
-              PlannedTimes& plannedTime) {
-    const QString name = textForm(member(line, "name")).value_or(QString()).trimmed();
-    const QCborValue typeValue = member(line, "type");
+              PlannedTimes& plannedTime, Members& m) {
+    const QString name = textForm(m.line.name.in(line)).value_or(QString()).trimmed();
+    const QCborValue typeValue = m.line.type.in(line);
     if (!absent(typeValue) && !typeValue.isString()) throw unexpectedResponse();
-    const QCborValue rawTowards = member(line, "towards");
+    const QCborValue rawTowards = m.line.towards.in(line);
     const QString towards = clean(textForm(rawTowards).value_or(QString()));
-    const QString direction = textForm(member(line, "direction")).value_or(QString());
-    const std::optional<QString> platform = textForm(member(line, "platform"));
+    const QString direction = textForm(m.line.direction.in(line)).value_or(QString());
+    const std::optional<QString> platform = textForm(m.line.platform.in(line));
     // What a departure without its own value takes from its line, read once per line.
-    const bool lineBarrierFree = isTrue(member(line, "barrierFree"));
-    const bool lineRealtime = isTrue(member(line, "realtimeSupported"));
-    const QCborValue rawDirection = member(line, "richtungsId");
+    const bool lineBarrierFree = isTrue(m.line.barrierFree.in(line));
+    const bool lineRealtime = isTrue(m.line.realtime.in(line));
+    const QCborValue rawDirection = m.line.directionId.in(line);
     const std::optional<int> lineDirection = directionIndex(rawDirection);
 
     LineKey key{name, direction, towards};
@@ -281,18 +338,17 @@ void readLine(const QCborMap& line, StationParts& station, const QDateTime& now,
     };
     std::optional<Vehicle> last;
 
-    const QCborValue departures = departureHolder(member(line, "departures"));
+    const QCborValue departures = departureHolder(m.line.departures.in(line), m.holder);
     const qsizetype expected = departureCount(departures);
     target.departures.reserve(target.departures.size() + expected);
     entry->shownMs.reserve(entry->shownMs.size() + size_t(expected));
-    forEachMap(departures, [&](const QCborMap& json) {
+    const auto readDeparture = [&](const QCborMap& json, const QCborMap::ConstIterator timeIt) {
         // Most departures hold their time only: then there is no vehicle to look for.
-        const auto timeIt = json.constFind(QLatin1StringView("departureTime"));
         const QCborMap time = timeIt == json.constEnd() ? QCborMap() : mapValue(timeIt.value());
         const bool timeOnly = timeIt != json.constEnd() && json.size() == 1;
-        const QCborMap vehicle = timeOnly ? QCborMap() : mapMember(json, "vehicle");
-        const QCborValue plannedValue = member(time, "timePlanned");
-        const QCborValue realValue = member(time, "timeReal");
+        const QCborMap vehicle = timeOnly ? QCborMap() : mapMember(json, m.departure.vehicle);
+        const QCborValue plannedValue = m.time.planned.in(time);
+        const QCborValue realValue = m.time.real.in(time);
         qint64 plannedMs = 0, realMs = 0;
         QDateTime planned = plannedTime(plannedValue, &plannedMs);
         QDateTime real;
@@ -304,11 +360,11 @@ void readLine(const QCborMap& line, StationParts& station, const QDateTime& now,
         }
         const bool plannedKnown = planned.isValid();
         if (!planned.isValid() && !real.isValid()) {
-            const std::optional<int> countdown = wholeNumber(member(time, "countdown"));
+            const std::optional<int> countdown = wholeNumber(m.time.countdown.in(time));
             if (!countdown) {
                 ++entry->untimed;
                 if (entry->untimedTowards.isEmpty()) {
-                    const Field ownTowards(vehicle, "towards");
+                    const Field ownTowards(vehicle, m.vehicle.towards);
                     entry->untimedTowards =
                         ownTowards.absent() ? towards : clean(textForm(ownTowards.value()).value_or(QString()));
                 }
@@ -339,21 +395,21 @@ void readLine(const QCborMap& line, StationParts& station, const QDateTime& now,
                 Vehicle& v = last.emplace();
                 v.map = vehicle;
                 // A vehicle mostly repeats its line's texts: the same value reads the same.
-                const Field ownTowards(vehicle, "towards");
+                const Field ownTowards(vehicle, m.vehicle.towards);
                 if (ownTowards.absent()) {
                     v.towards = towards;
                 } else {
                     const QCborValue value = ownTowards.value();
                     v.towards = value == rawTowards ? towards : clean(textForm(value).value_or(QString()));
                 }
-                const Field ownPlatform(vehicle, "platform");
+                const Field ownPlatform(vehicle, m.vehicle.platform);
                 v.platform = (ownPlatform.absent() ? platform : textForm(ownPlatform.value())).value_or(QString());
-                const Field ownBarrierFree(vehicle, "barrierFree");
+                const Field ownBarrierFree(vehicle, m.vehicle.barrierFree);
                 v.barrierFree = ownBarrierFree.absent() ? lineBarrierFree : ownBarrierFree.isTrue();
-                const Field ownRealtime(vehicle, "realtimeSupported");
+                const Field ownRealtime(vehicle, m.vehicle.realtime);
                 v.realtime = ownRealtime.absent() ? lineRealtime : ownRealtime.isTrue();
-                v.atStop = Field(vehicle, "onStop").isTrue();
-                const Field ownDirection(vehicle, "richtungsId");
+                v.atStop = Field(vehicle, m.vehicle.onStop).isTrue();
+                const Field ownDirection(vehicle, m.vehicle.directionId);
                 if (ownDirection.absent()) {
                     v.direction = lineDirection;
                 } else {
@@ -370,7 +426,25 @@ void readLine(const QCborMap& line, StationParts& station, const QDateTime& now,
         }
         d.fetchedAt = now;
         entry->shownMs.push_back(d.real.isValid() ? realMs : plannedMs);
-    }, "departure");
+    };
+    const auto read = [&](const QCborMap& json) { readDeparture(json, m.departure.time.find(json)); };
+    // A listed object holding a departure's own members is one; only one without them may wrap
+    // departures ([{"departure": {…}}, …]), so that most are looked at for no other member.
+    const auto readListed = [&](const QCborMap& json) {
+        const auto timeIt = m.departure.time.find(json);
+        if (timeIt == json.constEnd() && m.departure.vehicle.find(json) == json.constEnd()) {
+            if (const auto wrapped = m.departure.wrapped.find(json); wrapped != json.constEnd()) {
+                const QCborValue inner = wrapped.value();
+                if (inner.isArray() || inner.isMap()) forEachMap(inner, read);
+                return;
+            }
+        }
+        readDeparture(json, timeIt);
+    };
+    if (departures.isMap())
+        read(departures.toMap());
+    else
+        forEachMap(departures, readListed);
 }
 
 // Departures by shown time, equal times in answer order (the keys stand for `shown()`, whose
@@ -414,21 +488,22 @@ QList<std::pair<int, StationMonitorPtr>> monitors(const QJsonObject& answer, con
     QHash<int, StationParts> stations;
     TowardsCache clean;
     PlannedTimes plannedTimes;
+    Members m;
     const qint64 nowMs = now.toMSecsSinceEpoch();
     const QCborMap content = QCborMap::fromJsonObject(data);
     qsizetype usable = 0;
-    const qsizetype listed = forEachMap(member(content, "monitors"), [&](const QCborMap& monitor) {
-        const QCborMap properties = mapMember(mapMember(monitor, "locationStop"), "properties");
-        const std::optional<int> id = stationId(member(properties, "name"));
+    const qsizetype listed = forEachMap(content.value(Names::monitors.text), [&](const QCborMap& monitor) {
+        const QCborMap properties = mapMember(mapMember(monitor, m.monitor.locationStop), m.stop.properties);
+        const std::optional<int> id = stationId(m.properties.name.in(properties));
         if (!id) return;
         ++usable;
         StationParts& station = stations[*id];
-        const QCborValue attributes = member(properties, "attributes");
+        const QCborValue attributes = m.properties.attributes.in(properties);
         if (attributes.isMap()) {
-            if (const auto rbl = wholeNumber(member(attributes.toMap(), "rbl"))) station.stops.insert(*rbl);
+            if (const auto rbl = wholeNumber(m.rbl.in(attributes.toMap()))) station.stops.insert(*rbl);
         }
-        forEachMap(member(monitor, "lines"),
-                   [&](const QCborMap& line) { readLine(line, station, now, nowMs, clean, plannedTimes); });
+        forEachMap(m.monitor.lines.in(monitor),
+                   [&](const QCborMap& line) { readLine(line, station, now, nowMs, clean, plannedTimes, m); });
     });
     // Monitors were listed, yet none names its station: that is no board of nothing running.
     if (listed > 0 && usable == 0) throw unexpectedResponse();

@@ -25,16 +25,27 @@ bool showable(const QQuickItem* item) {
     return !AppLifecycle::instance().paused();
 }
 
-bool hasTransforms(QQuickItem* item) {
+QList<QQuickTransform*> transformsOf(QQuickItem* item) {
     QQmlListProperty<QQuickTransform> list = item->transform();
-    return list.count && list.count(&list) > 0;
+    QList<QQuickTransform*> out;
+    const qsizetype count = list.count && list.at ? list.count(&list) : 0;
+    for (qsizetype i = 0; i < count; ++i)
+        if (QQuickTransform* transform = list.at(&list, i)) out << transform;
+    return out;
 }
 
-// A view moves its content as it scrolls and leaves it unscaled and unturned, so where the
-// content lies in the view is its position; a content item scaled or turned is mapped in full.
-QTransform contentToView(QQuickItem* content, QQuickItem* view) {
-    if (content->scale() == 1 && content->rotation() == 0 && !hasTransforms(content))
-        return QTransform::fromTranslate(content->x(), content->y());
+// Whether the item is neither scaled nor turned nor transformed otherwise: where it lies in its
+// parent is then its position.
+bool plain(QQuickItem* item) {
+    if (item->scale() != 1 || item->rotation() != 0) return false;
+    QQmlListProperty<QQuickTransform> list = item->transform();
+    return !list.count || list.count(&list) == 0;
+}
+
+// A view moves its content as it scrolls and leaves it mostly unscaled and unturned, so where
+// the content lies in the view is its position; a content item scaled or turned is mapped in full.
+QTransform contentToView(QQuickItem* content, QQuickItem* view, bool contentPlain) {
+    if (contentPlain) return QTransform::fromTranslate(content->x(), content->y());
     return content->itemTransform(view, nullptr);
 }
 
@@ -118,6 +129,7 @@ struct OnScreen::Path {
         QQuickItem* content = nullptr;  // the view's content item, when the way passes through it
         QTransform into;
         QPointer<OnScreenWatch> watch;  // for an OnScreen's own way
+        bool contentPlain = true;       // the content item neither scaled, turned nor transformed
     };
     QList<Step> steps;
     QTransform toScene;  // from the last view, or from the item below none
@@ -136,6 +148,7 @@ struct OnScreen::Path {
         const QQuickItem* from = item;
         for (Step& step : steps) {
             step.into = from->itemTransform(step.content ? step.content : step.view, nullptr);
+            step.contentPlain = !step.content || plain(step.content);
             from = step.view;
         }
         toScene = from->itemTransform(nullptr, nullptr);
@@ -145,7 +158,8 @@ struct OnScreen::Path {
         // A point-sized item (a pulse before its content is laid out) still has a place.
         QRectF shown(0, 0, qMax<qreal>(item->width(), 1), qMax<qreal>(item->height(), 1));
         for (const Step& step : steps) {
-            const QTransform t = step.content ? step.into * contentToView(step.content, step.view) : step.into;
+            const QTransform t =
+                step.content ? step.into * contentToView(step.content, step.view, step.contentPlain) : step.into;
             shown = t.mapRect(shown) & QRectF(0, 0, step.view->width(), step.view->height());
             if (shown.isEmpty()) return false;
         }
@@ -214,9 +228,11 @@ void OnScreen::unfollowViews() {
     m_path->measured = false;
 }
 
-// Where the item lies changes with its own place and every place above it, and with the
-// scrolling and size of the views above it (their watchers tell). A new parent anywhere
-// above starts over.
+// Where the item lies changes with its own place, scale, turn and transforms and those of every
+// item above it, and with the scrolling and size of the views above it (their watchers tell). A
+// new parent anywhere above starts over. Qt tells no change of an item's list of transforms,
+// only the changes of the transforms in it (a Translate's offset, a Rotation's angle); those
+// that are destroyed leave the list and are told too.
 void OnScreen::followAncestors() {
     for (const QMetaObject::Connection& c : std::as_const(m_ancestors)) disconnect(c);
     m_ancestors.clear();
@@ -235,10 +251,30 @@ void OnScreen::followAncestors() {
             m_ancestors << connect(at, &QQuickItem::xChanged, this, &OnScreen::moved)
                         << connect(at, &QQuickItem::yChanged, this, &OnScreen::moved);
         }
+        followTransforms(at);
         if (watch) {
             watch->add(this);
             m_path->steps.append({parent, content ? at : nullptr, {}, watch});
         }
+    }
+}
+
+void OnScreen::followTransforms(QQuickItem* item) {
+    m_ancestors << connect(item, &QQuickItem::scaleChanged, this, &OnScreen::moved)
+                << connect(item, &QQuickItem::rotationChanged, this, &OnScreen::moved)
+                << connect(item, &QQuickItem::transformOriginChanged, this, &OnScreen::moved);
+    const QList<QQuickTransform*> transforms = transformsOf(item);
+    if (transforms.isEmpty()) return;
+    static const QMetaMethod movedSlot = staticMetaObject.method(staticMetaObject.indexOfSlot("moved()"));
+    // Every signal a kind of transform adds is the notice of one of its properties.
+    const int own = QQuickTransform::staticMetaObject.methodCount();
+    for (QQuickTransform* transform : transforms) {
+        const QMetaObject* meta = transform->metaObject();
+        for (int i = own; i < meta->methodCount(); ++i) {
+            const QMetaMethod method = meta->method(i);
+            if (method.methodType() == QMetaMethod::Signal) m_ancestors << connect(transform, method, this, movedSlot);
+        }
+        m_ancestors << connect(transform, &QObject::destroyed, this, &OnScreen::moved);
     }
 }
 

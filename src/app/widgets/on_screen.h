@@ -8,9 +8,10 @@
 // attached property `OnScreen.shown` (`running: OnScreen.shown`, or `root.OnScreen.shown`
 // from inside an animation).
 //
-// It is told, not polled: it follows the visibility of its item, the position of the item
-// and of every item above it, the scrolling and the size of the scrolling views above it and
-// the window's size, so a view scrolled over it or away from it turns it on or off then.
+// It is told, not polled: it follows the visibility of its item, the position, scale, turn and
+// transforms of the item and of every item above it, the scrolling and the size of the
+// scrolling views above it and the window's size, so a view scrolled over it or away from it,
+// or a tile lifted or a button turned with it, turns it on or off then.
 // A scroll frame costs each item below the view a few multiplications: one watcher per
 // scrolling view tells the items below it, and each item keeps the way from itself to each
 // view and to the window until something on that way moves.
@@ -60,12 +61,13 @@ private:
     struct Path;
     void followWindow(QQuickWindow* window);
     void followAncestors();
+    void followTransforms(QQuickItem* item);
     void unfollowViews();
-    void moved();
     bool seen();
 
 private slots:
     void update();
+    void moved();
 
 private:
     QPointer<QQuickItem> m_item;

@@ -326,6 +326,7 @@ Page {
                 objectName: "scheduleEmpty"
                 visible: vm.mode === 1 && vm.scheduleState === "empty"
                 Layout.fillWidth: true
+                Layout.topMargin: 32
                 icon: "event_busy"
                 title: screen.texts.noScheduleTitle
             }

@@ -147,6 +147,36 @@ Page {
         }
     }
 
+    // Behind the way back once the summary card scrolls up to it, so that nothing passes
+    // under the button or is cut at the window's edge in the open. Over the map it fades
+    // in as the card comes; below one half it takes no input.
+    Rectangle {
+        id: topBar
+        objectName: "tripTopBar"
+        readonly property real visibility: vm.barVisibility(header.y + summaryCard.y - list.contentY - height)
+        width: parent.width
+        height: 12 + 44 + 12
+        visible: visibility > 0
+        // A hair short of opaque: the software renderer forgets where an item stood when it
+        // moves wholly under an opaque one, and leaves it drawn there (the map beside the
+        // cards, scrolled away).
+        opacity: Math.min(visibility, 254 / 255)
+        color: Theme.scheme.surface
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: Theme.scheme.outlineVariant
+        }
+        // Clicks on the bar go nowhere; beside the readable column the list has nothing to click.
+        MouseArea {
+            x: Theme.columnInset(topBar.width)
+            width: Theme.columnWidth(topBar.width)
+            height: parent.height
+            enabled: topBar.visibility >= 0.5
+        }
+    }
+
     // Over the map's top corner, at the readable column's edge like every page's way back; it
     // stays there when the list scrolls, so the way back is always in reach.
     CircleIconButton {

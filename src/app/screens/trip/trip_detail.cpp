@@ -1,5 +1,7 @@
 #include "screens/trip/trip_detail.h"
 
+#include <algorithm>
+
 #include "app_scope.h"
 #include "data/station_repository.h"
 #include "l10n/l10n.h"
@@ -202,6 +204,8 @@ QString TripDetailScreen::reminderRemovedText() { return t("Reminder removed", "
 QString TripDetailScreen::reminderTooLateText() {
     return t("Too late for a reminder – it’s time to leave", "Zu spät für eine Erinnerung – jetzt losgehen");
 }
+
+double TripDetailScreen::barVisibility(double cardBelowBar) { return std::clamp(1.0 - cardBelowBar / kBarFade, 0.0, 1.0); }
 
 // ---------------------------------------------------------------- model
 

@@ -43,6 +43,9 @@ public:
     static constexpr QRgb kWalkStart = 0xFF0B8576;
     static constexpr QRgb kWalkEnd = 0xFF2256FD;
     static constexpr QRgb kAmber = 0xFFB45309;
+    // The top bar behind the way back fades in over this many pixels before the summary
+    // card reaches it.
+    static constexpr double kBarFade = 48;
 
     // Rail legs say "Gleis" in German: S-Bahn, trains and legs of the rail timetable.
     static bool isRail(const TripLeg& leg);
@@ -116,6 +119,9 @@ public:
     static QString reminderRemovedText();
     // The snack for a press that came after a reminder could still be set.
     static QString reminderTooLateText();
+    // The top bar's visibility from how far the summary card's top edge lies below the bar's
+    // bottom edge: 0 hidden .. 1 shown.
+    static double barVisibility(double cardBelowBar);
 };
 
 class KOLVANE_APP_EXPORT TripDetailModel : public QObject, public QQmlParserStatus {
@@ -194,6 +200,7 @@ public:
     // A known station's screen; anything else is ignored.
     Q_INVOKABLE void openStop(const QVariant& diva) const;
     Q_INVOKABLE void openLine(int leg) const;
+    Q_INVOKABLE static double barVisibility(double cardBelowBar) { return TripDetailScreen::barVisibility(cardBelowBar); }
     // The bar's reminder control: removes the trip's reminder, or sets one.
     Q_INVOKABLE void toggleReminder() { (void)toggle(); }
     QCoro::Task<> toggle();
