@@ -9,6 +9,7 @@
 #include "app_driver.h"
 #include "app_entry.h"
 #include "l10n/l10n.h"
+#include "render_backend.h"
 #include "screenshot.h"
 #include "theme.h"
 #include "widgets/snack_host.h"
@@ -27,6 +28,9 @@ private slots:
     void initTestCase() {
         QQuickStyle::setStyle(QStringLiteral("Material"));
         Theme::useTextFamilyByDefault();  // as the application's start-up does
+        // The controls are drawn as the application draws them: by the renderer it chooses,
+        // each engine and window adapted to it (src/app/app.cpp).
+        RenderBackend::choose();
     }
     void cleanup() {
         Theme::instance()->setMode(QStringLiteral("system"));
@@ -45,11 +49,13 @@ private slots:
         Screens::failOnQmlWarnings();
         QQmlApplicationEngine engine;
         kolvanePrepareEngine(&engine);
+        RenderBackend::adaptEngine(&engine);
         // The gallery's own sample texts follow the language too.
         engine.rootContext()->setContextProperty(QStringLiteral("Language"), Language::instance());
         engine.load(QUrl::fromLocalFile(QStringLiteral(KOLVANE_SOURCE_DIR "/tests/screens/qml/WidgetsGallery.qml")));
         QCOMPARE(engine.rootObjects().size(), 1);
         auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+        RenderBackend::adaptWindow(window);
         QVERIFY(window);
         QVERIFY(Screens::waitForFrame(window));
 
@@ -113,9 +119,11 @@ private slots:
         Screens::failOnQmlWarnings();
         QQmlApplicationEngine engine;
         kolvanePrepareEngine(&engine);
+        RenderBackend::adaptEngine(&engine);
         engine.load(QUrl::fromLocalFile(QStringLiteral(KOLVANE_SOURCE_DIR "/tests/screens/qml/ColumnCheck.qml")));
         QCOMPARE(engine.rootObjects().size(), 1);
         auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+        RenderBackend::adaptWindow(window);
         QVERIFY(window && Screens::waitForFrame(window));
         QStringList faults = Screens::columnFaults(window);
         faults.sort();
@@ -135,9 +143,11 @@ private slots:
         Screens::failOnQmlWarnings();
         QQmlApplicationEngine engine;
         kolvanePrepareEngine(&engine);
+        RenderBackend::adaptEngine(&engine);
         engine.load(QUrl::fromLocalFile(QStringLiteral(KOLVANE_SOURCE_DIR "/tests/screens/qml/LayoutCheck.qml")));
         QCOMPARE(engine.rootObjects().size(), 1);
         auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+        RenderBackend::adaptWindow(window);
         QVERIFY(window && Screens::waitForFrame(window));
         QStringList faults = Screens::layoutFaults(window);
         faults.sort();
