@@ -16,23 +16,34 @@ namespace {
 const QString kWrapper = QStringLiteral(KOLVANE_WITH_XVFB);
 
 // The command: asks its display for the root window, reports the display, its cookie's file,
-// the root's geometry and its own process id on one line, keeps a copy of the cookie in $1,
-// then waits for a line and ends as $2 says.
-const QString kCommand = QStringLiteral(R"(
+// the root's geometry, its own process id and its server's (which the wrapper keeps beside
+// the cookie) on one line, keeps a copy of the cookie in $1, then waits for a line and ends
+// as $2 says (without one, when the test has gone, at once).
+const QString kCommand = QStringLiteral(R"sh(
 geometry=$(xwininfo -root | sed -n 's/^ *-geometry //p')
 [ -n "$geometry" ] || { echo "no display"; exit 90; }
 cp "$XAUTHORITY" "$1"
-echo "$DISPLAY $XAUTHORITY $geometry $$"
-read line
+echo "$DISPLAY $XAUTHORITY $geometry $$ $(cat "${XAUTHORITY%/*}/pid")"
+read line || exit 1
 eval "$2"
-)");
+)sh");
 
 struct Report {
     QString display;
     QString authority;
     QString geometry;
     qint64 pid = 0;
+    qint64 server = 0;
 };
+
+// Whether process `pid` still runs (one that has ended but is not yet reaped does not).
+bool running(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype state = line.lastIndexOf(')') + 2;
+    return state < line.size() && line[state] != 'Z';
+}
 
 // The wrapper with `options` around the command, which keeps its cookie in `cookieCopy` and
 // ends by `ending`; in a process group of its own when `ownGroup`.
@@ -52,8 +63,12 @@ std::unique_ptr<QProcess> startWrapped(const QStringList& options, const QString
 std::optional<Report> report(QProcess& process) {
     if (!process.canReadLine()) return std::nullopt;
     const QStringList words = QString::fromUtf8(process.readLine()).trimmed().split(QLatin1Char(' '));
-    if (words.size() != 4) return Report{words.join(QLatin1Char(' '))};
-    return Report{words[0], words[1], words[2], words[3].toLongLong()};
+    if (words.size() != 5) {
+        Report unknown;
+        unknown.display = words.join(QLatin1Char(' '));
+        return unknown;
+    }
+    return Report{words[0], words[1], words[2], words[3].toLongLong(), words[4].toLongLong()};
 }
 
 // Whether the root window of `display` can be asked for with the cookie in `authority`.
@@ -105,6 +120,7 @@ private slots:
         for (int i = 0; i < kCommands; ++i) {
             const Report& r = *reports[i];
             QVERIFY2(r.display.startsWith(QLatin1Char(':')), qPrintable(r.display));
+            QVERIFY2(running(r.server), qPrintable(r.display));
             QCOMPARE(r.geometry, i % 6 == 5 ? QStringLiteral("640x480+0+0") : QStringLiteral("1280x1024+0+0"));
             displays.insert(r.display);
         }
@@ -122,9 +138,10 @@ private slots:
             QVERIFY(wrapped[i]->waitForFinished(30000));
             QCOMPARE(wrapped[i]->exitStatus(), QProcess::NormalExit);
             QCOMPARE(wrapped[i]->exitCode(), 3);
-            // The server and the private cookie are gone with the command.
+            // The server and the private cookie are gone with the command. (Its display number
+            // is free again: a server of another test may have it by now.)
+            QVERIFY2(!running(reports[i]->server), qPrintable(reports[i]->display));
             QVERIFY(!QFileInfo::exists(reports[i]->authority));
-            QVERIFY2(!opens(reports[i]->display, copies[i]), qPrintable(reports[i]->display));
         }
     }
 
@@ -150,7 +167,7 @@ private slots:
         auto wrapped = startWrapped({}, copy, ending, group);
         std::optional<Report> r;
         QVERIFY(QTest::qWaitFor([&] { return (r = report(*wrapped)).has_value(); }, 30000));
-        QVERIFY2(r->pid > 0, qPrintable(r->display));
+        QVERIFY2(r->pid > 0 && running(r->server), qPrintable(r->display));
         QVERIFY(opens(r->display, copy));
 
         const qint64 wrapper = wrapped->processId();
@@ -165,7 +182,7 @@ private slots:
             QCOMPARE(wrapped->exitCode(), endedBy);
         }
         // Killed alone, the wrapper leaves its command behind; the server goes all the same.
-        QTRY_VERIFY_WITH_TIMEOUT(!opens(r->display, copy), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!running(r->server), 10000);
         if (::kill(pid_t(r->pid), 0) == 0) ::kill(pid_t(r->pid), SIGKILL);
     }
 
