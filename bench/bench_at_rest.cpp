@@ -5,6 +5,11 @@
 // same size at rest. The application runs against the fake operator server on a clock that
 // stands still, so nothing but animations can make it draw. Without a display the windows
 // render offscreen.
+//
+// The goal, in % of one core over the stretch: a tab where nothing asks for frames at most
+// kRestBoundPct, one with something live on it (the map's own dot, a line's pulse) at most
+// kLiveBoundPct, as the live items at rest are measured (bench_live_at_rest). An empty
+// window sleeps in its event loop at a few thousandths of a percent, too little to divide by.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -32,6 +37,8 @@
 namespace {
 
 constexpr int kRestMs = 10'000;
+constexpr double kRestBoundPct = 0.1;
+constexpr double kLiveBoundPct = 3.0;
 constexpr int kKarlsplatz = 60200657;
 constexpr int kStephansplatz = 60201234;
 
@@ -39,6 +46,7 @@ struct Rest {
     double fps = 0;
     double cpuPercent = 0;  // of one core
     int running = 0;        // animations that ask for frames, seen ones included
+    int live = 0;           // of them those that can be seen, in view
 };
 
 Rest measure(QQuickWindow* window) {
@@ -50,7 +58,9 @@ Rest measure(QQuickWindow* window) {
     Rest r;
     r.fps = frames / seconds;
     r.cpuPercent = 100 * (AtRest::cpuSeconds() - cpu) / seconds;
-    r.running = int(AtRest::runners(window).size());
+    const QList<AtRest::Runner> runners = AtRest::runners(window);
+    r.running = int(runners.size());
+    for (const AtRest::Runner& runner : runners) r.live += runner.seen && runner.inView;
     return r;
 }
 
@@ -121,8 +131,9 @@ void openAndCloseRidePages(AppDriver& driver) {
     }
 }
 
-// Each tab at rest, 10 s each, as counters: tabN_fps, tabN_cpu_pct, tabN_cpu_vs_empty and
-// tabN_running; the empty window's figures beside them.
+// Each tab at rest, 10 s each, as counters: tabN_fps, tabN_cpu_pct, tabN_running and
+// tabN_cpu_of_bound (its CPU share over the bound that holds for it: at most 1 keeps the
+// goal); over_bound counts the tabs past theirs. The empty window's figures beside them.
 void atRest(benchmark::State& state, bool pages) {
     for (auto _ : state) {
         const Rest empty = emptyWindow();
@@ -133,17 +144,23 @@ void atRest(benchmark::State& state, bool pages) {
         }
         if (pages) openAndCloseRidePages(driver);
         double routeCpu = 0;
+        int overBound = 0;
         for (int tab : {1, 0, 2, 3, 4}) {
             driver.click(QStringLiteral("navTab%1").arg(tab));
             settle(driver);
             const Rest r = measure(driver.window());
             const std::string key = "tab" + std::to_string(tab);
+            const double bound = r.live > 0 ? kLiveBoundPct : kRestBoundPct;
             state.counters[key + "_fps"] = r.fps;
             state.counters[key + "_cpu_pct"] = r.cpuPercent;
-            state.counters[key + "_cpu_vs_empty"] = empty.cpuPercent > 0 ? r.cpuPercent / empty.cpuPercent : 0;
+            state.counters[key + "_cpu_of_bound"] = r.cpuPercent / bound;
             state.counters[key + "_running"] = r.running;
+            overBound += r.cpuPercent > bound;
             if (tab == 1) routeCpu = r.cpuPercent;
         }
+        state.counters["over_bound"] = overBound;
+        state.counters["rest_bound_pct"] = kRestBoundPct;
+        state.counters["live_bound_pct"] = kLiveBoundPct;
         state.counters["empty_fps"] = empty.fps;
         state.counters["empty_cpu_pct"] = empty.cpuPercent;
         // The route tab's CPU seconds over the stretch.

@@ -20,7 +20,6 @@
 #include "models/journey.h"
 #include "models/line_route.h"
 #include "monitor_answers.h"
-#include "render_backend.h"
 #include "app_driver.h"
 #include "app_scope.h"
 #include "at_rest.h"
@@ -124,7 +123,16 @@ class TestAtRest : public QObject {
     }
 
 private slots:
-    void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Material")); }
+    void initTestCase() {
+        // The frames looked at here are the software renderer's, which the application picks
+        // under Xvfb: set before the first window, whatever renderer the caller's environment
+        // asks for. Qt tells the environment's request only once a window exists, so it is
+        // also made in code, where the application's choice sees it before the first window.
+        qputenv("QT_QUICK_BACKEND", "software");
+        qunsetenv("QSG_RHI_BACKEND");
+        QQuickWindow::setSceneGraphBackend(QStringLiteral("software"));
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+    }
     void cleanup() {
         AppLifecycle::instance().setWindowVisibility(QWindow::Windowed);
         m_driver.stop();
@@ -198,9 +206,9 @@ private slots:
     }
 
     // A live board at rest: its departure leaving now pulses, in steps that cost a frame each,
-    // not a frame per vsync, and nothing else on the screen changes. Where OpenGL is a
-    // software rasterizer (Xvfb's is) the software renderer draws, which repaints only what
-    // changed.
+    // not a frame per vsync, and nothing else on the screen changes. The software renderer
+    // draws (set above, as the application picks it where OpenGL is a software rasterizer),
+    // which repaints only what changed.
     void liveBoardDrawsLittle() {
         m_driver.setHandler([](const FakeRequest& r) -> std::optional<FakeResponse> {
             if (r.path == QLatin1String("/ogd_realtime/monitor")) return FakeResponse::json(tramLeavingNow(r.values(QStringLiteral("diva"))));
@@ -217,8 +225,7 @@ private slots:
         settle();
         QVERIFY2(!AtRest::runners(window).isEmpty(), "nothing pulses");
         noneHidden(QStringLiteral("favourites"));
-        if (RenderBackend::choose())
-            QCOMPARE(window->rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
+        QCOMPARE(window->rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
 
         const int frames = AtRest::framesOver(window, 1000);
         QVERIFY2(frames > 0 && frames <= 1000 / LoopPhase::kStepMs + 3, qPrintable(QString::number(frames)));

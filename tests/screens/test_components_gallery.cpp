@@ -10,6 +10,7 @@
 #include "app_driver.h"
 #include "app_entry.h"
 #include "l10n/l10n.h"
+#include "render_backend.h"
 #include "models/departure.h"
 #include "models/station.h"
 #include "models/trip.h"
@@ -121,6 +122,9 @@ private slots:
     void initTestCase() {
         QQuickStyle::setStyle(QStringLiteral("Material"));
         Theme::useTextFamilyByDefault();  // as the application's start-up does
+        // The controls are drawn as the application draws them: by the renderer it chooses,
+        // each window adapted to it (src/app/app.cpp).
+        RenderBackend::choose();
         Animations::instance()->setFrozenAt(0.5);
         Animations::instance()->setFrozen(true);
     }
@@ -246,6 +250,7 @@ private slots:
         engine.load(QUrl::fromLocalFile(QStringLiteral(KOLVANE_SOURCE_DIR "/tests/screens/qml/ComponentsGallery.qml")));
         QCOMPARE(engine.rootObjects().size(), 1);
         auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+        RenderBackend::adaptWindow(window);
         QVERIFY(window);
         QVERIFY(Screens::waitForFrame(window));
         QQuickItem* root = window->contentItem();

@@ -9,6 +9,7 @@
 #include "app_driver.h"
 #include "app_entry.h"
 #include "l10n/l10n.h"
+#include "render_backend.h"
 #include "screenshot.h"
 #include "theme.h"
 #include "widgets/snack_host.h"
@@ -27,6 +28,9 @@ private slots:
     void initTestCase() {
         QQuickStyle::setStyle(QStringLiteral("Material"));
         Theme::useTextFamilyByDefault();  // as the application's start-up does
+        // The controls are drawn as the application draws them: by the renderer it chooses,
+        // each window adapted to it (src/app/app.cpp).
+        RenderBackend::choose();
     }
     void cleanup() {
         Theme::instance()->setMode(QStringLiteral("system"));
@@ -50,6 +54,7 @@ private slots:
         engine.load(QUrl::fromLocalFile(QStringLiteral(KOLVANE_SOURCE_DIR "/tests/screens/qml/WidgetsGallery.qml")));
         QCOMPARE(engine.rootObjects().size(), 1);
         auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+        RenderBackend::adaptWindow(window);
         QVERIFY(window);
         QVERIFY(Screens::waitForFrame(window));
 
@@ -116,6 +121,7 @@ private slots:
         engine.load(QUrl::fromLocalFile(QStringLiteral(KOLVANE_SOURCE_DIR "/tests/screens/qml/ColumnCheck.qml")));
         QCOMPARE(engine.rootObjects().size(), 1);
         auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+        RenderBackend::adaptWindow(window);
         QVERIFY(window && Screens::waitForFrame(window));
         QStringList faults = Screens::columnFaults(window);
         faults.sort();
@@ -138,6 +144,7 @@ private slots:
         engine.load(QUrl::fromLocalFile(QStringLiteral(KOLVANE_SOURCE_DIR "/tests/screens/qml/LayoutCheck.qml")));
         QCOMPARE(engine.rootObjects().size(), 1);
         auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+        RenderBackend::adaptWindow(window);
         QVERIFY(window && Screens::waitForFrame(window));
         QStringList faults = Screens::layoutFaults(window);
         faults.sort();

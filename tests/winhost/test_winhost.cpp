@@ -52,6 +52,7 @@ class WineHost : public QObject {
     int m_runs = 0;
     int m_desktops = 0;
     bool m_serverStarted = false;
+    QProcess m_keeper;
 
     QProcessEnvironment environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -87,6 +88,28 @@ class WineHost : public QObject {
         server.waitForFinished();
     }
 
+    // wine closes a desktop about a second after its last program ends, and a program that
+    // starts meanwhile lands on the desktop as it goes: its window is never created, or goes
+    // unshown, or it sees a stand-in monitor of 1024 x 768. The runs here come about that far
+    // apart, so a program that keeps to the default desktop holds it open for all of them, as
+    // on Windows, where the desktop is always there.
+    bool keepDesktop() {
+        m_keeper.setProcessEnvironment(environment());
+        m_keeper.setWorkingDirectory(kBin);
+        m_keeper.start(kWine, {QStringLiteral("cmd.exe")});
+        if (!m_keeper.waitForStarted(60000)) return false;
+        // cmd answers once it runs, on the desktop.
+        m_keeper.write("echo kept\r\n");
+        QByteArray out;
+        while (!out.contains("kept\r\n") && m_keeper.waitForReadyRead(60000)) out += m_keeper.readAllStandardOutput();
+        return out.contains("kept\r\n");
+    }
+    // The keeper goes with the server (wineserver -k ends every program of the prefix).
+    void forgetKeeper() {
+        if (m_keeper.state() != QProcess::NotRunning && !m_keeper.waitForFinished(30000)) m_keeper.kill();
+        m_keeper.waitForFinished();
+    }
+
     void setRegistry(const QString& key, const QString& name, std::optional<int> value) {
         if (value)
             wine({"reg", "add", key, "/v", name, "/t", "REG_DWORD", "/d", QString::number(*value), "/f"}, environment());
@@ -119,7 +142,9 @@ class WineHost : public QObject {
                              settings, kBin, QString());
         wineserver(QStringLiteral("-k"));
         wineserver(QStringLiteral("-w"));
+        forgetKeeper();
         wineserver(QStringLiteral("-p"));
+        if (!keepDesktop()) qWarning("the default desktop is not held open");
         return run;
     }
 
@@ -139,12 +164,14 @@ private slots:
         // One server for all runs: every start after the first is quicker.
         wineserver(QStringLiteral("-p"));
         m_serverStarted = true;
+        QVERIFY2(keepDesktop(), "cmd.exe did not start on the default desktop");
         setRegistry(kDesktop, QStringLiteral("LogPixels"), std::nullopt);
         setRegistry(kPersonalize, QStringLiteral("AppsUseLightTheme"), std::nullopt);
     }
 
     void cleanupTestCase() {
         if (m_serverStarted) wineserver(QStringLiteral("-k"));
+        forgetKeeper();
     }
 
     void helpers() {
