@@ -19,7 +19,6 @@
 #include "services/disruption_store.h"
 #include "services/favorites_store.h"
 #include "services/shell_controller.h"
-#include "touch_screen.h"
 #include "widgets/haptics.h"
 #include "widgets/snack_host.h"
 

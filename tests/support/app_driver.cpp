@@ -319,10 +319,6 @@ std::optional<QPoint> AppDriver::touchDrag(QQuickItem* target, QPoint by, int st
     return from;
 }
 
-void AppDriver::touchDrag(QPoint from, QPoint by, int steps) const {
-    if (m_window) TouchScreen(m_window).drag(from, by, steps);
-}
-
 std::optional<QPoint> AppDriver::drag(QQuickItem* target, QPoint by, DragMoves moves, std::optional<QPointF> at) const {
     const std::optional<QPoint> from = press(target, at);
     if (!from) return std::nullopt;

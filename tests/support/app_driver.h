@@ -119,13 +119,10 @@ public:
     // A mouse drag by `by` from a press as press() makes it: the point pressed, or nothing.
     std::optional<QPoint> drag(QQuickItem* target, QPoint by, DragMoves moves = {}, std::optional<QPointF> at = {}) const;
     // A finger on a touch screen: a tap on the middle of `target` (false as click() is), and
-    // a slow drag by `by` from `at` in `target` (its middle when not given), its touch checked
-    // as a click's press: the point touched, or nothing. The drag from a bare window point
-    // waits for the pending layout before it touches, but a point worked out before that is
-    // stale: use it for what no item marks.
+    // a slow drag by `by` from `at` in `target` (its middle when not given), let go there, its
+    // touch checked as a click's press: the point touched, or nothing.
     bool touchTap(QQuickItem* target) const;
     std::optional<QPoint> touchDrag(QQuickItem* target, QPoint by, int steps = 12, std::optional<QPointF> at = {}) const;
-    void touchDrag(QPoint from, QPoint by, int steps = 12) const;
     // Gives the item named `name` the keyboard focus and types `text` into it; false when
     // there is no such item.
     bool typeInto(const QString& name, const QString& text) const;
