@@ -259,11 +259,12 @@ private slots:
             if (changed.isEmpty()) return QStringLiteral("%1: nothing lit up").arg(control->objectName());
             return beyond(changed, control->mapRectToScene(control->boundingRect()).adjusted(-2, -2, 2, 2), window);
         };
-        // The pointer rests where it lights nothing up.
+        // The pointer rests where it lights nothing up, until what it lit before has faded out:
+        // on a busy machine that takes longer than the fade's own time.
         const QPoint aside(2, window->height() / 2);
         const auto moveAside = [&] {
             QTest::mouseMove(window, aside);
-            QTest::qWait(400);
+            QVERIFY(AppDriver::waitFor([&] { return AtRest::framesOver(window, 200) == 0; }));
         };
         moveAside();
         QQuickItem* swap = item(QStringLiteral("swapButton"));

@@ -28,7 +28,6 @@ namespace {
 const QDateTime kNow(QDate(2026, 12, 15), QTime(14, 5, 30));
 
 QQuickItem* find(QQuickItem* root, const QString& name) { return AppDriver::find(root, name); }
-QPoint centre(QQuickItem* item) { return AppDriver::centre(item); }
 
 QString textOf(QQuickItem* item) {
     return item ? item->property("text").toString() : QStringLiteral("<missing>");
@@ -307,19 +306,19 @@ private slots:
         QSignalSpy lines(nav, &Navigator::lineRequested);
         QSignalSpy rides(nav, &Navigator::journeyRequested);
         QSignalSpy stations(nav, &Navigator::stationRequested);
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre(find(item("row0"), "rowBadge")));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre(find(item("row0"), "rowPill")));
+        QVERIFY(AppDriver::click(window, find(item("row0"), "rowBadge")));
+        QVERIFY(AppDriver::click(window, find(item("row0"), "rowPill")));
         QCOMPARE(lines.count() + rides.count(), 0);
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre(find(item("row1"), "rowBadge")));
+        QVERIFY(AppDriver::click(window, find(item("row1"), "rowBadge")));
         QCOMPARE(lines.count(), 1);
         QCOMPARE(lines.first().at(1).toString(), QStringLiteral("Leopoldau"));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre(find(item("row1"), "rowPill")));
+        QVERIFY(AppDriver::click(window, find(item("row1"), "rowPill")));
         QCOMPARE(rides.count(), 1);
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre(find(item("card1"), "stationName")));
+        QVERIFY(AppDriver::click(window, find(item("card1"), "stationName")));
         QCOMPARE(stations.count(), 1);
 
         // A tile opens the full card, expanded, without "Show more".
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre(find(item("tile0"), "tileTitle")));
+        QVERIFY(AppDriver::click(window, find(item("tile0"), "tileTitle")));
         QObject* sheet = item("tile0")->property("sheet").value<QObject*>();
         QTRY_VERIFY(sheet->property("opened").toBool());
         QQuickItem* sheetCard = find(qvariant_cast<QQuickItem*>(sheet->property("contentItem")), "sheetCard");
@@ -350,11 +349,11 @@ private slots:
         QCOMPARE(textOf(find(sheetItem, "headLine")), english ? QStringLiteral("Today, 14:05") : QStringLiteral("Heute, 14:05"));
         QCOMPARE(textOf(find(sheetItem, "subLine")), nowText);
         Screens::save(window, name + QStringLiteral("_time_sheet"));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre(find(sheetItem, "chip2")));
+        QVERIFY(AppDriver::click(window, find(sheetItem, "chip2")));
         QCOMPARE(textOf(find(sheetItem, "subLine")), QStringLiteral("in 30 min"));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre(find(sheetItem, "day1")));
+        QVERIFY(AppDriver::click(window, find(sheetItem, "day1")));
         Screens::save(window, name + QStringLiteral("_time_sheet_tomorrow"));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre(find(sheetItem, "confirmButton")));
+        QVERIFY(AppDriver::click(window, find(sheetItem, "confirmButton")));
         QTRY_VERIFY(done);
         QVERIFY(result);
         QCOMPARE(*result, (TripTime{false, QDateTime(kNow.date().addDays(1), QTime(14, 35))}));
@@ -371,7 +370,7 @@ private slots:
         sheetItem = qvariant_cast<QQuickItem*>(timeSheet->property("contentItem"));
         QVERIFY(!find(sheetItem, "sideSwitch")->isVisible());
         QCOMPARE(textOf(find(sheetItem, "confirmButton")), english ? QStringLiteral("Done") : QStringLiteral("Fertig"));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre(find(sheetItem, "cancelButton")));
+        QVERIFY(AppDriver::click(window, find(sheetItem, "cancelButton")));
         QTRY_VERIFY(done);
     }
 };

@@ -83,14 +83,10 @@ class TestFavorites : public QObject {
     int depth() { return m_driver.depth(); }
     bool settled() { return m_driver.settled(); }
     int monitorRequests() { return m_driver.server().requestCount(QStringLiteral("/ogd_realtime/monitor")); }
-    // Drags with the mouse in small steps, so that handlers see a real drag.
-    void drag(const QPoint& from, const QPoint& by, bool release = true) {
-        QTest::mousePress(m_window, Qt::LeftButton, {}, from);
-        const int steps = 12;
-        for (int i = 1; i <= steps; ++i) {
-            QTest::mouseMove(m_window, from + by * i / steps, 16);
-        }
-        if (release) QTest::mouseRelease(m_window, Qt::LeftButton, {}, from + by);
+    // Drags with the mouse in small steps, so that handlers see a real drag, from `at` in `on`
+    // (its middle when not given): the point pressed, or nothing when the press missed `on`.
+    std::optional<QPoint> drag(QQuickItem* on, const QPoint& by, bool release = true, std::optional<QPointF> at = {}) {
+        return m_driver.drag(on, by, {12, 16, release}, at);
     }
     void save(const QString& name) { QVERIFY(!m_driver.save(name).isNull()); }
     void saveSizes(const QString& name) { QVERIFY(m_driver.saveSizes(name)); }
@@ -204,8 +200,9 @@ private slots:
         // A half-done swipe shows the red background; let go and the card comes back.
         QQuickItem* row = item(QStringLiteral("fav-60200657"));
         QVERIFY(row);
-        const QPoint start = AppDriver::centre(row) + QPoint(row->width() / 4, 0);
-        drag(start, QPoint(-int(row->width() * 0.3), 0), false);
+        const std::optional<QPoint> start =
+            drag(row, QPoint(-int(row->width() * 0.3), 0), false, QPointF(row->width() * 3 / 4, row->height() / 2));
+        QVERIFY(start);
         QTRY_VERIFY(item(QStringLiteral("swipeBackground")));
         save(prefix + QStringLiteral("swipe"));
         // The swipe held over a new position fix, a tick and a feed load stays where it is:
@@ -224,14 +221,13 @@ private slots:
         }), 0);
         QCOMPARE(row->property("offset").toDouble(), offset);
         QVERIFY(item(QStringLiteral("swipeBackground")));
-        QTest::mouseRelease(m_window, Qt::LeftButton, {}, start + QPoint(-int(row->width() * 0.3), 0));
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, *start + QPoint(-int(row->width() * 0.3), 0));
         QTRY_COMPARE(row->property("offset").toDouble(), 0.0);
         QCOMPARE(store->favorites().size(), 2);
 
         // A full swipe removes the first; "Undo" puts it back in front.
         row = item(QStringLiteral("fav-60201234"));
-        const QPoint first = AppDriver::centre(row) + QPoint(row->width() / 4, 0);
-        drag(first, QPoint(-int(row->width() * 0.7), 0));
+        QVERIFY(drag(row, QPoint(-int(row->width() * 0.7), 0), true, QPointF(row->width() * 3 / 4, row->height() / 2)));
         QTRY_COMPARE(store->favorites(), QList<int>{60200657});
         QTRY_VERIFY(item(QStringLiteral("snackAction")));
         QCOMPARE(item(QStringLiteral("snackText"))->property("text").toString(),
@@ -250,7 +246,7 @@ private slots:
         QVERIFY(handle);
         // The rows move with their delegates, each to its new place.
         QCOMPARE(m_driver.itemsBuiltDuring({"editRow0", "editRow1"}, [&] {
-            drag(AppDriver::centre(handle), QPoint(0, 70));
+            QVERIFY(drag(handle, QPoint(0, 70)));
             QTRY_COMPARE(store->favorites(), (QList<int>{60200657, 60201234}));
         }), 0);
         QTRY_COMPARE(item(QStringLiteral("editRow0"))->y(), 0.0);
@@ -271,7 +267,7 @@ private slots:
         // So does pulling the list down, once the realtime budget let the load before through.
         QVERIFY(m_driver.advanceUntil(idle, 60'000));
         QQuickItem* list = item(QStringLiteral("favoritesList"));
-        drag(list->mapToScene(QPointF(list->width() / 2, 120)).toPoint(), QPoint(0, 260));
+        QVERIFY(drag(list, QPoint(0, 260), true, QPointF(list->width() / 2, 120)));
         QTRY_VERIFY(feed->property("loading").toBool());
         QVERIFY(m_driver.advanceUntil(idle, 60'000));
 

@@ -352,9 +352,8 @@ private slots:
         QVERIFY(AppDriver::find(strip, QStringLiteral("badgeStripEndFade"), true));
         auto* flick = AppDriver::find(strip, QStringLiteral("badgeStripFlick"));
         QVERIFY(flick && flick->property("contentWidth").toReal() > flick->width());
-        const QPoint on = strip->mapToScene(QPointF(strip->width() / 2, strip->height() / 2)).toPoint();
         const int rideDepth = m_driver.depth();
-        m_driver.touchDrag(on, QPoint(-30, 0));
+        QVERIFY(m_driver.touchDrag(strip, QPoint(-30, 0)));
         QTRY_VERIFY(flick->property("contentX").toReal() > 0);
         QTRY_VERIFY(!flick->property("moving").toBool());
         const qreal stripX = flick->property("contentX").toReal();

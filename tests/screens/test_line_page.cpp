@@ -185,20 +185,18 @@ private slots:
 
         QQuickItem* stop = item(QStringLiteral("lineMapStop-2"));
         QVERIFY(stop);
-        const QPoint on = AppDriver::centre(stop);
         const double lat = map->latitude();
-        QTest::mousePress(m_window, Qt::LeftButton, {}, on);
-        for (int i = 1; i <= 10; ++i) QTest::mouseMove(m_window, on + QPoint(0, 8 * i));
-        QTest::mouseRelease(m_window, Qt::LeftButton, {}, on + QPoint(0, 80));
+        const std::optional<QPoint> on = m_driver.drag(stop, QPoint(0, 80), {10});
+        QVERIFY(on);
         QVERIFY(map->latitude() > lat);
-        QVERIFY(QLineF(AppDriver::centre(stop), on + QPoint(0, 80)).length() <= 1.5);  // it followed the pointer
+        QVERIFY(QLineF(AppDriver::centre(stop), *on + QPoint(0, 80)).length() <= 1.5);  // it followed the pointer
         m_driver.advance(1000);
         QCOMPARE(m_driver.depth(), depth);
         QVERIFY(tilesSettle());
         // A finger's drag from a stop pans the same way.
-        const QPoint from = AppDriver::centre(stop);
-        m_driver.touchDrag(from, QPoint(40, -60));
-        QVERIFY(QLineF(AppDriver::centre(stop), from + QPoint(40, -60)).length() <= 1.5);
+        const std::optional<QPoint> from = m_driver.touchDrag(stop, QPoint(40, -60));
+        QVERIFY(from);
+        QVERIFY(QLineF(AppDriver::centre(stop), *from + QPoint(40, -60)).length() <= 1.5);
         m_driver.advance(1000);
         QCOMPARE(m_driver.depth(), depth);
         QVERIFY(tilesSettle());
@@ -266,7 +264,9 @@ private slots:
         QVERIFY(backToMap());
         stop = item(QStringLiteral("lineMapStop-2"));
         QVERIFY(stop);
-        QTest::mouseDClick(m_window, Qt::LeftButton, {}, AppDriver::centre(stop));
+        const std::optional<QPoint> onStop = m_driver.aim(stop);
+        QVERIFY(onStop);
+        QTest::mouseDClick(m_window, Qt::LeftButton, {}, *onStop);
         QCOMPARE(m_driver.depth(), depth + 1);
         QVERIFY(m_driver.waitSettled());
         m_driver.advance(1000);
@@ -342,10 +342,9 @@ private slots:
             QVERIFY(strip->mapToScene(QPointF(strip->width(), 0)).x() <= cell->mapToScene(QPointF(0, 0)).x());
             QVERIFY(AppDriver::find(strip, QStringLiteral("badgeStripEndFade"), true));
             QVERIFY(!AppDriver::find(strip, QStringLiteral("badgeStripStartFade"), true));
-            const QPoint on = strip->mapToScene(QPointF(strip->width() / 2, strip->height() / 2)).toPoint();
-            QTest::mousePress(m_window, Qt::LeftButton, {}, on);
-            for (int i = 1; i <= 10; ++i) QTest::mouseMove(m_window, on - QPoint(4 * i, 0), 16);
-            QTest::mouseRelease(m_window, Qt::LeftButton, {}, on - QPoint(40, 0));
+            const std::optional<QPoint> dragged = m_driver.drag(strip, QPoint(-40, 0), {10, 16});
+            QVERIFY(dragged);
+            const QPoint on = *dragged;
             QTRY_VERIFY(flick->property("contentX").toReal() > 0);
             QTRY_VERIFY(!flick->property("moving").toBool());
             QVERIFY(AppDriver::find(strip, QStringLiteral("badgeStripStartFade"), true));
@@ -467,7 +466,7 @@ private slots:
         QGuiApplication::sendEvent(m_window, &shifted);
         const qreal stripX = strip->property("contentWidth").toReal() - strip->width();
         QTRY_COMPARE(strip->property("contentX").toReal(), stripX);
-        QTest::mousePress(m_window, Qt::LeftButton, {}, AppDriver::centre(arrival));
+        QVERIFY(m_driver.press(arrival));
         const QPointer<QQuickItem> opened(notice), lift(item(QStringLiteral("noticeCard1")));
         const int loads = m_driver.server().requestCount(kMonitor);
         const int built = m_driver.itemsBuiltDuring(
@@ -513,10 +512,9 @@ private slots:
         saveSizes(prefix + QStringLiteral("map"));
         // Drags and the wheel over the map move the map, not the page.
         const double pageY = list()->property("contentY").toDouble();
-        const QPoint middle = AppDriver::centre(map);
-        QTest::mousePress(m_window, Qt::LeftButton, {}, middle);
-        for (int i = 1; i <= 12; ++i) QTest::mouseMove(m_window, middle + QPoint(0, -10 * i));
-        QTest::mouseRelease(m_window, Qt::LeftButton, {}, middle + QPoint(0, -120));
+        const std::optional<QPoint> dragged = m_driver.drag(map, QPoint(0, -120));
+        QVERIFY(dragged);
+        const QPoint middle = *dragged;
         QVERIFY(map->latitude() != lat);
         QWheelEvent wheel(middle, m_window->mapToGlobal(middle), {}, QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);

@@ -19,7 +19,6 @@
 #include "services/disruption_store.h"
 #include "services/favorites_store.h"
 #include "services/shell_controller.h"
-#include "touch_screen.h"
 #include "widgets/haptics.h"
 #include "widgets/snack_host.h"
 
@@ -94,13 +93,13 @@ class TestLinesScreen : public QObject {
     // Press, hold past the long-press delay, optionally move, let go.
     void hold(QQuickItem* target, const QPoint& by = {}) {
         QVERIFY(target);
-        const QPoint from = AppDriver::centre(target);
-        QTest::mousePress(m_window, Qt::LeftButton, {}, from);
+        const std::optional<QPoint> from = m_driver.press(target);
+        QVERIFY(from);
         QTest::qWait(1000);
         const int steps = 12;
-        for (int i = 1; i <= steps && !by.isNull(); ++i) QTest::mouseMove(m_window, from + by * i / steps, 16);
+        for (int i = 1; i <= steps && !by.isNull(); ++i) QTest::mouseMove(m_window, *from + by * i / steps, 16);
         QTest::qWait(50);
-        QTest::mouseRelease(m_window, Qt::LeftButton, {}, from + by);
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, *from + by);
     }
 
 private slots:
@@ -322,7 +321,9 @@ private slots:
         QTRY_VERIFY(undoShown());
         QQuickItem* card = item(QStringLiteral("snackCard"));
         const qreal restX = card->x();
-        const QPoint onText = AppDriver::centre(item(QStringLiteral("snackText")));
+        const std::optional<QPoint> textAt = m_driver.aim(item(QStringLiteral("snackText")));
+        QVERIFY(textAt);
+        const QPoint onText = *textAt;
         // A tile lies under the text.
         const auto tileAt = [&](const QPointF& at) -> QQuickItem* {
             for (QQuickItem* tile : m_driver.allItems(QStringLiteral("lineTile_*")))
@@ -338,16 +339,15 @@ private slots:
         const qreal listY = list->property("contentY").toReal();
 
         // A click and a tap on the text open nothing.
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, onText);
-        TouchScreen(m_window).tap(onText);
+        QQuickItem* text = item(QStringLiteral("snackText"));
+        QVERIFY(m_driver.click(text));
+        QVERIFY(m_driver.touchTap(text));
         QTest::qWait(300);
         QCOMPARE(m_driver.depth(), 1);
         QVERIFY(undoShown());
         // A drag up the card and a wheel turn on it scroll nothing; it stays.
-        QTest::mousePress(m_window, Qt::LeftButton, {}, onText);
-        for (int i = 1; i <= 10; ++i) QTest::mouseMove(m_window, onText - QPoint(0, 20 * i), 16);
-        QTest::mouseRelease(m_window, Qt::LeftButton, {}, onText - QPoint(0, 200));
-        m_driver.touchDrag(onText, QPoint(0, -200));
+        QVERIFY(m_driver.drag(text, QPoint(0, -200), {10, 16}) == onText);
+        QVERIFY(m_driver.touchDrag(text, QPoint(0, -200)) == onText);
         QWheelEvent wheel(onText, m_window->mapToGlobal(onText), {}, QPoint(0, -240), Qt::NoButton, {}, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(m_window, &wheel);
         QTest::qWait(300);
@@ -355,12 +355,12 @@ private slots:
         QCOMPARE(m_driver.depth(), 1);
         QVERIFY(undoShown());
         // Swiped a little to the side, it comes back to its place.
-        m_driver.touchDrag(onText, QPoint(40, 0));
+        QVERIFY(m_driver.touchDrag(text, QPoint(40, 0)) == onText);
         QTRY_COMPARE(card->x(), restX);
         QVERIFY(undoShown());
 
         // Swiped away to the side with a finger: it goes, and its undo with it.
-        m_driver.touchDrag(onText, QPoint(200, 0));
+        QVERIFY(m_driver.touchDrag(text, QPoint(200, 0)) == onText);
         QTRY_VERIFY(!SnackHost::instance()->shown());
         QTRY_VERIFY(!item(QStringLiteral("snackBar")));
         SnackHost::instance()->triggerAction();
@@ -373,10 +373,7 @@ private slots:
         QCOMPARE(store()->pinnedLines(), QStringList{});
         QTRY_VERIFY(undoShown());
         QCOMPARE(card->x(), restX);
-        const QPoint onCard = AppDriver::centre(card);
-        QTest::mousePress(m_window, Qt::LeftButton, {}, onCard);
-        for (int i = 1; i <= 10; ++i) QTest::mouseMove(m_window, onCard + QPoint(0, 6 * i), 16);
-        QTest::mouseRelease(m_window, Qt::LeftButton, {}, onCard + QPoint(0, 60));
+        QVERIFY(m_driver.drag(card, QPoint(0, 60), {10, 16}));
         QTRY_VERIFY(!SnackHost::instance()->shown());
         SnackHost::instance()->triggerAction();
         QCOMPARE(store()->pinnedLines(), QStringList{});

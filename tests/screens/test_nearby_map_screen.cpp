@@ -102,11 +102,10 @@ class TestNearbyMapScreen : public QObject {
         m_driver.advance(TileLayer::kFadeMs + 20);
         return ok;
     }
-    // A slow drag: the clock stands still, so nothing flings.
-    void drag(const QPoint& from, const QPoint& by) {
-        QTest::mousePress(m_window, Qt::LeftButton, {}, from);
-        for (int i = 1; i <= 12; ++i) QTest::mouseMove(m_window, from + by * i / 12);
-        QTest::mouseRelease(m_window, Qt::LeftButton, {}, from + by);
+    // A slow drag from `at` in `on` (its middle when not given): the clock stands still, so
+    // nothing flings. The point pressed, or nothing when the press missed `on`.
+    std::optional<QPoint> drag(QQuickItem* on, const QPoint& by, std::optional<QPointF> at = {}) {
+        return m_driver.drag(on, by, {}, at);
     }
     // A visible station marker clear of its neighbours, the user's dot and the buttons.
     QQuickItem* lonelyMarker() {
@@ -131,7 +130,7 @@ class TestNearbyMapScreen : public QObject {
         }
         return nullptr;
     }
-    QPoint centreOf(QQuickItem* marker) { return AppDriver::centre(marker); }
+    QPoint centreOf(QQuickItem* marker) { return m_driver.aim(marker).value_or(QPoint(-1, -1)); }
     // The nearby tab on its map around a live fix at Stephansplatz, its tiles in.
     bool openAtStephansplatz() {
         m_driver.app()->scope()->location()->startNow();
@@ -199,8 +198,7 @@ private slots:
 
         // A drag of about 680 m brings the stations around the new centre.
         QVERIFY(!nearby->userMoved());
-        const QPoint middle = AppDriver::centre(map);
-        drag(middle + QPoint(150, 0), QPoint(-300, 0));
+        QVERIFY(drag(map, QPoint(-300, 0), QPointF(map->width() / 2 + 150, map->height() / 2)));
         QVERIFY(nearby->userMoved());
         QVERIFY(NearbyMap::metresBetween(nearby->center(), {kFixLat, kFixLon}) > 400);
         QTRY_VERIFY(!(markerIds(item(QStringLiteral("nearbyMarkers"))) - first).isEmpty());
@@ -291,7 +289,7 @@ private slots:
         QVERIFY(marker);
         QPoint from = centreOf(marker);
         auto pressed = underPress(from);
-        drag(from, QPoint(-90, 60));
+        QVERIFY(drag(marker, QPoint(-90, 60)) == from);
         QVERIFY(model()->userMoved());
         QVERIFY(QLineF(pressed(), from + QPoint(-90, 60)).length() < 1.5);  // it follows the pointer
         QVERIFY(!sheetOpen());
@@ -302,7 +300,7 @@ private slots:
         QVERIFY(marker);
         from = centreOf(marker);
         pressed = underPress(from);
-        m_driver.touchDrag(from, QPoint(70, -50));
+        QVERIFY(m_driver.touchDrag(marker, QPoint(70, -50)) == from);
         QVERIFY2(QLineF(pressed(), from + QPoint(70, -50)).length() < 1.5, qPrintable(QTest::toString(pressed())));
         QVERIFY(!sheetOpen());
         QVERIFY(tilesSettle());
@@ -312,7 +310,7 @@ private slots:
         QVERIFY(marker);
         from = centreOf(marker);
         pressed = underPress(from);
-        QTest::mousePress(m_window, Qt::LeftButton, {}, from);
+        QVERIFY(m_driver.press(marker) == from);
         for (int i = 1; i <= 6; ++i) {
             m_driver.advance(10);
             QTest::mouseMove(m_window, from + QPoint(12 * i, 0));
@@ -366,17 +364,17 @@ private slots:
         // The credits open over a marker: a click or a tap on their text opens nothing.
         QVERIFY(click(QStringLiteral("mapAttributionBadge")));
         QTRY_VERIFY(item(QStringLiteral("mapAttributionText")));
-        const QPoint onText = AppDriver::centre(item(QStringLiteral("mapAttributionText")));
+        const QPoint onText = centreOf(item(QStringLiteral("mapAttributionText")));
         marker = lonelyMarker();
         QVERIFY(marker);
         const QString name = marker->objectName();
-        drag(centreOf(marker), onText - centreOf(marker));
+        QVERIFY(drag(marker, onText - centreOf(marker)));
         QVERIFY(tilesSettle());
         marker = item(name);
         QVERIFY(marker);
         QVERIFY2(QLineF(centreOf(marker), onText).length() <= 1.5, qPrintable(QTest::toString(centreOf(marker))));
         QVERIFY(item(QStringLiteral("mapAttributionPanel")));
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, onText);
+        QVERIFY(click(item(QStringLiteral("mapAttributionText"))));
         QVERIFY(m_driver.touchTap(item(QStringLiteral("mapAttributionText"))));
         m_driver.advance(1000);
         QVERIFY(!sheetOpen());
@@ -388,7 +386,7 @@ private slots:
         QVERIFY(badge);
         from = centreOf(badge);
         pressed = underPress(from);
-        m_driver.touchDrag(from, QPoint(-120, -150));
+        QVERIFY(m_driver.touchDrag(badge, QPoint(-120, -150)) == from);
         QVERIFY2(QLineF(pressed(), from + QPoint(-120, -150)).length() < 1.5, qPrintable(QTest::toString(pressed())));
         QVERIFY(item(QStringLiteral("mapAttributionPanel")));
         // Its tap still works.
@@ -415,7 +413,7 @@ private slots:
         const QSet<int> before = markerIds(item(QStringLiteral("nearbyMarkers")));
         int built = -1;
         built = m_driver.itemsBuiltDuring(markers, [&] {
-            drag(AppDriver::centre(mapView()) + QPoint(120, 0), QPoint(-250, 0));  // some 550 m
+            QVERIFY(drag(mapView(), QPoint(-250, 0), QPointF(mapView()->width() / 2 + 120, mapView()->height() / 2)));  // some 550 m
             QTRY_VERIFY(markerIds(item(QStringLiteral("nearbyMarkers"))) != before);
         });
         const QSet<int> after = markerIds(item(QStringLiteral("nearbyMarkers")));
@@ -481,7 +479,7 @@ private slots:
         QVERIFY(tilesSettle());
 
         // The locate button brings the camera back to the station.
-        drag(AppDriver::centre(mapView()), QPoint(120, 80));
+        QVERIFY(drag(mapView(), QPoint(120, 80)));
         QVERIFY(click(QStringLiteral("locateButton")));
         QVERIFY(NearbyMap::metresBetween(mapView()->camera().center(), {48.2081338, 16.3716344}) == 0);
         QCOMPARE(mapView()->zoom(), NearbyMap::kLocateZoom);

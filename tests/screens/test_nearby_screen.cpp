@@ -197,8 +197,9 @@ private slots:
         strip->setProperty("contentX", scrolled);
         QQuickItem* row = AppDriver::find(item(QStringLiteral("mainCard0")), QStringLiteral("rowArea"), true);
         QVERIFY(row && row->isEnabled());
-        const QPoint press = AppDriver::centre(row);
-        QTest::mousePress(m_window, Qt::LeftButton, {}, press);
+        const std::optional<QPoint> pressed = m_driver.press(row);
+        QVERIFY(pressed);
+        const QPoint press = *pressed;
         const int loads = m_driver.server().requestCount(kMonitor);
         const int built = m_driver.itemsBuiltDuring({"nearbyChip0", "nearbyChip1", "mainCard0", "mainCard1", "rowArea"}, [&] {
             favorites->addFavorite(60201040);

@@ -131,12 +131,14 @@ private slots:
         auto* feed = vm->property("feed").value<MonitorFeed*>();
         QVERIFY(feed);
         QPointer<QQuickItem> card = item(QStringLiteral("optionCard"));
-        const QPoint at = AppDriver::centre(card);
+        const std::optional<QPoint> aimed = m_driver.aim(card);
+        QVERIFY(aimed);
+        const QPoint at = *aimed;
         const QDateTime loaded = feed->updatedAt();
         const qint64 pressedAt = m_driver.clock().nowMs();
         const int depth = m_driver.depth();
         const int built = m_driver.itemsBuiltDuring(QStringLiteral("optionCard"), [&] {
-            QTest::mousePress(m_driver.window(), Qt::LeftButton, {}, at);
+            QVERIFY(m_driver.press(card) == at);
             QVERIFY(m_driver.advanceUntil([&] {
                 return feed->updatedAt() > loaded && m_driver.clock().nowMs() >= pressedAt + 16'000;
             }, 30'000, 1000));

@@ -161,7 +161,9 @@ private slots:
         QVERIFY(m_driver.waitForItem(QStringLiteral("stationResult0")));
         QVERIFY(!item(QStringLiteral("lineResult0")));
         QVERIFY(Screens::waitForFrame(m_window));
-        const QPoint at = AppDriver::centre(item(QStringLiteral("stationResult0")));
+        const std::optional<QPoint> aimed = m_driver.aim(item(QStringLiteral("stationResult0")));
+        QVERIFY(aimed);
+        const QPoint at = *aimed;
         QTest::mouseDClick(m_window, Qt::LeftButton, {}, at);
         QTest::mouseClick(m_window, Qt::LeftButton, {}, at);
         QVERIFY(m_driver.waitSettled());

@@ -351,7 +351,7 @@ private slots:
         QElapsedTimer tipShown;
         tipShown.start();
         QCOMPARE(m_driver.toolTipText(), chip->property("modelData").toMap().value(QStringLiteral("tooltip")).toString());
-        QTest::mousePress(m_window, Qt::LeftButton, {}, AppDriver::centre(chip));
+        QVERIFY(m_driver.press(chip));
         const int reloads = requests(kMonitor);
         const QPointer<QQuickItem> opened(longCard);
         int built = 0;

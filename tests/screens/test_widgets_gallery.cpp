@@ -18,7 +18,6 @@ namespace {
 
 QQuickItem* find(QQuickItem* root, const char* name) { return AppDriver::find(root, QString::fromLatin1(name)); }
 QQuickItem* item(QQuickWindow* window, const char* name) { return find(window->contentItem(), name); }
-QPoint centre(QQuickItem* item) { return AppDriver::centre(item); }
 
 }  // namespace
 
@@ -78,17 +77,17 @@ private slots:
         QVERIFY(qAbs(3 * first->width() - (tabs->width() - 6)) < 2);
 
         // Tapping the selected segment selects it again.
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre(last));
+        QVERIFY(AppDriver::click(window, last));
         QCOMPARE(window->property("selects").toInt(), 1);
         QCOMPARE(window->property("selectedMode").toString(), QStringLiteral("bus"));
 
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre(item(window, "tapBanner")));
+        QVERIFY(AppDriver::click(window, item(window, "tapBanner")));
         QCOMPARE(window->property("bannerTaps").toInt(), 1);
         QQuickItem* retry = find(item(window, "errorView"), "retryButton");
         QVERIFY(retry);
         QCOMPARE(retry->property("text").toString(),
                  english ? QStringLiteral("Try again") : QStringLiteral("Erneut versuchen"));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre(retry));
+        QVERIFY(AppDriver::click(window, retry));
         QCOMPARE(window->property("retries").toInt(), 1);
 
         // The page paints the theme's surface.
@@ -107,7 +106,7 @@ private slots:
                  english ? QStringLiteral("Undo") : QStringLiteral("Rückgängig"));
         QTest::qWait(200);  // the fade-in
         Screens::save(window, name + QStringLiteral("_snack"));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre(action));
+        QVERIFY(AppDriver::click(window, action));
         QVERIFY(undone);
         QVERIFY(!SnackHost::instance()->shown());
     }

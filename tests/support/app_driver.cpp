@@ -4,10 +4,14 @@
 #include <QFile>
 #include <QGeoPositionInfoSource>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QPointingDevice>
+#include <QRegularExpression>
 #include <QStyleHints>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
+#include <algorithm>
 
 #include "api/realtime_api.h"
 #include "fixtures.h"
@@ -26,6 +30,184 @@
 #include "widgets/snack_host.h"
 
 const QDateTime AppDriver::kStart(QDate(2026, 12, 15), QTime(14, 5));
+
+namespace {
+
+QRectF sceneBox(const QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+
+QString boxText(const QRectF& box) {
+    return QStringLiteral("%1,%2 %3x%4").arg(qRound(box.x())).arg(qRound(box.y())).arg(qRound(box.width())).arg(qRound(box.height()));
+}
+
+// The item a grabber acts for: itself, or the item a pointer handler sits in.
+QQuickItem* itemOf(QObject* grabber) {
+    if (auto* item = qobject_cast<QQuickItem*>(grabber)) return item;
+    if (auto* parent = grabber->property("parent").value<QQuickItem*>()) return parent;
+    for (QObject* up = grabber->parent(); up; up = up->parent())
+        if (auto* item = qobject_cast<QQuickItem*>(up)) return item;
+    return nullptr;
+}
+
+// An item or handler as a message names it: its objectName, else its type, with the nearest
+// named item it lies in and where it stands.
+QString nameOf(QObject* object) {
+    static const QRegularExpression generated(QStringLiteral("_QML(TYPE)?_\\d+$"));
+    QString name = object->objectName();
+    QQuickItem* item = itemOf(object);
+    if (name.isEmpty()) {
+        name = QString::fromLatin1(object->metaObject()->className()).remove(generated);
+        QQuickItem* up = item == object ? item->parentItem() : item;
+        while (up && up->objectName().isEmpty()) up = up->parentItem();
+        if (up) name += QStringLiteral(" in ") + up->objectName();
+    } else if (item != object && item) {
+        name += QStringLiteral(" of ") + nameOf(item);
+        return name;
+    }
+    return item ? name + QStringLiteral(" (at ") + boxText(sceneBox(item)) + QLatin1Char(')') : name;
+}
+
+// Whether `item` lies under `target` where a press on it lands, so that the press came to
+// `item` only as the target let it through: an ancestor, or drawn before the target's branch
+// in a parent they share inside one page or popup.
+bool under(const QQuickItem* item, const QQuickItem* target) {
+    if (item->isAncestorOf(target)) return true;
+    const QQuickItem* parent = item->parentItem();
+    // The window's root holds the page and the popups' overlay side by side.
+    if (!parent || !parent->parentItem() || parent->inherits("QQuickOverlay") || !parent->isAncestorOf(target))
+        return false;
+    const QQuickItem* branch = target;
+    while (branch->parentItem() != parent) branch = branch->parentItem();
+    QList<QQuickItem*> order = parent->childItems();
+    std::stable_sort(order.begin(), order.end(), [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
+    return order.indexOf(item) < order.indexOf(branch);
+}
+
+// Whether a grab by `item` counts as the press reaching `target` (the rule in app_driver.h).
+bool reaches(const QQuickItem* item, const QQuickItem* target) {
+    return item == target || target->isAncestorOf(item) || under(item, target);
+}
+
+QQuickItem* overlayOf(QQuickWindow* window) {
+    // It stands beside the content, under the window's root.
+    QQuickItem* root = window->contentItem();
+    while (root->parentItem()) root = root->parentItem();
+    for (QQuickItem* child : root->childItems())
+        if (child->inherits("QQuickOverlay")) return child;
+    return nullptr;
+}
+
+// A popup the overlay holds, with the item it shows in; a popup's item is its child object.
+struct ShownPopup {
+    QPointer<QObject> popup;
+    QPointer<QQuickItem> item;
+};
+
+// The overlay and the shades it holds under modal and dimming popups.
+QList<QQuickItem*> shadesOf(QQuickWindow* window) {
+    QList<QQuickItem*> shades;
+    if (QQuickItem* overlay = overlayOf(window)) {
+        shades.append(overlay);
+        for (QQuickItem* child : overlay->childItems())
+            if (!child->inherits("QQuickPopupItem")) shades.append(child);
+    }
+    return shades;
+}
+
+QList<ShownPopup> openPopups(QQuickWindow* window) {
+    QList<ShownPopup> open;
+    if (QQuickItem* overlay = overlayOf(window))
+        for (QQuickItem* child : overlay->childItems())
+            if (QObject* popup = child->parent(); popup && popup->inherits("QQuickPopup") && popup->property("opened").toBool())
+                open.append({popup, child});
+    return open;
+}
+
+// What grabbed a press while it went down, on any pointing device, judged as it grabbed: a
+// grabber can be gone by the time the press is over.
+class GrabWatch {
+public:
+    // `shades`: the popups' overlay and the shades in it, as they stood before the press.
+    GrabWatch(QQuickItem* target, const QList<QQuickItem*>& shades) : m_target(target), m_shades(shades) {
+        QPointingDevice::primaryPointingDevice();  // the mouse Qt Test presses with, made if none is known yet
+        for (const QInputDevice* device : QInputDevice::devices())
+            if (auto* pointing = qobject_cast<const QPointingDevice*>(device))
+                QObject::connect(pointing, &QPointingDevice::grabChanged, &m_context,
+                                 [this](QObject* grabber, QPointingDevice::GrabTransition transition, const QPointerEvent*,
+                                        const QEventPoint&) { grabbed(grabber, transition); });
+    }
+
+    struct Grab {
+        QString name;
+        bool reaches = false;
+        bool overlay = false;
+    };
+    // The last exclusive grab, or else the passive ones; empty when nothing grabbed.
+    QList<Grab> takers() const { return m_exclusive ? QList<Grab>{*m_exclusive} : m_passive; }
+
+private:
+    void grabbed(QObject* grabber, QPointingDevice::GrabTransition transition) {
+        const bool exclusive = transition == QPointingDevice::GrabExclusive;
+        if (!grabber || (!exclusive && transition != QPointingDevice::GrabPassive)) return;
+        QQuickItem* item = itemOf(grabber);
+        // The overlay holds every popup: it and the popups' shades in it are judged by what
+        // the press did (pressFault). A shade is taken out of the scene as its popup closes.
+        const bool overlay = item && m_shades.contains(item);
+        const QString name = overlay ? QStringLiteral("the popups' shade, ") + nameOf(grabber) : nameOf(grabber);
+        Grab grab{name, !overlay && item && m_target && reaches(item, m_target), overlay};
+        if (exclusive) m_exclusive = grab;
+        else m_passive.append(grab);
+    }
+
+    QPointer<QQuickItem> m_target;
+    QList<QQuickItem*> m_shades;
+    QObject m_context;
+    std::optional<Grab> m_exclusive;
+    QList<Grab> m_passive;
+};
+
+// Sends a press at `point` with `send` and says, when it did not reach `target`, what took it
+// instead; empty when it did.
+QString pressFault(QQuickWindow* window, QQuickItem* target, QPoint point, const std::function<void()>& send) {
+    const QList<ShownPopup> open = openPopups(window);
+    const QString aimed = nameOf(target);
+    QList<GrabWatch::Grab> takers;
+    {
+        GrabWatch watch(target, shadesOf(window));
+        send();
+        takers = watch.takers();
+    }
+    if (takers.isEmpty()) return {};
+    QStringList names;
+    for (const GrabWatch::Grab& grab : takers) {
+        if (grab.reaches) return {};
+        if (grab.overlay) {
+            // A press beside a popup that it closed; the target lies outside it.
+            for (const ShownPopup& shown : open)
+                if (shown.popup && !shown.popup->property("opened").toBool() &&
+                    (!shown.item || !target || !shown.item->isAncestorOf(target)))
+                    return {};
+        }
+        names.append(grab.name);
+    }
+    return QStringLiteral("the press at %1,%2 aimed at %3 went to %4")
+        .arg(point.x()).arg(point.y()).arg(aimed, names.join(QStringLiteral(", ")));
+}
+
+// A finger down on `target`, aimed and checked as a mouse press is.
+std::optional<QPoint> touchPress(QQuickWindow* window, QQuickItem* target, std::optional<QPointF> at) {
+    const std::optional<QPoint> point = AppDriver::aim(window, target, at);
+    if (!point) return std::nullopt;
+    TouchScreen touch(window);
+    TouchScreen::device();  // registered before the watch looks for it
+    if (const QString fault = pressFault(window, target, *point, [&] { touch.press(*point); }); !fault.isEmpty()) {
+        touch.release(*point);
+        qWarning("%s", qPrintable(fault));
+        return std::nullopt;
+    }
+    return point;
+}
+
+}  // namespace
 
 AppDriver::AppDriver()
     : m_server(std::make_unique<FakeOperatorServer>()), m_clock(std::make_unique<ScopedVirtualClock>(kStart)) {
@@ -122,13 +304,27 @@ QQuickItem* AppDriver::anyItem(const QString& name) const {
 bool AppDriver::click(const QString& name) const { return m_window && click(m_window, item(name)); }
 
 bool AppDriver::touchTap(QQuickItem* target) const {
-    if (!m_window || !target || !target->isVisible() || !inWindow(m_window, target)) return false;
-    TouchScreen(m_window).tap(centre(target));
+    const std::optional<QPoint> at = touchPress(m_window, target, std::nullopt);
+    if (!at) return false;
+    TouchScreen(m_window).release(*at);
     return true;
 }
 
-void AppDriver::touchDrag(QPoint from, QPoint by, int steps) const {
-    if (m_window) TouchScreen(m_window).drag(from, by, steps);
+std::optional<QPoint> AppDriver::touchDrag(QQuickItem* target, QPoint by, int steps, std::optional<QPointF> at) const {
+    const std::optional<QPoint> from = touchPress(m_window, target, at);
+    if (!from) return std::nullopt;
+    TouchScreen touch(m_window);
+    for (int i = 1; i <= steps; ++i) touch.move(*from + by * i / steps);
+    touch.release(*from + by);
+    return from;
+}
+
+std::optional<QPoint> AppDriver::drag(QQuickItem* target, QPoint by, DragMoves moves, std::optional<QPointF> at) const {
+    const std::optional<QPoint> from = press(target, at);
+    if (!from) return std::nullopt;
+    for (int i = 1; i <= moves.steps; ++i) QTest::mouseMove(m_window, *from + by * i / moves.steps, moves.delayMs);
+    if (moves.release) QTest::mouseRelease(m_window, Qt::LeftButton, {}, *from + by);
+    return from;
 }
 
 bool AppDriver::typeInto(const QString& name, const QString& text) const {
@@ -201,12 +397,38 @@ bool AppDriver::inWindow(QQuickWindow* window, QQuickItem* item) {
     return QRect(QPoint(0, 0), window->size()).contains(centre(item));
 }
 
+std::optional<QPoint> AppDriver::aim(QQuickWindow* window, QQuickItem* target, std::optional<QPointF> at) {
+    if (!window || !target || !target->isVisible()) return std::nullopt;
+    const QPointer<QQuickItem> guard(target);
+    if (!Screens::waitForLayout(window)) {
+        qWarning("the window's pending layout did not run: nothing aimed at %s", qPrintable(nameOf(target)));
+        return std::nullopt;
+    }
+    if (!guard || !target->isVisible()) return std::nullopt;
+    const QPoint point = at ? target->mapToScene(*at).toPoint() : centre(target);
+    // A user cannot press what lies outside the window: scroll it into view first.
+    if (!QRect(QPoint(0, 0), window->size()).contains(point)) return std::nullopt;
+    return point;
+}
+
 bool AppDriver::click(QQuickWindow* window, QQuickItem* target) {
-    if (!window || !target || !target->isVisible()) return false;
-    // A user cannot click what lies outside the window: scroll it into view first.
-    if (!inWindow(window, target)) return false;
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre(target));
+    const std::optional<QPoint> at = press(window, target);
+    if (!at) return false;
+    QTest::mouseRelease(window, Qt::LeftButton, {}, *at);
     return true;
+}
+
+std::optional<QPoint> AppDriver::press(QQuickWindow* window, QQuickItem* target, std::optional<QPointF> at) {
+    const std::optional<QPoint> point = aim(window, target, at);
+    if (!point) return std::nullopt;
+    const QString fault =
+        pressFault(window, target, *point, [&] { QTest::mousePress(window, Qt::LeftButton, {}, *point); });
+    if (!fault.isEmpty()) {
+        QTest::mouseRelease(window, Qt::LeftButton, {}, *point);
+        qWarning("%s", qPrintable(fault));
+        return std::nullopt;
+    }
+    return point;
 }
 
 void AppDriver::type(QQuickWindow* window, const QString& text) {
@@ -227,8 +449,9 @@ void AppDriver::type(QQuickWindow* window, const QString& text) {
 }
 
 bool AppDriver::hover(QQuickItem* target) const {
-    if (!m_window || !target || !target->isVisible() || !inWindow(m_window, target)) return false;
-    QTest::mouseMove(m_window, centre(target));
+    const std::optional<QPoint> at = aim(m_window, target, std::nullopt);
+    if (!at) return false;
+    QTest::mouseMove(m_window, *at);
     return true;
 }
 

@@ -3,6 +3,30 @@
 // file in a temporary folder, against the fake operator server and on a clock that stands
 // still until the test moves it; items are found by their objectName, then clicked, typed
 // into and waited for.
+//
+// Aiming. Qt Quick's layouts place their children while the next frame is prepared (the
+// polish step), not when a child is shown: an item shown a moment ago still stands at its
+// column's origin at its implicit size, over what the user sees there. So every click, tap,
+// hover, press and drag of the driver first waits for the window's pending polish
+// (Screens::waitForLayout) and only then works out where to aim: at what the next frame shows.
+//
+// A press must reach its target, or the click (tap, press, drag) returns false at once,
+// after saying which item or handler took the press and where the target stood. What took
+// it is the last item to grab it exclusively, or else any that grabbed it passively; a
+// pointer handler (a TapHandler's passive grab) stands for the item it sits in. The press
+// reached its target when that is
+//  - the target, or an item inside it (a button's label, a delegate's row);
+//  - an item under the target, that the press came to because the target let it through:
+//    one of its ancestors (the control around a label, a list or flickable that takes
+//    presses on what it holds), or an item drawn before the target's branch in a parent
+//    they share inside one page or popup (a MouseArea under a Label);
+// or when nothing grabbed it: nothing over the target took it and the target takes none (a
+// label on no control, a disabled button). An item drawn over the target fails: a banner
+// not yet placed, a snack bar, another page. The overlay of popups, an ancestor of
+// everything in a popup, counts only where the press closed a popup that was open and the
+// target lies outside that popup: a press beside a sheet, on the page under its shade, to
+// close it. A shade still fading out, or a press that lands beside a sheet still coming in,
+// fails.
 
 #include <QDateTime>
 #include <QImage>
@@ -24,6 +48,14 @@ class QQuickItem;
 class QQuickWindow;
 class ScopedVirtualClock;
 class VirtualClock;
+
+// How a drag of the driver moves: `steps` even moves, `delayMs` apart (-1: Qt Test's own
+// pace), then let go where it ends unless `release` is false (the test lets go itself).
+struct DragMoves {
+    int steps = 12;
+    int delayMs = -1;
+    bool release = true;
+};
 
 class AppDriver {
 public:
@@ -66,13 +98,31 @@ public:
     QQuickItem* item(const QString& name) const;
     // The same, hidden items included.
     QQuickItem* anyItem(const QString& name) const;
-    // Clicks the middle of the visible item named `name`; false when there is none.
+    // Clicks the middle of the visible item named `name`; false when there is none, or as
+    // click(window, target) is.
     bool click(const QString& name) const;
     bool click(QQuickItem* target) const { return click(m_window, target); }
+    // Where a press on `target` goes, once the window's pending layout ran: `at` in its own
+    // coordinates, or its middle; nothing when it is gone, hidden or that point outside the
+    // window. Work out points from items through it, not from their boxes as they stand.
+    std::optional<QPoint> aim(QQuickItem* target, std::optional<QPointF> at = {}) const {
+        return aim(m_window, target, at);
+    }
+    static std::optional<QPoint> aim(QQuickWindow* window, QQuickItem* target, std::optional<QPointF> at = {});
+    // Presses the mouse on `at` in `target`'s own coordinates (its middle when not given) and
+    // holds it there, aimed and checked as a click's press (see Aiming above): the point
+    // pressed in the window, or nothing when the press did not reach `target` (then it was
+    // let go again) or `target` is null, hidden or that point outside the window.
+    std::optional<QPoint> press(QQuickItem* target, std::optional<QPointF> at = {}) const {
+        return press(m_window, target, at);
+    }
+    // A mouse drag by `by` from a press as press() makes it: the point pressed, or nothing.
+    std::optional<QPoint> drag(QQuickItem* target, QPoint by, DragMoves moves = {}, std::optional<QPointF> at = {}) const;
     // A finger on a touch screen: a tap on the middle of `target` (false as click() is), and
-    // a slow drag from `from` by `by`, let go there.
+    // a slow drag by `by` from `at` in `target` (its middle when not given), let go there, its
+    // touch checked as a click's press: the point touched, or nothing.
     bool touchTap(QQuickItem* target) const;
-    void touchDrag(QPoint from, QPoint by, int steps = 12) const;
+    std::optional<QPoint> touchDrag(QQuickItem* target, QPoint by, int steps = 12, std::optional<QPointF> at = {}) const;
     // Gives the item named `name` the keyboard focus and types `text` into it; false when
     // there is no such item.
     bool typeInto(const QString& name, const QString& text) const;
@@ -107,14 +157,18 @@ public:
     static QPoint centre(QQuickItem* item);
     // Whether the item's centre lies in the window, where a user could press it.
     static bool inWindow(QQuickWindow* window, QQuickItem* item);
-    // Clicks the middle of `target`; false when it is null, hidden or outside the window.
+    // Clicks the middle of `target` once the window's pending layout ran; false when it is
+    // null, hidden or outside the window, or when the press did not reach it (see Aiming).
     static bool click(QQuickWindow* window, QQuickItem* target);
+    // press() in any window.
+    static std::optional<QPoint> press(QQuickWindow* window, QQuickItem* target, std::optional<QPointF> at = {});
     // Types `text` into the focused item, key by key, each key carrying its text, so any
     // letter arrives ("ß", umlauts, capitals, spaces).
     static void type(QQuickWindow* window, const QString& text);
 
-    // Moves the pointer onto the middle of `target`, as a user resting it there; false when
-    // the target is null, hidden or its middle outside the window.
+    // Moves the pointer onto the middle of `target` once the window's pending layout ran, as a
+    // user resting it there; false when the target is null, hidden or its middle outside the
+    // window.
     bool hover(QQuickItem* target) const;
     // The tool tip that shows: its box in scene coordinates, or an empty rectangle.
     QRectF toolTip() const;

@@ -4,6 +4,7 @@
 #include <QFontInfo>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QtQuickTest/quicktest.h>
 #include <QtTest>
 #include <algorithm>
 #include <cmath>
@@ -452,6 +453,16 @@ QQuickItem* findItem(QQuickItem* root, const QString& name, bool visibleOnly) {
     for (QQuickItem* child : root->childItems())
         if (QQuickItem* hit = findItem(child, name, visibleOnly)) return hit;
     return nullptr;
+}
+
+bool waitForLayout(QQuickWindow* window, int timeoutMs) {
+    if (!window || !QQuickTest::qIsPolishScheduled(window)) return true;
+    // One polish pass places everything that was pending when it began; an animation that
+    // asks for a polish every frame would keep the list from ever running empty.
+    QObject context;
+    bool polished = false;
+    QObject::connect(window, &QQuickWindow::afterAnimating, &context, [&polished] { polished = true; });
+    return QTest::qWaitFor([&] { return polished || !QQuickTest::qIsPolishScheduled(window); }, timeoutMs);
 }
 
 bool waitForFrame(QQuickWindow* window, int timeoutMs) {

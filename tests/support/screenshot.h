@@ -18,6 +18,11 @@ QQuickItem* findItem(QQuickItem* root, const QString& name, bool visibleOnly = f
 
 // Waits until the window is exposed and has rendered a frame after all pending changes.
 bool waitForFrame(QQuickWindow* window, int timeoutMs = 5000);
+// Until the window's pending polish has run. Layouts place their children only then, while
+// the next frame is prepared: an item shown a moment ago still stands at its column's origin
+// at its implicit size, so whatever aims at an item waits for this first. True at once when
+// nothing waits to be polished; false when the polish did not come within `timeoutMs`.
+bool waitForLayout(QQuickWindow* window, int timeoutMs = 5000);
 // Grabs the window and writes build/screenshots/<name>.png; returns the image, or a null
 // image (after saving, and saying which) when a visible text is not drawn as written
 // (textFaults).

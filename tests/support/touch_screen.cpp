@@ -4,6 +4,8 @@
 #include <QQuickWindow>
 #include <QtTest>
 
+#include "screenshot.h"
+
 QPointingDevice* TouchScreen::device() {
     static QPointingDevice* const screen = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
     return screen;
@@ -18,7 +20,10 @@ bool TouchScreen::frame() {
     return QTest::qWaitFor([&frames] { return frames > 0; }, 5000);
 }
 
-void TouchScreen::press(QPoint at, int finger) { QTest::touchEvent(m_window, device()).press(finger, at, m_window); }
+void TouchScreen::press(QPoint at, int finger) {
+    Screens::waitForLayout(m_window);
+    QTest::touchEvent(m_window, device()).press(finger, at, m_window);
+}
 
 void TouchScreen::move(QPoint to, int finger) {
     QTest::touchEvent(m_window, device()).move(finger, to, m_window);
@@ -38,7 +43,10 @@ void TouchScreen::drag(QPoint from, QPoint by, int steps) {
     release(from + by);
 }
 
-void TouchScreen::pressTwo(QPoint a, QPoint b) { QTest::touchEvent(m_window, device()).press(0, a, m_window).press(1, b, m_window); }
+void TouchScreen::pressTwo(QPoint a, QPoint b) {
+    Screens::waitForLayout(m_window);
+    QTest::touchEvent(m_window, device()).press(0, a, m_window).press(1, b, m_window);
+}
 
 void TouchScreen::moveTwo(QPoint a, QPoint b) {
     QTest::touchEvent(m_window, device()).move(0, a, m_window).move(1, b, m_window);

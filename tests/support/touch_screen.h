@@ -1,7 +1,9 @@
 #pragma once
 // Touches as a finger makes them, on a touch screen registered for the test. Qt Quick holds
 // a touch's moves back until the next frame, so each move here waits for that frame: every
-// move arrives at its own time, as a finger's do.
+// move arrives at its own time, as a finger's do. A finger goes down only once the window's
+// pending layout has run (Screens::waitForLayout), onto what the next frame shows; a point
+// worked out from an item before that is stale, so aim through AppDriver where it matters.
 
 #include <QPoint>
 
