@@ -312,8 +312,13 @@ private slots:
         QVERIFY(m_driver.waitForItem(QStringLiteral("directionCard0")));
         QVERIFY(m_driver.waitSettled());
         m_holdRun = true;
-        QQuickItem* chip = AppDriver::find(item(QStringLiteral("directionCard0")), QStringLiteral("timeChip1"), true);
-        QVERIFY(chip);
+        // The card's chip strip makes its chips as it lays out, which may come a frame after
+        // the card.
+        QQuickItem* chip = nullptr;
+        QVERIFY(AppDriver::waitFor([&] {
+            QQuickItem* card = item(QStringLiteral("directionCard0"));
+            return card && (chip = AppDriver::find(card, QStringLiteral("timeChip1"), true)) != nullptr;
+        }));
         QVERIFY(m_driver.click(chip));
         QVERIFY(m_driver.waitForItem(QStringLiteral("rideLoading")));
         QVERIFY(m_driver.waitSettled());
