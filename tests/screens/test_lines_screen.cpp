@@ -85,10 +85,7 @@ class TestLinesScreen : public QObject {
     void scrollTo(QQuickItem* target) {
         QQuickItem* list = item(QStringLiteral("linesList"));
         QVERIFY(list && target);
-        const qreal y = target->mapToItem(list->property("contentItem").value<QQuickItem*>(), QPointF(0, 0)).y();
-        const qreal most = std::max(0.0, list->property("contentHeight").toReal() - list->height());
-        list->setProperty("contentY", std::clamp(y - list->height() / 2, 0.0, most));
-        QVERIFY(Screens::waitForFrame(m_window));
+        QVERIFY(m_driver.scrollTo(list, target, list->height() / 2));
     }
     // Press, hold past the long-press delay, optionally move, let go.
     void hold(QQuickItem* target, const QPoint& by = {}) {

@@ -104,9 +104,7 @@ class TestNearbyScreen : public QObject {
         QQuickItem* list = item(QStringLiteral("nearbyList"));
         QQuickItem* target = item(name);
         QVERIFY(list && target);
-        const QPointF at = target->mapToItem(list->property("contentItem").value<QQuickItem*>(), QPointF(0, 0));
-        const double most = list->property("contentHeight").toDouble() - list->height();
-        list->setProperty("contentY", std::max(0.0, std::min(at.y() - 8, most)));
+        QVERIFY(m_driver.scrollTo(list, target, 8));
     }
 
 private slots:

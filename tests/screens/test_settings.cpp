@@ -35,10 +35,7 @@ class TestSettings : public QObject {
         QQuickItem* scroller = item(QStringLiteral("settingsScroller"));
         QQuickItem* target = item(name);
         QVERIFY(scroller && target);
-        const qreal y = target->mapToItem(scroller->property("contentItem").value<QQuickItem*>(), QPointF(0, 0)).y();
-        const qreal max = qMax(0.0, scroller->property("contentHeight").toReal() - scroller->height());
-        scroller->setProperty("contentY", qBound(0.0, y - 80, max));
-        QVERIFY(Screens::waitForFrame(m_window));
+        QVERIFY(m_driver.scrollTo(scroller, target, 80));
     }
 
     bool startWith(const QString& mode, const QString& language) {

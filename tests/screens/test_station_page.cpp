@@ -225,9 +225,7 @@ class TestStationPage : public QObject {
     void scrollTo(QQuickItem* target) {
         QQuickItem* list = item(QStringLiteral("stationList"));
         QVERIFY(list && target);
-        const qreal y = target->mapToItem(list->property("contentItem").value<QQuickItem*>(), QPointF(0, 0)).y();
-        const qreal most = std::max(0.0, list->property("contentHeight").toReal() - list->height());
-        list->setProperty("contentY", std::clamp(y - 8, 0.0, most));
+        QVERIFY(m_driver.scrollTo(list, target, 8));
     }
 
 private slots:

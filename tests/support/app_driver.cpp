@@ -12,6 +12,7 @@
 #include <QQuickWindow>
 #include <QtTest>
 #include <algorithm>
+#include <cmath>
 
 #include "api/realtime_api.h"
 #include "fixtures.h"
@@ -409,6 +410,25 @@ std::optional<QPoint> AppDriver::aim(QQuickWindow* window, QQuickItem* target, s
     // A user cannot press what lies outside the window: scroll it into view first.
     if (!QRect(QPoint(0, 0), window->size()).contains(point)) return std::nullopt;
     return point;
+}
+
+bool AppDriver::scrollTo(QQuickItem* list, QQuickItem* target, qreal above) const {
+    const QPointer<QQuickItem> listGuard(list), targetGuard(target);
+    for (int round = 0; round < 50; ++round) {
+        if (!m_window || !Screens::waitForLayout(m_window)) return false;
+        if (!listGuard || !targetGuard) return false;
+        auto* content = list->property("contentItem").value<QQuickItem*>();
+        if (!content) return false;
+        const qreal y = target->mapToItem(content, QPointF(0, 0)).y();
+        const qreal top = list->property("originY").toReal();
+        const qreal bottom = top + std::max(0.0, list->property("contentHeight").toReal() - list->height());
+        const qreal want = std::clamp(y - above, top, bottom);
+        if (round > 0 && std::abs(list->property("contentY").toReal() - want) < 0.5)
+            return Screens::waitForFrame(m_window);
+        list->setProperty("contentY", want);
+    }
+    qWarning("%s never came to rest in %s", qPrintable(nameOf(target)), qPrintable(nameOf(list)));
+    return false;
 }
 
 bool AppDriver::click(QQuickWindow* window, QQuickItem* target) {

@@ -123,6 +123,12 @@ public:
     // touch checked as a click's press: the point touched, or nothing.
     bool touchTap(QQuickItem* target) const;
     std::optional<QPoint> touchDrag(QQuickItem* target, QPoint by, int steps = 12, std::optional<QPointF> at = {}) const;
+    // Scrolls the flickable `list` so that `target` stands `above` below the top of its view
+    // (or as near as the list's ends allow) and waits until it stays there, a frame drawn;
+    // false when either is gone or it never came to rest. A list builds and measures the rows
+    // it scrolls to as it lays out, which moves its content height and the target after the
+    // scroll, so the place is worked out again after every layout until it holds.
+    bool scrollTo(QQuickItem* list, QQuickItem* target, qreal above) const;
     // Gives the item named `name` the keyboard focus and types `text` into it; false when
     // there is no such item.
     bool typeInto(const QString& name, const QString& text) const;
