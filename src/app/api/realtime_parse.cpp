@@ -77,21 +77,50 @@ struct Name {
 // sorted), so the next one mostly holds it at the same place: one comparison there stands for
 // a search that compares every key before it, which made most of a board's reading. A member
 // that the last object lacked is searched for as before.
+// An object of the answer with its size, which QCborMap would ask its storage for at every
+// look-up and at every end().
+class Object {
+public:
+    Object() = default;
+    explicit Object(QCborMap map) : m_map(std::move(map)), m_size(m_map.size()) {}
+    const QCborMap& map() const { return m_map; }
+    qsizetype size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
+
+private:
+    QCborMap m_map;
+    qsizetype m_size = 0;
+};
+
+// Where a member stands in its object, if it does.
+struct Found {
+    QCborMap::ConstIterator at;
+    bool found = false;
+    explicit operator bool() const { return found; }
+    QCborValueConstRef value() const { return at.value(); }
+};
+
 class Member {
 public:
     explicit Member(const Name& name) : m_name(name) {}
-    QCborMap::ConstIterator find(const QCborMap& map) {
-        if (m_at >= 0 && m_at < map.size()) {
+    Found find(const Object& object) {
+        const QCborMap& map = object.map();
+        if (m_at >= 0 && m_at < object.size()) {
             const QCborMap::ConstIterator at = map.constBegin() + m_at;
-            if (at.key() == m_name.value) return at;
+            if (at.key() == m_name.value) return {at, true};
         }
+        if (object.isEmpty()) return {};
         const QCborMap::ConstIterator found = map.constFind(m_name.text);
-        m_at = found == map.constEnd() ? -1 : found - map.constBegin();
-        return found;
+        if (found == map.constEnd()) {
+            m_at = -1;
+            return {};
+        }
+        m_at = found - map.constBegin();
+        return {found, true};
     }
-    QCborValue in(const QCborMap& map) {
-        const QCborMap::ConstIterator found = find(map);
-        return found == map.constEnd() ? QCborValue() : QCborValue(found.value());
+    QCborValue in(const Object& object) {
+        const Found found = find(object);
+        return found ? QCborValue(found.value()) : QCborValue();
     }
 
 private:
@@ -139,27 +168,29 @@ struct Members {
 
 // Null → empty; another type than an object throws.
 template <typename Value>
-QCborMap mapValue(const Value& v) {
-    if (v.isMap()) return v.toMap();
+Object mapValue(const Value& v) {
+    if (v.isMap()) return Object(v.toMap());
     if (!v.isUndefined() && !v.isNull()) throw unexpectedResponse();
     return {};
 }
 
 // Missing or null → empty; another type than an object throws.
-QCborMap mapMember(const QCborMap& map, Member& member) { return mapValue(member.in(map)); }
+Object mapMember(const Object& object, Member& member) {
+    const Found found = member.find(object);
+    return found ? mapValue(found.value()) : Object();
+}
 
 // A member looked at in place: its type and truth cost no copy of the value.
 class Field {
 public:
-    Field(const QCborMap& map, Member& member) : it_(member.find(map)), found_(it_ != map.constEnd()) {}
-    QCborValue::Type type() const { return found_ ? it_.value().type() : QCborValue::Undefined; }
+    Field(const Object& object, Member& member) : m_found(member.find(object)) {}
+    QCborValue::Type type() const { return m_found ? m_found.value().type() : QCborValue::Undefined; }
     bool absent() const { return type() == QCborValue::Undefined || type() == QCborValue::Null; }
     bool isTrue() const { return type() == QCborValue::True; }
-    QCborValue value() const { return found_ ? QCborValue(it_.value()) : QCborValue(); }
+    QCborValue value() const { return m_found ? QCborValue(m_found.value()) : QCborValue(); }
 
 private:
-    QCborMap::ConstIterator it_;
-    bool found_;
+    Found m_found;
 };
 
 // How many departure objects a line's "departures" may hold, for reserving.
@@ -169,8 +200,7 @@ qsizetype departureCount(const QCborValue& value) {
 
 QCborValue departureHolder(const QCborValue& value, Member& departure) {
     if (value.isMap()) {
-        const QCborMap holder = value.toMap();
-        if (const auto it = departure.find(holder); it != holder.constEnd()) return it.value();
+        if (const Found found = departure.find(Object(value.toMap()))) return found.value();
     }
     return value;
 }
@@ -183,11 +213,11 @@ qsizetype forEachMap(const QCborValue& value, Read&& read) {
     if (value.isArray()) {
         const QCborArray list = value.toArray();
         for (const QCborValueConstRef element : list)
-            if (element.isMap()) read(element.toMap());
+            if (element.isMap()) read(Object(element.toMap()));
         return list.size();
     }
     if (value.isMap()) {
-        read(value.toMap());
+        read(Object(value.toMap()));
         return 1;
     }
     if (!absent(value)) throw unexpectedResponse();
@@ -200,43 +230,56 @@ QDateTime timeOf(const QCborValue& v, qint64* epochMs) {
     return QDateTime();
 }
 
-// The local times of an answer's timetabled instants. Timetabled times sit on a half-minute
-// grid, so across the stations of one answer most of them repeat, while each conversion to
-// local time asks the time zone again; live estimates are to the second and seldom repeat.
-struct PlannedTimes {
+// The local times of an answer's instants, read from their texts' bytes where they lie.
+// Timetabled times sit on a half-minute grid, so across the stations of one answer most of
+// them repeat, while each conversion to local time asks the time zone again: those are kept
+// by their text. Live estimates are to the second and seldom repeat: they are only read.
+struct Times {
     struct Read {
         qint64 ms;
         QDateTime time;
     };
     QHash<qint64, QDateTime> known;
-    // The texts read so far: most timetabled times of an answer spell one read before, which is
-    // then found by its bytes, neither copied into a QString nor parsed again.
+    // The timetabled texts read so far, by their bytes: a text read before is found without a
+    // QString made of it or a second parse.
     QHash<QByteArray, Read> texts;
     RawText raw;
 
-    QDateTime operator()(const QCborValue& v, qint64* epochMs) {
+    QDateTime planned(const QCborValue& v, qint64* epochMs) {
         if (!v.isString()) return timeOf(v, epochMs);
         QDateTime time;
-        QByteArray copy;  // of a text not seen before
-        const auto seenBefore = [&](const char* begin, const char* end) {
+        const auto read = [&](const char* begin, const char* end) {
             const QByteArray bytes = QByteArray::fromRawData(begin, end - begin);
-            const auto seen = texts.constFind(bytes);
-            if (seen == texts.constEnd()) {
-                copy = QByteArray(begin, end - begin);
-                return false;
+            if (const auto seen = texts.constFind(bytes); seen != texts.constEnd()) {
+                *epochMs = seen->ms;
+                time = seen->time;
+                return true;
             }
-            *epochMs = seen->ms;
-            time = seen->time;
+            const std::optional<qint64> ms = isoTimeMs(QLatin1StringView(begin, end));
+            if (!ms) return false;
+            *epochMs = *ms;
+            time = local(*ms);
+            texts.insert(QByteArray(begin, end - begin), Read{*ms, time});
             return true;
         };
-        if (raw.read(v, seenBefore)) return time;
-        const QString text = v.toString();
-        const std::optional<qint64> ms = isoTimeMs(text);
-        if (!ms) return parseIsoTime(text, epochMs);
+        return raw.read(v, read) ? time : timeOf(v, epochMs);
+    }
+
+    QDateTime live(const QCborValue& v, qint64* epochMs) {
+        std::optional<qint64> ms;
+        if (!raw.read(v, [&](const char* begin, const char* end) {
+                ms = isoTimeMs(QLatin1StringView(begin, end));
+                return ms.has_value();
+            }))
+            return timeOf(v, epochMs);
         *epochMs = *ms;
-        auto it = known.constFind(*ms);
-        if (it == known.constEnd()) it = known.insert(*ms, QDateTime::fromMSecsSinceEpoch(*ms));
-        if (!copy.isNull()) texts.insert(copy, Read{*ms, *it});
+        return QDateTime::fromMSecsSinceEpoch(*ms);
+    }
+
+private:
+    const QDateTime& local(qint64 ms) {
+        auto it = known.constFind(ms);
+        if (it == known.constEnd()) it = known.insert(ms, QDateTime::fromMSecsSinceEpoch(ms));
         return *it;
     }
 };
@@ -294,8 +337,8 @@ struct TowardsCache {
     }
 };
 
-void readLine(const QCborMap& line, StationParts& station, const QDateTime& now, qint64 nowMs, TowardsCache& clean,
-              PlannedTimes& plannedTime, Members& m) {
+void readLine(const Object& line, StationParts& station, const QDateTime& now, qint64 nowMs, TowardsCache& clean,
+              Times& times, Members& m) {
     const QString name = textForm(m.line.name.in(line)).value_or(QString()).trimmed();
     const QCborValue typeValue = m.line.type.in(line);
     if (!absent(typeValue) && !typeValue.isString()) throw unexpectedResponse();
@@ -331,7 +374,7 @@ void readLine(const QCborMap& line, StationParts& station, const QDateTime& now,
     // What the last departure's vehicle gave. A line's departures mostly list the same vehicle
     // object one after another; an equal one gives the same values, without its look-ups.
     struct Vehicle {
-        QCborMap map;
+        Object map;
         QString towards, platform;
         bool barrierFree = false, realtime = false, atStop = false;
         std::optional<int> direction;
@@ -342,21 +385,21 @@ void readLine(const QCborMap& line, StationParts& station, const QDateTime& now,
     const qsizetype expected = departureCount(departures);
     target.departures.reserve(target.departures.size() + expected);
     entry->shownMs.reserve(entry->shownMs.size() + size_t(expected));
-    const auto readDeparture = [&](const QCborMap& json, const QCborMap::ConstIterator timeIt) {
+    const auto readDeparture = [&](const Object& json, const Found timeAt) {
         // Most departures hold their time only: then there is no vehicle to look for.
-        const QCborMap time = timeIt == json.constEnd() ? QCborMap() : mapValue(timeIt.value());
-        const bool timeOnly = timeIt != json.constEnd() && json.size() == 1;
-        const QCborMap vehicle = timeOnly ? QCborMap() : mapMember(json, m.departure.vehicle);
+        const Object time = timeAt ? mapValue(timeAt.value()) : Object();
+        const bool timeOnly = timeAt && json.size() == 1;
+        const Object vehicle = timeOnly ? Object() : mapMember(json, m.departure.vehicle);
         const QCborValue plannedValue = m.time.planned.in(time);
         const QCborValue realValue = m.time.real.in(time);
         qint64 plannedMs = 0, realMs = 0;
-        QDateTime planned = plannedTime(plannedValue, &plannedMs);
+        QDateTime planned = times.planned(plannedValue, &plannedMs);
         QDateTime real;
         if (realValue.isString() && realValue == plannedValue) {
             real = planned;  // mostly on time: the same text
             realMs = plannedMs;
         } else {
-            real = timeOf(realValue, &realMs);
+            real = times.live(realValue, &realMs);
         }
         const bool plannedKnown = planned.isValid();
         if (!planned.isValid() && !real.isValid()) {
@@ -391,7 +434,7 @@ void readLine(const QCborMap& line, StationParts& station, const QDateTime& now,
             d.realtime = d.real.isValid() && lineRealtime;
             d.direction = lineDirection;
         } else {
-            if (!last || last->map != vehicle) {
+            if (!last || last->map.map() != vehicle.map()) {
                 Vehicle& v = last.emplace();
                 v.map = vehicle;
                 // A vehicle mostly repeats its line's texts: the same value reads the same.
@@ -427,22 +470,22 @@ void readLine(const QCborMap& line, StationParts& station, const QDateTime& now,
         d.fetchedAt = now;
         entry->shownMs.push_back(d.real.isValid() ? realMs : plannedMs);
     };
-    const auto read = [&](const QCborMap& json) { readDeparture(json, m.departure.time.find(json)); };
+    const auto read = [&](const Object& json) { readDeparture(json, m.departure.time.find(json)); };
     // A listed object holding a departure's own members is one; only one without them may wrap
     // departures ([{"departure": {…}}, …]), so that most are looked at for no other member.
-    const auto readListed = [&](const QCborMap& json) {
-        const auto timeIt = m.departure.time.find(json);
-        if (timeIt == json.constEnd() && m.departure.vehicle.find(json) == json.constEnd()) {
-            if (const auto wrapped = m.departure.wrapped.find(json); wrapped != json.constEnd()) {
+    const auto readListed = [&](const Object& json) {
+        const Found timeAt = m.departure.time.find(json);
+        if (!timeAt && !m.departure.vehicle.find(json)) {
+            if (const Found wrapped = m.departure.wrapped.find(json)) {
                 const QCborValue inner = wrapped.value();
                 if (inner.isArray() || inner.isMap()) forEachMap(inner, read);
                 return;
             }
         }
-        readDeparture(json, timeIt);
+        readDeparture(json, timeAt);
     };
     if (departures.isMap())
-        read(departures.toMap());
+        read(Object(departures.toMap()));
     else
         forEachMap(departures, readListed);
 }
@@ -487,23 +530,23 @@ QList<std::pair<int, StationMonitorPtr>> monitors(const QJsonObject& answer, con
 
     QHash<int, StationParts> stations;
     TowardsCache clean;
-    PlannedTimes plannedTimes;
+    Times times;
     Members m;
     const qint64 nowMs = now.toMSecsSinceEpoch();
     const QCborMap content = QCborMap::fromJsonObject(data);
     qsizetype usable = 0;
-    const qsizetype listed = forEachMap(content.value(Names::monitors.text), [&](const QCborMap& monitor) {
-        const QCborMap properties = mapMember(mapMember(monitor, m.monitor.locationStop), m.stop.properties);
+    const qsizetype listed = forEachMap(content.value(Names::monitors.text), [&](const Object& monitor) {
+        const Object properties = mapMember(mapMember(monitor, m.monitor.locationStop), m.stop.properties);
         const std::optional<int> id = stationId(m.properties.name.in(properties));
         if (!id) return;
         ++usable;
         StationParts& station = stations[*id];
         const QCborValue attributes = m.properties.attributes.in(properties);
         if (attributes.isMap()) {
-            if (const auto rbl = wholeNumber(m.rbl.in(attributes.toMap()))) station.stops.insert(*rbl);
+            if (const auto rbl = wholeNumber(m.rbl.in(Object(attributes.toMap())))) station.stops.insert(*rbl);
         }
         forEachMap(m.monitor.lines.in(monitor),
-                   [&](const QCborMap& line) { readLine(line, station, now, nowMs, clean, plannedTimes, m); });
+                   [&](const Object& line) { readLine(line, station, now, nowMs, clean, times, m); });
     });
     // Monitors were listed, yet none names its station: that is no board of nothing running.
     if (listed > 0 && usable == 0) throw unexpectedResponse();

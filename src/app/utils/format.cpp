@@ -222,10 +222,11 @@ QString normalizeSearch(const QString& text) {
 namespace {
 
 // The number written by the `n` digits at `i`; -1 when one of them is no digit.
-int digitsAt(QStringView s, qsizetype i, int n) {
+template <typename Text>
+int digitsAt(Text s, qsizetype i, int n) {
     int value = 0;
     for (int k = 0; k < n; ++k) {
-        const char16_t c = s[i + k].unicode();
+        const char16_t c = QChar(s[i + k]).unicode();
         if (c < u'0' || c > u'9') return -1;
         value = value * 10 + int(c - u'0');
     }
@@ -249,14 +250,15 @@ qint64 daysSinceEpoch(int year, int month, int day) {
     return qint64(era) * 146097 + dayOfEra - 719468;
 }
 
-}  // namespace
-
 // The operators' usual form "yyyy-MM-ddTHH:mm:ss[.zzz]" with "Z" or "±HHmm" / "±HH:mm" as epoch
 // ms, read by hand: Qt's ISO parser and the local time it builds cost several times more.
 // Anything else (no offset, other fractions, blanks, 24:00, odd values) is left to Qt.
-std::optional<qint64> isoTimeMs(QStringView s) {
+template <typename Text>
+std::optional<qint64> readIsoTimeMs(Text s) {
     const qsizetype n = s.size();
-    if (n < 20 || s[4] != u'-' || s[7] != u'-' || s[10] != u'T' || s[13] != u':' || s[16] != u':') return std::nullopt;
+    const auto at = [](Text t, qsizetype k) { return QChar(t[k]).unicode(); };
+    if (n < 20 || at(s, 4) != u'-' || at(s, 7) != u'-' || at(s, 10) != u'T' || at(s, 13) != u':' || at(s, 16) != u':')
+        return std::nullopt;
     const int year = digitsAt(s, 0, 4), month = digitsAt(s, 5, 2), day = digitsAt(s, 8, 2);
     const int hour = digitsAt(s, 11, 2), minute = digitsAt(s, 14, 2), second = digitsAt(s, 17, 2);
     if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour < 0 || hour > 23 ||
@@ -264,24 +266,24 @@ std::optional<qint64> isoTimeMs(QStringView s) {
         return std::nullopt;
     qsizetype i = 19;
     int millis = 0;
-    if (s[i] == u'.') {
+    if (at(s, i) == u'.') {
         if (n < 24 || (millis = digitsAt(s, 20, 3)) < 0) return std::nullopt;
         i = 23;
     }
     int offset = 0;
-    if (s[i] == u'Z') {
+    if (at(s, i) == u'Z') {
         if (i + 1 != n) return std::nullopt;
-    } else if (s[i] == u'+' || s[i] == u'-') {
+    } else if (at(s, i) == u'+' || at(s, i) == u'-') {
         int oh = -1, om = -1;
         if (n - i == 5) {
             oh = digitsAt(s, i + 1, 2);
             om = digitsAt(s, i + 3, 2);
-        } else if (n - i == 6 && s[i + 3] == u':') {
+        } else if (n - i == 6 && at(s, i + 3) == u':') {
             oh = digitsAt(s, i + 1, 2);
             om = digitsAt(s, i + 4, 2);
         }
         if (oh < 0 || om < 0 || oh > 14 || om > 59) return std::nullopt;
-        offset = (oh * 60 + om) * 60 * (s[i] == u'-' ? -1 : 1);
+        offset = (oh * 60 + om) * 60 * (at(s, i) == u'-' ? -1 : 1);
     } else {
         return std::nullopt;
     }
@@ -289,6 +291,10 @@ std::optional<qint64> isoTimeMs(QStringView s) {
     return (days * 86400 + hour * 3600 + minute * 60 + second - offset) * 1000 + millis;
 }
 
+}  // namespace
+
+std::optional<qint64> isoTimeMs(QStringView text) { return readIsoTimeMs(text); }
+std::optional<qint64> isoTimeMs(QLatin1StringView text) { return readIsoTimeMs(text); }
 
 QDateTime parseIsoTime(const QString& text, qint64* epochMs) {
     if (epochMs) *epochMs = 0;

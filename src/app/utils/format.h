@@ -43,3 +43,5 @@ KOLVANE_APP_EXPORT QDateTime parseIsoTime(const QString& text, qint64* epochMs =
 // "Z" or an offset) in ms since the epoch, without building a local time; none for any other
 // form, which parseIsoTime still reads.
 KOLVANE_APP_EXPORT std::optional<qint64> isoTimeMs(QStringView text);
+// The same of a text's bytes as they arrive (the form is ASCII).
+KOLVANE_APP_EXPORT std::optional<qint64> isoTimeMs(QLatin1StringView text);
