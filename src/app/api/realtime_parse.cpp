@@ -72,11 +72,6 @@ struct Name {
     QCborValue value;
 };
 
-// A member of one kind of object, looked for first where the last object of that kind held it.
-// The objects of one kind in an answer list their members alike (decoded JSON keeps them
-// sorted), so the next one mostly holds it at the same place: one comparison there stands for
-// a search that compares every key before it, which made most of a board's reading. A member
-// that the last object lacked is searched for as before.
 // An object of the answer with its size, which QCborMap would ask its storage for at every
 // look-up and at every end().
 class Object {
@@ -100,6 +95,11 @@ struct Found {
     QCborValueConstRef value() const { return at.value(); }
 };
 
+// A member of one kind of object, looked for first where the last object of that kind held it.
+// The objects of one kind in an answer list their members alike (decoded JSON keeps them
+// sorted), so the next one mostly holds it at the same place: one comparison there stands for
+// a search that compares every key before it, which made most of a board's reading. A member
+// that the last object lacked is searched for as before.
 class Member {
 public:
     explicit Member(const Name& name) : m_name(name) {}

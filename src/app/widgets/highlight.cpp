@@ -209,8 +209,7 @@ void Highlight::setClipRadius(qreal radius) {
     m_clipRadius = radius;
     emit clipRadiusChanged();
     if (m_paint) {
-        m_paint->setPosition(paintBox().topLeft());
-        m_paint->setSize(paintBox().size());
+        placePaint();
         m_paint->update();
     }
 }
@@ -251,13 +250,16 @@ QRectF Highlight::paintBox() const {
     return QRectF(width() / 2 - across / 2, height() / 2 - across / 2, across, across);
 }
 
+void Highlight::placePaint() {
+    const QRectF box = paintBox();
+    m_paint->setPosition(box.topLeft());
+    m_paint->setSize(box.size());
+}
+
 void Highlight::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
     m_state.setBounds(newGeometry.size());
-    if (m_paint) {
-        m_paint->setPosition(paintBox().topLeft());
-        m_paint->setSize(paintBox().size());
-    }
+    if (m_paint) placePaint();
 }
 
 void Highlight::itemChange(ItemChange change, const ItemChangeData& value) {
@@ -290,8 +292,7 @@ void Highlight::refresh() {
     }
     if (!m_paint) {
         m_paint = new HighlightPaint(this);
-        m_paint->setPosition(paintBox().topLeft());
-        m_paint->setSize(paintBox().size());
+        placePaint();
         emit showingChanged();
     }
     m_paint->update();

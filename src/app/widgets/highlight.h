@@ -150,6 +150,8 @@ private:
     friend class HighlightTicker;
     qint64 now() const { return m_clock.elapsed(); }
     QPointF pressPoint() const;
+    // Puts the painted item on paintBox().
+    void placePaint();
     // After an input or a tick: paints what shows, keeps ticking while it moves, and lets the
     // painted item go once nothing shows.
     void refresh();
