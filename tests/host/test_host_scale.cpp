@@ -14,8 +14,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstring>
-#include <map>
-#include <memory>
 
 #include "app_entry.h"
 #include "x_display.h"
@@ -36,22 +34,8 @@ class TestHostScale : public QObject {
     Q_OBJECT
 
     // One X server per screen (a size, and whether a window manager frames its windows),
-    // shared by the rows on it, with the window manager when there is one.
-    std::map<QString, std::unique_ptr<XDisplay>> m_displays;
-
-    // The display of a virtual screen of `size` ("1366x768"), started on first use, with
-    // openbox on it when `windowManager`; null when either did not start.
-    const XDisplay* display(const QString& size, bool windowManager) {
-        std::unique_ptr<XDisplay>& display = m_displays[size + (windowManager ? QStringLiteral(" wm") : QString())];
-        if (!display) {
-            display = std::make_unique<XDisplay>(size);
-            if (!display->start() || (windowManager && !display->startWindowManager())) {
-                display.reset();
-                return nullptr;
-            }
-        }
-        return display.get();
-    }
+    // shared by the rows on it.
+    XDisplays m_displays;
 
 private slots:
     void windowSize_data() {
@@ -90,7 +74,7 @@ private slots:
         QFETCH(int, height);
         if (framed && QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
             QSKIP("openbox is not installed: no window manager to frame the window");
-        const XDisplay* x = display(screen, framed);
+        const XDisplay* x = m_displays.get(screen, {}, framed);
         if (!x) QFAIL("Xvfb or its window manager did not start");
         QTemporaryDir home;  // its preferences, never the user's
         QVERIFY(home.isValid());

@@ -20,8 +20,6 @@
 #include <QtTest>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <memory>
 
 #include <QCoroTask>
 
@@ -87,20 +85,7 @@ class TestRendererStart : public QObject {
     Q_OBJECT
 
     // One X server per set of Xvfb's arguments, shared by the cases on it.
-    std::map<QStringList, std::unique_ptr<XDisplay>> m_displays;
-
-    // The display started with `arguments` on first use; null when it did not start.
-    const XDisplay* display(const QStringList& arguments) {
-        std::unique_ptr<XDisplay>& display = m_displays[arguments];
-        if (!display) {
-            display = std::make_unique<XDisplay>(QStringLiteral("1280x1024"), arguments);
-            if (!display->start()) {
-                display.reset();
-                return nullptr;
-            }
-        }
-        return display.get();
-    }
+    XDisplays m_displays;
 
 private slots:
     void firstFrame_data() {
@@ -134,17 +119,17 @@ private slots:
         QFETCH(bool, drivers);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (platform == QLatin1String("xcb")) {
-            const XDisplay* x = display(server);
+            const XDisplay* x = m_displays.get(QStringLiteral("1280x1024"), server);
             if (!x) QFAIL("Xvfb did not start");
             env = x->environment(env);
         } else {
             env.remove(QStringLiteral("DISPLAY"));
         }
-        for (const char* name : {"QT_QUICK_BACKEND", "QSG_RHI_BACKEND", "QT_XCB_GL_INTEGRATION", "LIBGL_ALWAYS_SOFTWARE",
-                                 "GALLIUM_DRIVER", "QMLSCENE_DEVICE"})
-            env.remove(QString::fromLatin1(name));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-        for (const QString& setting : settings) env.insert(setting.section('=', 0, 0), setting.section('=', 1));
+        env = childEnvironment(env,
+                               {"QT_QUICK_BACKEND", "QSG_RHI_BACKEND", "QT_XCB_GL_INTEGRATION", "LIBGL_ALWAYS_SOFTWARE",
+                                "GALLIUM_DRIVER", "QMLSCENE_DEVICE"},
+                               settings);
         QString name = QString::fromLatin1(QTest::currentDataTag()).toLower();
         name.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-"));
         const QString shot = QStringLiteral(KOLVANE_SCREENSHOT_DIR "/renderer-%1.png").arg(name);

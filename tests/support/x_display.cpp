@@ -97,3 +97,21 @@ bool XDisplay::setResources(const QByteArray& resources) {
     xcb_disconnect(connection);
     return set;
 }
+
+const XDisplay* XDisplays::get(const QString& size, const QStringList& arguments, bool windowManager) {
+    std::unique_ptr<XDisplay>& display = m_displays[{size, arguments, windowManager}];
+    if (!display) {
+        display = std::make_unique<XDisplay>(size, arguments);
+        if (!display->start() || (windowManager && !display->startWindowManager())) {
+            display.reset();
+            return nullptr;
+        }
+    }
+    return display.get();
+}
+
+QProcessEnvironment childEnvironment(QProcessEnvironment env, const QStringList& unset, const QStringList& settings) {
+    for (const QString& name : unset) env.remove(name);
+    for (const QString& setting : settings) env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+    return env;
+}

@@ -10,7 +10,9 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <map>
 #include <memory>
+#include <tuple>
 
 class XDisplay {
 public:
@@ -43,3 +45,18 @@ private:
     std::unique_ptr<QProcess> m_server;
     std::unique_ptr<QProcess> m_windowManager;
 };
+
+// X servers started on first use and kept for the cases that share one: one per screen size,
+// set of Xvfb's arguments and whether a window manager runs on it.
+class XDisplays {
+public:
+    // Null when the server or its window manager did not start; the next call tries again.
+    const XDisplay* get(const QString& size, const QStringList& arguments = {}, bool windowManager = false);
+
+private:
+    std::map<std::tuple<QString, QStringList, bool>, std::unique_ptr<XDisplay>> m_displays;
+};
+
+// `env` without the variables named in `unset`, then with `settings` ("NAME=value") set: a
+// child's environment that the caller's own renderer or scale settings do not leak into.
+QProcessEnvironment childEnvironment(QProcessEnvironment env, const QStringList& unset, const QStringList& settings);
