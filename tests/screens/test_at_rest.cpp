@@ -63,16 +63,6 @@ QByteArray tramLeavingNow(const QStringList& divas) {
     return monitorAnswer(boards);
 }
 
-// The pixels in which two grabs of the window differ: their bounding box.
-QRect changedIn(const QImage& before, const QImage& after) {
-    if (before.size() != after.size()) return QRect(QPoint(0, 0), after.size());
-    QRect changed;
-    for (int y = 0; y < before.height(); ++y)
-        for (int x = 0; x < before.width(); ++x)
-            if (before.pixel(x, y) != after.pixel(x, y)) changed |= QRect(x, y, 1, 1);
-    return changed;
-}
-
 // Empty when `changed` (device pixels) lies within `reach` (scene coordinates); else why not.
 QString beyond(const QRect& changed, const QRectF& reach, QQuickWindow* window) {
     const qreal ratio = window->effectiveDevicePixelRatio();
@@ -234,7 +224,7 @@ private slots:
         AtRest::framesOver(window, 330);
         const QImage after = window->grabWindow();
         QCOMPARE(after.size(), before.size());
-        const QRect changed = changedIn(before, after);
+        const QRect changed = Screens::changedIn(before, after);
         QVERIFY2(!changed.isEmpty(), "the pulse stood still");
         const QRectF pill = halo->parentItem()->mapRectToScene(halo->parentItem()->childrenRect()).adjusted(-8, -8, 8, 8);
         const QString fault = beyond(changed, pill, window);
@@ -255,7 +245,7 @@ private slots:
             light();
             // The highlight fades in; the button's tip comes only later.
             QTest::qWait(250);
-            const QRect changed = changedIn(before, window->grabWindow());
+            const QRect changed = Screens::changedIn(before, window->grabWindow());
             if (changed.isEmpty()) return QStringLiteral("%1: nothing lit up").arg(control->objectName());
             return beyond(changed, control->mapRectToScene(control->boundingRect()).adjusted(-2, -2, 2, 2), window);
         };
@@ -363,8 +353,6 @@ private slots:
         noneHidden(QStringLiteral("ride at its end"));
     }
 
-    // What moves on every frame (a loading card's sheen) draws at most once a refresh of the
-    // screen under the software renderer, which would otherwise draw as fast as it can.
     // What moves on every frame (the spinner of a loading tab) draws at most once a refresh of
     // the screen under the software renderer, which would otherwise draw as fast as it can.
     void spinnerDrawsOncePerRefresh() {
@@ -377,8 +365,7 @@ private slots:
         options.systemLanguages = QStringList{"de-AT"};
         QVERIFY(m_driver.start(QStringLiteral("light"), QStringLiteral("de"), options));
         QQuickWindow* window = m_driver.window();
-        if (window->rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
-            QSKIP("the software renderer does not draw here");
+        QCOMPARE(window->rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
         QVERIFY(m_driver.click(QStringLiteral("navTab4")));
         QVERIFY(m_driver.waitForItem(QStringLiteral("disruptionsLoading")));
         QVERIFY(m_driver.waitSettled());

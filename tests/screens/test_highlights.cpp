@@ -69,9 +69,8 @@ QList<Highlight*> highlights(QQuickItem* root) {
     return out;
 }
 
-// What a run wrote about one control: its box within its shots, in device pixels.
+// What a run grabbed of one control, a crop per state.
 struct Shot {
-    QRect control;
     QList<QImage> states;
 };
 
@@ -93,20 +92,22 @@ class TestHighlights : public QObject {
     }
     QQuickItem* item(const QString& name) const { return m_driver.item(name); }
 
+    // Until `holds` is true of every highlight in the window.
+    bool everyHighlight(const std::function<bool(const Highlight*)>& holds) {
+        return AppDriver::waitFor([&] {
+            const QList<Highlight*> all = highlights(scene());
+            return std::all_of(all.cbegin(), all.cend(), holds);
+        });
+    }
     // Until no highlight moves (its fade done, its wave grown or gone) and a frame shows it.
     bool still() {
-        if (!AppDriver::waitFor([this] {
-                for (Highlight* h : highlights(scene()))
-                    if (h->moving()) return false;
-                return true;
-            }, 5000))
-            return false;
-        return Screens::waitForFrame(window());
+        return everyHighlight([](const Highlight* h) { return !h->moving(); }) && Screens::waitForFrame(window());
     }
 
     // Grabs `control` at rest, hovered, held and left, with the pointer resting at `aside`
-    // between them, writes the crops and checks where they differ.
-    void shoot(const QString& name, QQuickItem* control, bool hovers = true) {
+    // between them, writes the crops and checks where they differ. Held: pressed at `at` in its
+    // own coordinates, or its middle.
+    void shoot(const QString& name, QQuickItem* control, bool hovers = true, std::optional<QPointF> at = {}) {
         QVERIFY2(control, qPrintable(name + QStringLiteral(": not on screen")));
         QVERIFY2(AppDriver::inWindow(window(), control), qPrintable(name + QStringLiteral(": outside the window")));
         const QPoint aside(2, window()->height() / 2);
@@ -121,11 +122,11 @@ class TestHighlights : public QObject {
         QList<QImage> grabs;
         const auto grab = [&] { grabs.append(window()->grabWindow().copy(crop).convertToFormat(QImage::Format_RGB32)); };
         grab();
-        const QPoint middle = AppDriver::centre(control);
-        QTest::mouseMove(window(), middle);
+        QVERIFY(m_driver.hover(control));
         QVERIFY(still());
         grab();
-        QTest::mousePress(window(), Qt::LeftButton, {}, middle);
+        const std::optional<QPoint> middle = m_driver.press(control, at);
+        QVERIFY2(middle, qPrintable(name + QStringLiteral(": the press did not reach it")));
         QVERIFY(still());
         grab();
         // The press ends without a click, as when a list takes it over: nothing opens, toggles
@@ -133,34 +134,21 @@ class TestHighlights : public QObject {
         QQuickItem* grabber = window()->mouseGrabberItem();
         QVERIFY2(grabber, qPrintable(name + QStringLiteral(": nothing took the press")));
         grabber->ungrabMouse();
-        QTest::mouseRelease(window(), Qt::LeftButton, {}, middle);
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, *middle);
         QTest::mouseMove(window(), aside);
-        QVERIFY(AppDriver::waitFor([this] {
-            for (Highlight* h : highlights(scene()))
-                if (h->showing()) return false;
-            return true;
-        }));
+        QVERIFY(everyHighlight([](const Highlight* h) { return !h->showing(); }));
         QVERIFY(still());
         grab();
 
         const QRect own = QRectF(box.topLeft() * ratio, box.bottomRight() * ratio).toAlignedRect().translated(-crop.topLeft());
         const QDir out(shotsFolder());
         for (int s = 0; s < grabs.size(); ++s) QVERIFY(grabs[s].save(out.filePath(QStringLiteral("%1_%2.png").arg(name, kStates[s]))));
-        QFile manifest(out.filePath(name + QStringLiteral(".box")));
-        QVERIFY(manifest.open(QIODevice::WriteOnly));
-        manifest.write(QStringLiteral("%1 %2 %3 %4").arg(own.x()).arg(own.y()).arg(own.width()).arg(own.height()).toLatin1());
 
         // Within this run: the changes keep to the control and its shadow, and none stays.
         const QRect reach = own.adjusted(-kShadowReach * ratio, -kShadowReach * ratio, kShadowReach * ratio, kShadowReach * ratio);
         for (int s : {1, 2}) {
-            QRect changed;
             int count = 0;
-            for (int y = 0; y < grabs[0].height(); ++y)
-                for (int x = 0; x < grabs[0].width(); ++x)
-                    if (channelDelta(grabs[0].pixel(x, y), grabs[s].pixel(x, y)) > kChanged) {
-                        changed |= QRect(x, y, 1, 1);
-                        ++count;
-                    }
+            const QRect changed = Screens::changedIn(grabs[0], grabs[s], kChanged, &count);
             // A card or a row lights up only under the finger.
             if (s == 1 && !hovers) {
                 QVERIFY2(count == 0, qPrintable(QStringLiteral("%1: lit up on hover").arg(name)));
@@ -173,8 +161,7 @@ class TestHighlights : public QObject {
                                     .arg(changed.height()).arg(own.x()).arg(own.y()).arg(own.width()).arg(own.height())));
         }
         int stayed = 0;
-        for (int y = 0; y < grabs[0].height(); ++y)
-            for (int x = 0; x < grabs[0].width(); ++x) stayed += channelDelta(grabs[0].pixel(x, y), grabs[3].pixel(x, y)) > kChanged;
+        Screens::changedIn(grabs[0], grabs[3], kChanged, &stayed);
         QVERIFY2(stayed == 0, qPrintable(QStringLiteral("%1: %2 pixels stay lit after the pointer left").arg(name).arg(stayed)));
 
     }
@@ -202,7 +189,9 @@ class TestHighlights : public QObject {
         shoot(QStringLiteral("toolButton"), item(QStringLiteral("favoritesAdd")));
         shoot(QStringLiteral("toolButtonSettings"), item(QStringLiteral("favoritesSettings")));
         QQuickItem* card = item(QStringLiteral("fav-%1").arg(kKarlsplatz));
-        shoot(QStringLiteral("card"), card ? AppDriver::find(card, QStringLiteral("cardArea"), true) : nullptr, false);
+        // Pressed on its title, as its middle holds a departure's row, which is a control of its own.
+        shoot(QStringLiteral("card"), card ? AppDriver::find(card, QStringLiteral("cardArea"), true) : nullptr, false,
+              QPointF(100, 20));
         shoot(QStringLiteral("tile"), item(QStringLiteral("quickAction0")));
         shoot(QStringLiteral("tileAccent"), item(QStringLiteral("quickAction1")));
         QQuickItem* list = item(QStringLiteral("favoritesList"));
@@ -210,10 +199,7 @@ class TestHighlights : public QObject {
         QQuickItem* home = item(QStringLiteral("homeRow"));
         QVERIFY(home);
         // Scrolled into view above the tab bar.
-        const qreal end = std::max<qreal>(0, list->property("contentHeight").toReal() - list->height());
-        const qreal homeAt = home->mapToItem(list->property("contentItem").value<QQuickItem*>(), QPointF(0, 0)).y();
-        list->setProperty("contentY", std::clamp<qreal>(homeAt - 200, 0, end));
-        QVERIFY(Screens::waitForFrame(window()));
+        QVERIFY(m_driver.scrollTo(list, home, 200));
         shoot(QStringLiteral("listRow"), home);
         shoot(QStringLiteral("listRowLast"), item(QStringLiteral("settingsRow")));
 
@@ -251,11 +237,10 @@ class TestHighlights : public QObject {
     static bool run(const XDisplay& display, const QStringList& environment, const QString& look,
                     const QString& folder, QString* output) {
         QProcess child;
-        QProcessEnvironment env = display.environment();
-        for (const char* unset : {"QT_QUICK_BACKEND", "QSG_RHI_BACKEND", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
-                                     "QT_ENABLE_HIGHDPI_SCALING"})
-            env.remove(QString::fromLatin1(unset));
-        for (const QString& pair : environment) env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+        QProcessEnvironment env = childEnvironment(display.environment(),
+                                                   {"QT_QUICK_BACKEND", "QSG_RHI_BACKEND", "QT_SCALE_FACTOR",
+                                                    "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING"},
+                                                   environment);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("KOLVANE_HIGHLIGHT_SHOTS"), folder);
         env.insert(QStringLiteral("KOLVANE_HIGHLIGHT_LOOK"), look);
@@ -269,11 +254,6 @@ class TestHighlights : public QObject {
 
     static std::optional<Shot> read(const QString& folder, const QString& name) {
         Shot shot;
-        QFile box(QDir(folder).filePath(name + QStringLiteral(".box")));
-        if (!box.open(QIODevice::ReadOnly)) return std::nullopt;
-        const QList<QByteArray> n = box.readAll().split(' ');
-        if (n.size() != 4) return std::nullopt;
-        shot.control = QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt());
         for (const QString& state : kStates) {
             QImage image(QDir(folder).filePath(QStringLiteral("%1_%2.png").arg(name, state)));
             if (image.isNull()) return std::nullopt;
@@ -411,10 +391,11 @@ private slots:
 
         const qreal ratio = scale == QLatin1String("xft144") ? 1.5 : scale.toDouble();
         QStringList faults;
-        const QStringList names = QDir(softwareFolder).entryList({QStringLiteral("*.box")}, QDir::Files, QDir::Name);
+        const QString restShots = QStringLiteral("_rest.png");
+        const QStringList names = QDir(softwareFolder).entryList({QLatin1Char('*') + restShots}, QDir::Files, QDir::Name);
         QVERIFY(names.size() >= 12);
         for (QString name : names) {
-            name.chop(4);
+            name.chop(restShots.size());
             const std::optional<Shot> software = read(softwareFolder, name);
             const std::optional<Shot> opengl = read(openGlFolder, name);
             QVERIFY2(software && opengl, qPrintable(name + QStringLiteral(": shots missing")));

@@ -375,10 +375,7 @@ private slots:
             for (const qreal down : {0.1, 0.3, 0.5, 0.7, 0.9}) {
                 const qreal before = flick->property("contentX").toReal();
                 const int by = before > 20 ? 30 : -30;
-                const QPoint from = strip->mapToScene(QPointF(strip->width() / 2, strip->height() * down)).toPoint();
-                QTest::mousePress(m_window, Qt::LeftButton, {}, from);
-                for (int i = 1; i <= 12; ++i) QTest::mouseMove(m_window, from + QPoint(by * i / 12, 0), 16);
-                QTest::mouseRelease(m_window, Qt::LeftButton, {}, from + QPoint(by, 0), 16);
+                QVERIFY(m_driver.drag(strip, QPoint(by, 0), {12, 16}, QPointF(strip->width() / 2, strip->height() * down)));
                 QTest::qWait(100);
                 QVERIFY2(qAbs(flick->property("contentX").toReal() - before) >= 20,
                          qPrintable(QStringLiteral("a drag at %1 of the strip's height moved it by %2")

@@ -572,8 +572,7 @@ private slots:
                 for (int y = below; y < int(list->height()); ++y)
                     QVERIFY2(end.pixel(x, y) == end.pixel(x, below), qPrintable(QStringLiteral("%1: left drawn at %2, %3").arg(at).arg(x).arg(y)));
             }
-            list->setProperty("contentY", std::min(item(QStringLiteral("tripSummary"))->y() + 40,
-                                                   list->property("contentHeight").toReal() - list->height()));
+            QVERIFY(m_driver.scrollTo(list, item(QStringLiteral("tripSummary")), -40));
             save(prefix + QStringLiteral("scrolled_card") + at);
             list->setProperty("contentY", 0);
         }

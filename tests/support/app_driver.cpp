@@ -34,8 +34,6 @@ const QDateTime AppDriver::kStart(QDate(2026, 12, 15), QTime(14, 5));
 
 namespace {
 
-QRectF sceneBox(const QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
-
 QString boxText(const QRectF& box) {
     return QStringLiteral("%1,%2 %3x%4").arg(qRound(box.x())).arg(qRound(box.y())).arg(qRound(box.width())).arg(qRound(box.height()));
 }
@@ -64,7 +62,7 @@ QString nameOf(QObject* object) {
         name += QStringLiteral(" of ") + nameOf(item);
         return name;
     }
-    return item ? name + QStringLiteral(" (at ") + boxText(sceneBox(item)) + QLatin1Char(')') : name;
+    return item ? name + QStringLiteral(" (at ") + boxText(Screens::sceneRect(item)) + QLatin1Char(')') : name;
 }
 
 // Whether `item` lies under `target` where a press on it lands, so that the press came to
@@ -314,9 +312,7 @@ bool AppDriver::touchTap(QQuickItem* target) const {
 std::optional<QPoint> AppDriver::touchDrag(QQuickItem* target, QPoint by, int steps, std::optional<QPointF> at) const {
     const std::optional<QPoint> from = touchPress(m_window, target, at);
     if (!from) return std::nullopt;
-    TouchScreen touch(m_window);
-    for (int i = 1; i <= steps; ++i) touch.move(*from + by * i / steps);
-    touch.release(*from + by);
+    TouchScreen(m_window).slide(*from, by, steps);
     return from;
 }
 
@@ -478,7 +474,7 @@ bool AppDriver::hover(QQuickItem* target) const {
 QRectF AppDriver::toolTip() const {
     QQuickItem* box = item(QStringLiteral("hoverTip"));
     if (!box || box->opacity() <= 0) return {};
-    return box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+    return Screens::sceneRect(box);
 }
 
 QString AppDriver::toolTipText() const {

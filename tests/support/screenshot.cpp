@@ -29,10 +29,6 @@ constexpr qreal kCardMargin = 16;
 // What a list's scroll bar leaves free between itself and the list's content.
 constexpr qreal kBarRoom = 4;
 
-QRectF sceneRect(const QQuickItem* item) {
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
-
 bool isText(const QQuickItem* item) {
     return item->inherits("QQuickText") || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
 }
@@ -173,7 +169,6 @@ bool inRounded(const QRectF& r, qreal radius, const QPointF& p) {
     return std::hypot(p.x() - cx, p.y() - cy) <= radius;
 }
 
-// What the window shows, item by item in paint order, with the clip each is drawn in.
 // Whether a control's highlight, whose box is `box` in the scene, tints `p`: its box with its
 // rounded corners (none: the circle through the box's corners), inside the rounded item it
 // keeps within (its `within`, else the nearest rounded item around that clips).
@@ -189,6 +184,7 @@ bool inHighlight(const QQuickItem* highlight, const QRectF& box, const QPointF& 
     return !within || inRounded(sceneRect(within), radiusOf(within), p);
 }
 
+// What the window shows, item by item in paint order, with the clip each is drawn in.
 struct ShownItem {
     QQuickItem* item;
     QRectF rect;  // in the scene
@@ -428,6 +424,30 @@ void backOutOfReach(QQuickWindow* window, QStringList& out) {
 }
 
 }  // namespace
+
+QRectF sceneRect(const QQuickItem* item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+QRect changedIn(const QImage& before, const QImage& after, int tolerance, int* count) {
+    if (count) *count = 0;
+    if (before.size() != after.size()) {
+        if (count) *count = after.width() * after.height();
+        return QRect(QPoint(0, 0), after.size());
+    }
+    const auto differ = [tolerance](QRgb a, QRgb b) {
+        return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)),
+                         std::abs(qAlpha(a) - qAlpha(b))}) > tolerance;
+    };
+    QRect changed;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            if (differ(before.pixel(x, y), after.pixel(x, y))) {
+                changed |= QRect(x, y, 1, 1);
+                if (count) ++*count;
+            }
+    return changed;
+}
 
 QString screenshotDir() {
     return QStringLiteral(KOLVANE_SCREENSHOT_DIR);

@@ -3,6 +3,8 @@
 // to build/screenshots/ so that people can look at it.
 
 #include <QImage>
+#include <QRect>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +18,12 @@ namespace Screens {
 // `visibleOnly`, hidden items of that name are passed over.
 QQuickItem* findItem(QQuickItem* root, const QString& name, bool visibleOnly = false);
 
+// The item's own box in the window's coordinates.
+QRectF sceneRect(const QQuickItem* item);
+// The bounding box of the pixels in which two images differ, a channel of theirs by more than
+// `tolerance` (0: by anything), and in `count` how many they are; the whole of `after` when
+// the sizes differ.
+QRect changedIn(const QImage& before, const QImage& after, int tolerance = 0, int* count = nullptr);
 // Waits until the window is exposed and has rendered a frame after all pending changes.
 bool waitForFrame(QQuickWindow* window, int timeoutMs = 5000);
 // Until the window's pending polish has run. Layouts place their children only then, while

@@ -32,13 +32,7 @@ void TouchScreen::move(QPoint to, int finger) {
 
 void TouchScreen::release(QPoint at, int finger) { QTest::touchEvent(m_window, device()).release(finger, at, m_window); }
 
-void TouchScreen::tap(QPoint at) {
-    press(at);
-    release(at);
-}
-
-void TouchScreen::drag(QPoint from, QPoint by, int steps) {
-    press(from);
+void TouchScreen::slide(QPoint from, QPoint by, int steps) {
     for (int i = 1; i <= steps; ++i) move(from + by * i / steps);
     release(from + by);
 }

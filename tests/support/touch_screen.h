@@ -20,9 +20,8 @@ public:
     void press(QPoint at, int finger = 0);
     void move(QPoint to, int finger = 0);
     void release(QPoint at, int finger = 0);
-    void tap(QPoint at);
-    // From `from`, `steps` moves evenly to `from + by`, then let go there.
-    void drag(QPoint from, QPoint by, int steps = 10);
+    // With the finger down at `from`: `steps` moves evenly to `from + by`, then let go there.
+    void slide(QPoint from, QPoint by, int steps);
     // Both fingers move at once, or go down or up at once.
     void pressTwo(QPoint a, QPoint b);
     void moveTwo(QPoint a, QPoint b);
