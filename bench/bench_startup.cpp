@@ -161,7 +161,8 @@ void startUp(benchmark::State& state, const char* what, const char* paired = nul
 }
 
 // The application's peak memory against its own with the software renderer asked for, which
-// loads no OpenGL driver: what choosing the renderer leaves behind.
+// loads no OpenGL driver: what choosing the renderer leaves behind. The two kinds start in
+// turn, as the timed pairs do, so that both see the same part of the machine's drift.
 void peakAgainstSoftware(benchmark::State& state) {
     QProcessEnvironment software = childEnvironment();
     software.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
@@ -170,7 +171,10 @@ void peakAgainstSoftware(benchmark::State& state) {
     for (int i = 0; i < 5; ++i) {
         const Start a = startChild("app");
         const Start b = startChild("app", software);
-        if (a.seconds < 0 || b.seconds < 0) return;
+        if (a.seconds < 0 || b.seconds < 0) {
+            state.SkipWithError("a child for the memory pair showed no frame");
+            return;
+        }
         chosen.push_back(double(a.peakKb));
         asked.push_back(double(b.peakKb));
     }
@@ -180,7 +184,7 @@ void peakAgainstSoftware(benchmark::State& state) {
 
 void BM_StartupFirstFrame(benchmark::State& state) {
     startUp(state, "app", "empty");
-    peakAgainstSoftware(state);
+    if (!state.error_occurred()) peakAgainstSoftware(state);
 }
 void BM_StartupFirstFrame_Baseline(benchmark::State& state) {
     startUp(state, "empty");
